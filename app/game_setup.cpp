@@ -1,0 +1,1 @@
+// Registers the game's scenes and types with the engine.
