@@ -1,0 +1,39 @@
+// The engine clock. Game time is scaled by the time scale; real time is not.
+// Headless runs use a fixed clock of 1/60 s per frame.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+namespace Time {
+float deltaTime();          // scaled duration of the last frame
+float unscaledDeltaTime();  // real duration of the last frame
+float fixedDeltaTime();     // the fixed step (1/60 s)
+float timeScale();
+void setTimeScale(float scale);
+double time();              // game time since start (scaled)
+double unscaledTime();      // frame-clock time since start, unscaled
+double realtimeSinceStartup();
+int64_t frameCount();
+int targetFrameRate();      // -1: as fast as the platform allows
+void setTargetFrameRate(int fps);
+
+// Driven by the main loop: advance by the real duration of the frame just begun.
+void BeginFrame(double unscaledDelta);
+// Real time for delayed calls: the wall clock in windowed runs, the frame clock headless.
+void UseFixedClock(bool fixed);
+bool usesFixedClock();
+void Reset();
+}  // namespace Time
+
+namespace Screen {
+// Seconds before the screen may sleep; -1 never (the platform's "never sleep").
+int sleepTimeout();
+void setSleepTimeout(int seconds);
+int width();
+int height();
+void SetSize(int width, int height);
+}  // namespace Screen
+
+}  // namespace engine
