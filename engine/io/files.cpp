@@ -1,0 +1,207 @@
+#include "engine/io/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/log/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Failure(std::string_view what, const std::string& path, int err) {
+  return std::string(what) + " " + path + ": " + std::strerror(err);
+}
+
+// Reads everything from an open descriptor into `out`; returns 0 or an errno value.
+template <typename Buffer>
+int ReadAll(int fd, Buffer& out) {
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    out.insert(out.end(), chunk, chunk + n);
+  }
+}
+
+int WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+template <typename Buffer>
+int ReadFile(const std::string& path, Buffer& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else {
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    err = ReadAll(fd, out);
+  }
+  ::close(fd);
+  return err;
+}
+
+FileResult WriteFile(const std::string& path, const void* data, size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return {false, Failure("cannot write", path, errno)};
+  int err = WriteAll(fd, data, size);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return {false, Failure("cannot write", path, err)};
+  return {true, {}};
+}
+
+std::string ParentFolder(const std::string& path) {
+  fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+TextResult Files::ReadText(const std::string& path) {
+  TextResult result;
+  int err = ReadFile(path, result.text);
+  if (err != 0) {
+    result.text.clear();
+    result.error = Failure("cannot read", path, err);
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+BytesResult Files::ReadBytes(const std::string& path) {
+  BytesResult result;
+  int err = ReadFile(path, result.bytes);
+  if (err != 0) {
+    result.bytes.clear();
+    result.error = Failure("cannot read", path, err);
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+FileResult Files::WriteText(const std::string& path, std::string_view text) {
+  return WriteFile(path, text.data(), text.size());
+}
+
+FileResult Files::WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return WriteFile(path, bytes.data(), bytes.size());
+}
+
+FileResult Files::ReplaceAtomically(const std::string& path, std::string_view contents) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = ParentFolder(path);
+  const std::string name = fs::path(path).filename().string();
+  if (name.empty()) return {false, "cannot replace " + path + ": not a file name"};
+
+  // Dot-prefixed so the resource index and directory listings pass over it.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return {false, Failure("cannot write a temporary file for", path, errno)};
+
+  // A replaced file keeps its permissions.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+
+  int err = WriteAll(fd, contents.data(), contents.size());
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return {false, Failure("cannot replace", path, err)};
+  }
+  // Makes the rename itself durable; a folder that cannot be opened only loses that guarantee.
+  int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd >= 0) {
+    ::fsync(dirfd);
+    ::close(dirfd);
+  }
+  return {true, {}};
+}
+
+bool Files::Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileResult Files::Delete(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {true, {}};
+    return {false, Failure("cannot delete", path, errno)};
+  }
+  if (S_ISDIR(st.st_mode)) return {false, Failure("cannot delete", path, EISDIR)};
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {false, Failure("cannot delete", path, errno)};
+  return {true, {}};
+}
+
+bool Files::DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileResult Files::CreateDirectories(const std::string& path) {
+  if (path.empty()) return {false, "cannot create a folder with an empty name"};
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (DirectoryExists(path)) return {true, {}};
+  return {false, "cannot create folder " + path + ": " + (ec ? ec.message() : std::strerror(ENOTDIR))};
+}
+
+std::string Files::JoinPath(std::string_view folder, std::string_view name) {
+  return (fs::path(folder) / fs::path(name)).string();
+}
+
+void WorkerThread::Start(std::function<void()> work) {
+  Join();
+  thread_ = std::thread([work = std::move(work)] {
+    try {
+      if (work) work();
+    } catch (const std::exception& e) {
+      Log::Warning(std::string("worker thread failed: ") + e.what());
+    } catch (...) {
+      Log::Warning("worker thread failed with an unknown error");
+    }
+  });
+}
+
+void WorkerThread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace engine

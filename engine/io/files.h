@@ -1,0 +1,75 @@
+// Files and folders: whole-file reads and writes, existence, deletion, folder creation,
+// an atomic replace for saves, and a small worker thread. Failures come back as results
+// with a message; nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+// Success, or the reason it failed ("cannot write /x/y: Permission denied").
+struct FileResult {
+  bool ok = false;
+  std::string error;
+  explicit operator bool() const { return ok; }
+};
+
+struct TextResult {
+  bool ok = false;
+  std::string text;
+  std::string error;
+  explicit operator bool() const { return ok; }
+};
+
+struct BytesResult {
+  bool ok = false;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  explicit operator bool() const { return ok; }
+};
+
+namespace Files {
+TextResult ReadText(const std::string& path);
+BytesResult ReadBytes(const std::string& path);
+// Creates the file or replaces its contents; the folder must exist.
+FileResult WriteText(const std::string& path, std::string_view text);
+FileResult WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes a temporary file in the same folder, flushes it to disk, then renames it over the
+// target: readers see the old file or the new one, never a half-written one.
+FileResult ReplaceAtomically(const std::string& path, std::string_view contents);
+
+bool Exists(const std::string& path);  // a regular file (or a link to one)
+// Deletes a file; a missing file counts as deleted. Folders are never deleted here.
+FileResult Delete(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and any missing parents; an existing folder is success.
+FileResult CreateDirectories(const std::string& path);
+// The platform's path joining rule: an absolute `name` replaces `folder`.
+std::string JoinPath(std::string_view folder, std::string_view name);
+}  // namespace Files
+
+// A worker thread with start and join. An exception thrown by the work is caught and logged
+// as a warning; the destructor joins, so a forgotten Join never ends the process.
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  explicit WorkerThread(std::function<void()> work) { Start(std::move(work)); }
+  ~WorkerThread() { Join(); }
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // Starts the work on a new thread; a thread still running is joined first.
+  void Start(std::function<void()> work);
+  void Join();
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#include "engine/io/folders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "engine/io/files.h"
+#include "engine/log/log.h"
+
+#ifndef QUORL_SOURCE_ASSETS
+#define QUORL_SOURCE_ASSETS "assets"
+#endif
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_mutex;
+std::string g_userOverride;
+std::string g_assetOverride;
+std::set<std::string> g_warned;  // one warning per folder that cannot be made
+
+std::string Absolute(const std::string& folder) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(folder, ec);
+  return ec ? folder : abs.lexically_normal().string();
+}
+
+// Caller holds g_mutex.
+std::string Ensure(const std::string& folder, const char* what) {
+  if (!Files::DirectoryExists(folder)) {
+    FileResult made = Files::CreateDirectories(folder);
+    if (!made && g_warned.insert(folder).second) Log::Warning(std::string(what) + ": " + made.error);
+  }
+  return folder;
+}
+
+const char* HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  const passwd* pw = ::getpwuid(::getuid());
+  return pw ? pw->pw_dir : nullptr;
+}
+
+}  // namespace
+
+std::string Folders::DefaultUserDataFolder(const char* xdgDataHome, const char* home) {
+  // XDG says a relative value is to be ignored.
+  if (xdgDataHome && *xdgDataHome && fs::path(xdgDataHome).is_absolute())
+    return (fs::path(xdgDataHome) / "quorl").lexically_normal().string();
+  if (home && *home) return (fs::path(home) / ".local" / "share" / "quorl").lexically_normal().string();
+  return Absolute("quorl-data");
+}
+
+std::string Folders::UserDataFolder() {
+  std::lock_guard lock(g_mutex);
+  std::string folder = g_userOverride.empty() ? DefaultUserDataFolder(std::getenv("XDG_DATA_HOME"), HomeFolder())
+                                              : g_userOverride;
+  return Ensure(folder, "per-user data folder");
+}
+
+std::string Folders::AssetRoot() {
+  std::lock_guard lock(g_mutex);
+  return Ensure(g_assetOverride.empty() ? Absolute(QUORL_SOURCE_ASSETS) : g_assetOverride, "asset root");
+}
+
+void Folders::SetUserDataFolder(const std::string& folder) {
+  std::lock_guard lock(g_mutex);
+  g_userOverride = folder.empty() ? std::string() : Absolute(folder);
+}
+
+void Folders::SetAssetRoot(const std::string& folder) {
+  std::lock_guard lock(g_mutex);
+  g_assetOverride = folder.empty() ? std::string() : Absolute(folder);
+}
+
+}  // namespace engine
