@@ -1,0 +1,137 @@
+#include "engine/io/crypto.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace engine::Crypto {
+namespace {
+
+BytesResult Fail(std::string message) {
+  unsigned long code = ERR_get_error();
+  if (code != 0) {
+    char buf[256];
+    ERR_error_string_n(code, buf, sizeof buf);
+    message += " (";
+    message += buf;
+    message += ")";
+  }
+  ERR_clear_error();
+  return {false, {}, std::move(message)};
+}
+
+struct CipherCtxDeleter {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
+
+BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
+  const char* what = encrypt ? "AES encrypt" : "AES decrypt";
+  if (key.size() != kAesKeySize)
+    return Fail(std::string(what) + ": the key must be 32 bytes, not " + std::to_string(key.size()));
+  if (iv.size() != kAesBlockSize)
+    return Fail(std::string(what) + ": the IV must be 16 bytes, not " + std::to_string(iv.size()));
+  if (input.size() > static_cast<std::size_t>(INT_MAX) - kAesBlockSize)
+    return Fail(std::string(what) + ": input too large");
+  if (!encrypt && (input.empty() || input.size() % kAesBlockSize != 0))
+    return Fail("AES decrypt: the cipher text is not a whole number of blocks");
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) return Fail(std::string(what) + ": no cipher context");
+  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
+                        encrypt ? 1 : 0) != 1)
+    return Fail(std::string(what) + ": cannot set up the cipher");
+  BytesResult out{true, std::vector<std::uint8_t>(input.size() + kAesBlockSize), {}};
+  int written = 0, last = 0;
+  if (EVP_CipherUpdate(ctx.get(), out.bytes.data(), &written, input.data(),
+                       static_cast<int>(input.size())) != 1)
+    return Fail(std::string(what) + ": cipher failed");
+  if (EVP_CipherFinal_ex(ctx.get(), out.bytes.data() + written, &last) != 1)
+    return Fail(encrypt ? "AES encrypt: cipher failed"
+                        : "AES decrypt: bad padding (wrong key or damaged data)");
+  out.bytes.resize(static_cast<std::size_t>(written + last));
+  return out;
+}
+
+bool IsBase64Char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+}  // namespace
+
+BytesResult AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) {
+  return RunCipher(plain, key, iv, true);
+}
+
+BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) {
+  return RunCipher(cipher, key, iv, false);
+}
+
+BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
+  if (iterations < 1) return Fail("PBKDF2: iterations must be at least 1");
+  if (length < 1 || length > static_cast<std::size_t>(INT_MAX))
+    return Fail("PBKDF2: output length must be at least 1");
+  if (password.size() > static_cast<std::size_t>(INT_MAX) ||
+      salt.size() > static_cast<std::size_t>(INT_MAX))
+    return Fail("PBKDF2: input too large");
+  static const std::uint8_t kEmpty = 0;  // OpenSSL wants a pointer even for empty inputs
+  BytesResult out{true, std::vector<std::uint8_t>(length), {}};
+  if (PKCS5_PBKDF2_HMAC_SHA1(
+          reinterpret_cast<const char*>(password.empty() ? &kEmpty : password.data()),
+          static_cast<int>(password.size()), salt.empty() ? &kEmpty : salt.data(),
+          static_cast<int>(salt.size()), iterations, static_cast<int>(length),
+          out.bytes.data()) != 1)
+    return Fail("PBKDF2: derivation failed");
+  return out;
+}
+
+std::string Base64Encode(ByteSpan data) {
+  std::string out;
+  // EVP_EncodeBlock takes an int length: encode in whole 3-byte groups of bounded size.
+  constexpr std::size_t kChunk = 3 * 1024 * 1024;
+  for (std::size_t at = 0; at < data.size(); at += kChunk) {
+    std::size_t n = std::min(kChunk, data.size() - at);
+    std::string part(4 * ((n + 2) / 3) + 1, '\0');
+    int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(part.data()), data.data() + at,
+                              static_cast<int>(n));
+    out.append(part.data(), static_cast<std::size_t>(len));
+  }
+  return out;
+}
+
+BytesResult Base64Decode(std::string_view text) {
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') clean += c;
+  if (clean.size() % 4 != 0)
+    return Fail("Base64: the text length is not a multiple of 4");
+  std::size_t padding = 0;
+  while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=')
+    ++padding;
+  for (std::size_t i = 0; i < clean.size() - padding; ++i)
+    if (!IsBase64Char(clean[i]))
+      return Fail("Base64: unexpected character at position " + std::to_string(i));
+  if (clean.size() > static_cast<std::size_t>(INT_MAX)) return Fail("Base64: text too large");
+  BytesResult out{true, std::vector<std::uint8_t>(clean.size() / 4 * 3 + 1), {}};
+  int len = EVP_DecodeBlock(out.bytes.data(), reinterpret_cast<const unsigned char*>(clean.data()),
+                            static_cast<int>(clean.size()));
+  if (len < 0) return Fail("Base64: the text does not decode");
+  // EVP_DecodeBlock counts the padding as zero bytes; drop them.
+  out.bytes.resize(static_cast<std::size_t>(len) - padding);
+  return out;
+}
+
+BytesResult RandomBytes(std::size_t count) {
+  if (count > static_cast<std::size_t>(INT_MAX)) return Fail("RandomBytes: too many bytes");
+  BytesResult out{true, std::vector<std::uint8_t>(count), {}};
+  if (count > 0 && RAND_bytes(out.bytes.data(), static_cast<int>(count)) != 1)
+    return Fail("RandomBytes: the secure generator failed");
+  return out;
+}
+
+}  // namespace engine::Crypto
