@@ -1,1 +1,22 @@
-int main() { return 0; }
+// The quorl executable: parses the command line, wires the game, runs the loop.
+#include <cstdio>
+
+#include "app/game_setup.h"
+#include "engine/app/app.h"
+#include "engine/log/log.h"
+
+int main(int argc, char** argv) {
+  engine::AppOptions options;
+  std::string message;
+  int code = engine::ParseCommandLine(argc, argv, &options, &message);
+  if (code >= 0) {
+    std::fputs(message.c_str(), code == 0 ? stdout : stderr);
+    return code;
+  }
+  std::string error;
+  if (!quorl::SetupGame(options, &error)) {
+    engine::Log::Error(error);
+    return 1;
+  }
+  return engine::RunApp(options);
+}

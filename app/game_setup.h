@@ -1,0 +1,9 @@
+// Wires the game into the engine: its scenes by build index and its script targets.
+#pragma once
+
+#include "engine/app/app.h"
+
+namespace quorl {
+// Registers the game's scenes; returns false with *error when the assets are unusable.
+bool SetupGame(const engine::AppOptions& options, std::string* error);
+}  // namespace quorl

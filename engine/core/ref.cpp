@@ -1,0 +1,39 @@
+#include "engine/core/ref.h"
+
+namespace engine::detail {
+namespace {
+std::vector<uint32_t>& FreeSlots() {
+  static std::vector<uint32_t> free;
+  return free;
+}
+}  // namespace
+
+std::vector<ObjectSlot>& ObjectSlots() {
+  static std::vector<ObjectSlot> slots(1);  // slot 0 is never used, so index 0 ids stay null
+  return slots;
+}
+
+ObjectId RegisterObject(Object* object) {
+  auto& slots = ObjectSlots();
+  auto& free = FreeSlots();
+  uint32_t index;
+  if (!free.empty()) {
+    index = free.back();
+    free.pop_back();
+  } else {
+    index = static_cast<uint32_t>(slots.size());
+    slots.push_back({});
+  }
+  slots[index].object = object;
+  return {index, slots[index].generation};
+}
+
+void UnregisterObject(ObjectId id) {
+  auto& slots = ObjectSlots();
+  if (id.index == 0 || id.index >= slots.size() || slots[id.index].generation != id.generation) return;
+  slots[id.index].object = nullptr;
+  if (++slots[id.index].generation == 0) slots[id.index].generation = 1;
+  FreeSlots().push_back(id.index);
+}
+
+}  // namespace engine::detail

@@ -1,0 +1,204 @@
+// Value codecs for described fields: numbers, bool, text, vectors, quaternions,
+// colours, enums, lists, nested records and references. Included by reflect.h.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+namespace codec_detail {
+inline bool Fail(std::string* error, const std::string& message) {
+  if (error && error->empty()) *error = message;
+  return false;
+}
+inline const char* KindName(const Json& j) { return j.type_name(); }
+}  // namespace codec_detail
+
+template <>
+struct Codec<bool> {
+  static constexpr bool kHasRefs = false;
+  static void Write(const bool& v, Json& out) { out = v; }
+  static bool Read(bool& v, const Json& in, ReadContext&, std::string* err) {
+    if (in.is_boolean()) { v = in.get<bool>(); return true; }
+    if (in.is_number_integer()) { v = in.get<std::int64_t>() != 0; return true; }
+    return codec_detail::Fail(err, std::string("expected a bool, found ") + codec_detail::KindName(in));
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static constexpr bool kHasRefs = false;
+  static void Write(const T& v, Json& out) {
+    if constexpr (std::is_signed_v<T>) out = static_cast<std::int64_t>(v);
+    else out = static_cast<std::uint64_t>(v);
+  }
+  static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
+    if (in.is_number_integer()) { v = static_cast<T>(in.get<std::int64_t>()); return true; }
+    if (in.is_number_float()) {
+      float f = in.get<float>();
+      if (f == static_cast<float>(static_cast<T>(f))) { v = static_cast<T>(f); return true; }
+    }
+    return codec_detail::Fail(err, std::string("expected an integer, found ") + codec_detail::KindName(in));
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static constexpr bool kHasRefs = false;
+  static void Write(const T& v, Json& out) { out = static_cast<float>(v); }
+  static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
+    if (in.is_number()) { v = static_cast<T>(in.get<float>()); return true; }
+    return codec_detail::Fail(err, std::string("expected a number, found ") + codec_detail::KindName(in));
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static constexpr bool kHasRefs = false;
+  static void Write(const T& v, Json& out) { out = static_cast<std::int64_t>(v); }
+  static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
+    if (in.is_number_integer()) { v = static_cast<T>(in.get<std::int64_t>()); return true; }
+    return codec_detail::Fail(err, std::string("expected an enum number, found ") + codec_detail::KindName(in));
+  }
+};
+
+template <>
+struct Codec<std::string> {
+  static constexpr bool kHasRefs = false;
+  static void Write(const std::string& v, Json& out) { out = v; }
+  static bool Read(std::string& v, const Json& in, ReadContext&, std::string* err) {
+    if (in.is_string()) { v = in.get<std::string>(); return true; }
+    return codec_detail::Fail(err, std::string("expected a text, found ") + codec_detail::KindName(in));
+  }
+};
+
+// Vectors, quaternions and colours are objects with their component keys in order;
+// scene data may also give them as arrays.
+bool WriteFloatTuple(const float* f, const char* const* keys, int n, Json& out);
+bool ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in, std::string* err);
+
+#define QUORL_FLOAT_TUPLE_CODEC(Type, First, ...)                                           \
+  template <>                                                                              \
+  struct Codec<Type> {                                                                     \
+    static constexpr bool kHasRefs = false;                                                \
+    static constexpr const char* kKeys[] = {__VA_ARGS__};                                  \
+    static constexpr int kCount = sizeof(kKeys) / sizeof(kKeys[0]);                        \
+    static void Write(const Type& v, Json& out) { WriteFloatTuple(&v.First, kKeys, kCount, out); } \
+    static bool Read(Type& v, const Json& in, ReadContext&, std::string* err) {            \
+      return ReadFloatTuple(&v.First, kKeys, kCount, in, err);                             \
+    }                                                                                      \
+  };
+QUORL_FLOAT_TUPLE_CODEC(Vec2, x, "x", "y")
+QUORL_FLOAT_TUPLE_CODEC(Vec3, x, "x", "y", "z")
+QUORL_FLOAT_TUPLE_CODEC(Vec4, x, "x", "y", "z", "w")
+QUORL_FLOAT_TUPLE_CODEC(Quat, x, "x", "y", "z", "w")
+QUORL_FLOAT_TUPLE_CODEC(Color, r, "r", "g", "b", "a")
+#undef QUORL_FLOAT_TUPLE_CODEC
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static constexpr bool kHasRefs = Codec<T>::kHasRefs;
+  static void Write(const std::vector<T>& v, Json& out) {
+    out = Json::array();
+    for (const T& e : v) {
+      Json j;
+      Codec<T>::Write(e, j);
+      out.push_back(std::move(j));
+    }
+  }
+  static bool Read(std::vector<T>& v, const Json& in, ReadContext& ctx, std::string* err) {
+    if (!in.is_array()) return codec_detail::Fail(err, std::string("expected a list, found ") + codec_detail::KindName(in));
+    std::vector<T> out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+      T e{};
+      if (!Codec<T>::Read(e, in[i], ctx, err)) {
+        if (err) *err = "[" + std::to_string(i) + "]: " + *err;
+        return false;
+      }
+      out.push_back(std::move(e));
+    }
+    v = std::move(out);
+    return true;
+  }
+  static void VisitRefs(std::vector<T>& v, const RefVisitor& visit) {
+    if constexpr (Codec<T>::kHasRefs)
+      for (T& e : v) Codec<T>::VisitRefs(e, visit);
+  }
+};
+
+// Nested records: any class with a description that is not a component.
+template <class T>
+struct Codec<T, std::enable_if_t<IsDescribed<T>::value && !std::is_base_of_v<Object, T>>> {
+  static constexpr bool kHasRefs = true;  // decided per field at visit time
+  static void Write(const T& v, Json& out) { WriteFields(T::StaticType(), &v, out); }
+  static bool Read(T& v, const Json& in, ReadContext& ctx, std::string* err) {
+    return ReadFields(T::StaticType(), &v, in, ctx, err, false);
+  }
+  static void VisitRefs(T& v, const RefVisitor& visit) {
+    for (const FieldInfo& f : T::StaticType().fields)
+      if (f.visitRefs) f.visitRefs(&v, visit);
+  }
+};
+
+template <class T>
+const TypeInfo* RefTargetType() {
+  if constexpr (std::is_same_v<T, GameObject>) return nullptr;
+  else return &T::StaticType();
+}
+
+// References: in scene data a path ("Board/Socket0") or "#id"; null when empty.
+template <class T>
+struct Codec<Ref<T>> {
+  static constexpr bool kHasRefs = true;
+  static void Write(const Ref<T>& v, Json& out) {
+    // Record JSON has no object references; a set reference writes its id only.
+    if (v) out = Json{{"instanceID", static_cast<std::int64_t>(v.id().index)}};
+    else out = nullptr;
+  }
+  static bool Read(Ref<T>& v, const Json& in, ReadContext& ctx, std::string* err) {
+    if (in.is_null()) { v = nullptr; return true; }
+    if (!ctx.allowsReferences()) { v = nullptr; return true; }
+    Object* o = ctx.Resolve(in, RefTargetType<T>(), err);
+    if (!o) return false;
+    v = Ref<T>(static_cast<T*>(o));
+    return true;
+  }
+  static void VisitRefs(Ref<T>& v, const RefVisitor& visit) {
+    Object* object = static_cast<Object*>(v.get());
+    if (!object) return;
+    visit(object);
+    v = Ref<T>(static_cast<T*>(object));
+  }
+};
+
+template <class T>
+Json ToJsonValue(const T& value) {
+  Json j;
+  Codec<T>::Write(value, j);
+  return j;
+}
+
+template <class T>
+std::string ToJson(const T& value) {
+  return ToJsonValue(value).dump();
+}
+
+bool ParseJson(const std::string& text, Json* out, std::string* error);
+
+template <class T>
+bool FromJson(const std::string& text, T& value, std::string* error) {
+  Json j;
+  if (!ParseJson(text, &j, error)) return false;
+  ReadContext ctx;
+  std::string err;
+  if (!Codec<T>::Read(value, j, ctx, &err)) {
+    if (error) *error = err;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine
