@@ -54,8 +54,12 @@ size_t Resources::Init(const std::string& assetRoot) {
   std::vector<std::string> files;
   std::set<std::string> folders;
   std::error_code ec;
-  fs::recursive_directory_iterator it(assetRoot, fs::directory_options::skip_permission_denied, ec), end;
-  if (ec) Log::Warning("resource store: cannot read the asset root " + assetRoot + ": " + ec.message());
+  fs::recursive_directory_iterator it, end;
+  if (!assetRoot.empty()) {  // an empty root only clears the store
+    it = fs::recursive_directory_iterator(assetRoot, fs::directory_options::skip_permission_denied, ec);
+    if (ec) Log::Warning("resource store: cannot read the asset root " + assetRoot + ": " + ec.message());
+  }
+  bool walking = !ec;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     if (Hidden(entry.path())) {
@@ -64,7 +68,7 @@ size_t Resources::Init(const std::string& assetRoot) {
     }
     if (entry.is_regular_file(ec)) files.push_back(entry.path().lexically_relative(assetRoot).generic_string());
   }
-  if (ec) Log::Warning("resource store: stopped reading " + assetRoot + ": " + ec.message());
+  if (walking && ec) Log::Warning("resource store: stopped reading " + assetRoot + ": " + ec.message());
 
   // Sorted, so the first file of a duplicated name is the same on every machine.
   std::sort(files.begin(), files.end());

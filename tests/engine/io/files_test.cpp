@@ -1,0 +1,154 @@
+#include "engine/io/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/log/log.h"
+#include "tests/engine/io/temp_folder.h"
+
+namespace engine {
+namespace {
+
+using test::TempFolder;
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Files, TextRoundTripKeepsEveryByteAndReplacesLongerContent) {
+  TempFolder dir;
+  const std::string path = dir / "level.json";
+  const std::string text = "{\"name\":\"Seil ü 漢\"}\r\n\ttrailing";
+  ASSERT_TRUE(Files::WriteText(path, std::string(5000, 'x')));
+  ASSERT_TRUE(Files::WriteText(path, text));
+  TextResult read = Files::ReadText(path);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.text, text);
+}
+
+TEST(Files, BytesRoundTripIncludingZeroesAndLargeFiles) {
+  TempFolder dir;
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<uint8_t>(i * 7));
+  ASSERT_TRUE(Files::WriteBytes(dir / "blob", bytes));
+  BytesResult read = Files::ReadBytes(dir / "blob");
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.bytes, bytes);
+
+  ASSERT_TRUE(Files::WriteBytes(dir / "empty", {}));
+  BytesResult empty = Files::ReadBytes(dir / "empty");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty.bytes.empty());
+}
+
+TEST(Files, FailuresAreResultsThatNameThePath) {
+  TempFolder dir;
+  ASSERT_TRUE(Files::CreateDirectories(dir / "folder"));
+  ASSERT_TRUE(Files::WriteText(dir / "file", "x"));
+  struct Case {
+    const char* what;
+    FileResult result;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"write into a missing folder", Files::WriteText(dir / "missing/a.txt", "x"), dir / "missing/a.txt"},
+      {"write over a folder", Files::WriteText(dir / "folder", "x"), dir / "folder"},
+      {"replace into a missing folder", Files::ReplaceAtomically(dir / "missing/a.txt", "x"), dir / "missing/a.txt"},
+      {"replace a folder", Files::ReplaceAtomically(dir / "folder", "x"), dir / "folder"},
+      {"delete a folder", Files::Delete(dir / "folder"), dir / "folder"},
+      {"create a folder under a file", Files::CreateDirectories(dir / "file/sub"), dir / "file/sub"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.result) << c.what;
+    EXPECT_NE(c.result.error.find(c.path), std::string::npos) << c.what << ": " << c.result.error;
+  }
+  EXPECT_TRUE(Files::DirectoryExists(dir / "folder")) << "a failed delete keeps the folder";
+
+  TextResult missing = Files::ReadText(dir / "nothing.txt");
+  EXPECT_FALSE(missing);
+  EXPECT_TRUE(missing.text.empty());
+  EXPECT_NE(missing.error.find("No such file"), std::string::npos) << missing.error;
+  EXPECT_FALSE(Files::ReadBytes(dir / "folder")) << "a folder is not a file";
+}
+
+TEST(Files, ExistsAndDeleteTellFilesFromFolders) {
+  TempFolder dir;
+  ASSERT_TRUE(Files::WriteText(dir / "a.txt", "a"));
+  ASSERT_TRUE(Files::CreateDirectories(dir / "sub"));
+  EXPECT_TRUE(Files::Exists(dir / "a.txt"));
+  EXPECT_FALSE(Files::Exists(dir / "sub"));
+  EXPECT_FALSE(Files::Exists(dir / "none"));
+  EXPECT_TRUE(Files::DirectoryExists(dir / "sub"));
+  EXPECT_FALSE(Files::DirectoryExists(dir / "a.txt"));
+
+  EXPECT_TRUE(Files::Delete(dir / "a.txt"));
+  EXPECT_FALSE(Files::Exists(dir / "a.txt"));
+  EXPECT_TRUE(Files::Delete(dir / "a.txt")) << "a missing file counts as deleted";
+}
+
+TEST(Files, CreateDirectoriesMakesMissingParentsAndAcceptsExistingFolders) {
+  TempFolder dir;
+  const std::string deep = dir / "Game/Resources/Levels";
+  ASSERT_TRUE(Files::CreateDirectories(deep));
+  EXPECT_TRUE(Files::DirectoryExists(deep));
+  EXPECT_TRUE(Files::CreateDirectories(deep));
+  EXPECT_FALSE(Files::CreateDirectories(""));
+}
+
+TEST(Files, ReplaceAtomicallySwapsContentsKeepsModeAndLeavesNoTemporaryFile) {
+  TempFolder dir;
+  const std::string path = dir / "(VibrationSettingData).tavi";
+  ASSERT_TRUE(Files::ReplaceAtomically(path, "{\"isVibrate\":true}"));
+  EXPECT_EQ(Files::ReadText(path).text, "{\"isVibrate\":true}");
+
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(Files::ReplaceAtomically(path, "{\"isVibrate\":false}"));
+  EXPECT_EQ(Files::ReadText(path).text, "{\"isVibrate\":false}");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  ASSERT_TRUE(Files::CreateDirectories(dir / "folder"));
+  EXPECT_FALSE(Files::ReplaceAtomically(dir / "folder", "x"));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"(VibrationSettingData).tavi", "folder"}));
+}
+
+TEST(Files, JoinPathFollowsThePlatformRule) {
+  EXPECT_EQ(Files::JoinPath("/data/quorl", "prefs.sqlite3"), "/data/quorl/prefs.sqlite3");
+  EXPECT_EQ(Files::JoinPath("/data/quorl/", "prefs.sqlite3"), "/data/quorl/prefs.sqlite3");
+  EXPECT_EQ(Files::JoinPath("/data/quorl", "/etc/other"), "/etc/other");
+  EXPECT_EQ(Files::JoinPath("", "a.txt"), "a.txt");
+}
+
+TEST(WorkerThread, JoinWaitsForTheWork) {
+  std::atomic<int> value{0};
+  WorkerThread worker([&] { value = 42; });
+  worker.Join();
+  EXPECT_EQ(value, 42);
+  EXPECT_FALSE(worker.running());
+  worker.Join();  // joining twice is harmless
+
+  worker.Start([&] { value = 7; });
+  worker.Start([&] { value = value * 2; });  // the first run is joined before the second starts
+  worker.Join();
+  EXPECT_EQ(value, 14);
+}
+
+TEST(WorkerThread, AnExceptionInTheWorkIsLoggedNotFatal) {
+  LogCapture log;
+  {
+    WorkerThread worker([] { throw std::runtime_error("disk gone"); });
+  }  // the destructor joins
+  EXPECT_TRUE(log.Contains("worker thread failed: disk gone"));
+}
+
+}  // namespace
+}  // namespace engine
