@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
+#include "engine/io/folders.h"
 #include "engine/reflect/scene_data.h"
 
 namespace quorl {
 
 bool SetupGame(const engine::AppOptions& options, std::string* error) {
-  std::string assets = options.assets.empty() ? std::string(QUORL_SOURCE_ASSETS) : options.assets;
-  std::string scene = assets + "/Scenes/Game.scene.json";
+  (void)options;
+  std::string scene = engine::Folders::AssetRoot() + "/Scenes/Game.scene.json";
   if (!std::filesystem::exists(scene)) {
     *error = "no game scene at " + scene + " (is --assets right?)";
     return false;

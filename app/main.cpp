@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     std::fputs(message.c_str(), code == 0 ? stdout : stderr);
     return code;
   }
+  engine::InitServices(options);
   std::string error;
   if (!quorl::SetupGame(options, &error)) {
     engine::Log::Error(error);

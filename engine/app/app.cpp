@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "engine/core/scene.h"
+#include "engine/io/folders.h"
+#include "engine/io/prefs.h"
+#include "engine/io/resources.h"
 #include "engine/log/log.h"
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"
@@ -264,6 +267,13 @@ void ResetEngine() {
   Input::Reset();
   Time::Reset();
   g_fixedAccumulator = 0;
+}
+
+void InitServices(const AppOptions& options) {
+  Folders::SetUserDataFolder(options.dataDir);
+  Folders::SetAssetRoot(options.assets);
+  Prefs::Open(Folders::UserDataFolder());
+  Resources::Init(Folders::AssetRoot());
 }
 
 int RunApp(const AppOptions& options) {

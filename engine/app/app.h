@@ -97,6 +97,10 @@ struct FrameIo {
 // Runs one frame of the loop above with the given unscaled frame duration.
 void RunOneFrame(double unscaledDelta, FrameIo* io = nullptr);
 
+// Sets the data folders from the options, opens the preference store and indexes
+// the resource store. Call before the game registers its scenes.
+void InitServices(const AppOptions& options);
+
 // Loads scene 0 and runs the loop. Returns the process exit code.
 int RunApp(const AppOptions& options);
 
