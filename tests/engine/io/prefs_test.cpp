@@ -252,6 +252,7 @@ TEST(PrefStore, ReadOnlyFolderOrFileFallsBackToMemoryKeepingTheStoredValues) {
     ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
     ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
     int code = AsUnprivileged([&] {
+      if (::access(folder.c_str(), R_OK | X_OK) != 0) return 77;  // a temp folder inside a private one
       if (CanCreateIn(folder) && c.folderMode != 0777) return ReportProblem("the folder is still writable");
       std::string problem = FallbackProblem(path);
       LogCapture log;
@@ -259,7 +260,7 @@ TEST(PrefStore, ReadOnlyFolderOrFileFallsBackToMemoryKeepingTheStoredValues) {
         problem = "the stored value was not kept";
       return ReportProblem(problem);
     });
-    if (code == 77) GTEST_SKIP() << "cannot become an unprivileged user here";
+    if (code == 77) GTEST_SKIP() << "no unprivileged user can reach a temporary folder here";
     EXPECT_EQ(code, 0) << c.what;
   }
 }
