@@ -62,11 +62,12 @@ size_t Resources::Init(const std::string& assetRoot) {
   bool walking = !ec;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& entry = *it;
+    std::error_code entryError;  // a dangling link is skipped, not the end of the walk
     if (Hidden(entry.path())) {
-      if (entry.is_directory(ec)) it.disable_recursion_pending();
+      if (entry.is_directory(entryError)) it.disable_recursion_pending();
       continue;
     }
-    if (entry.is_regular_file(ec)) files.push_back(entry.path().lexically_relative(assetRoot).generic_string());
+    if (entry.is_regular_file(entryError)) files.push_back(entry.path().lexically_relative(assetRoot).generic_string());
   }
   if (walking && ec) Log::Warning("resource store: stopped reading " + assetRoot + ": " + ec.message());
 

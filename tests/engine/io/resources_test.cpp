@@ -1,6 +1,7 @@
 #include "engine/io/resources.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/io/files.h"
 #include "engine/log/log.h"
@@ -94,6 +95,20 @@ TEST(Resources, AMissingAssetRootGivesAWarningAndAnEmptyStore) {
   ResourceText r = Resources::LoadText("Levels/Level0");
   EXPECT_FALSE(r);
   EXPECT_NE(r.error.find(dir / "nowhere"), std::string::npos) << r.error;
+  Resources::Init("");
+}
+
+TEST(Resources, HiddenFoldersAndDanglingLinksAreSkipped) {
+  test::TempFolder dir;
+  ASSERT_TRUE(Files::CreateDirectories(dir / "A/Resources/.cache"));
+  ASSERT_TRUE(Files::CreateDirectories(dir / "B/Resources"));
+  ASSERT_TRUE(Files::WriteText(dir / "A/Resources/.cache/Old.json", "{}"));
+  ASSERT_EQ(::symlink((dir / "nowhere.json").c_str(), (dir / "A/Resources/Broken.json").c_str()), 0);
+  ASSERT_TRUE(Files::WriteText(dir / "B/Resources/Kept.json", "{}"));
+  LogCapture log;
+  EXPECT_EQ(Resources::Init(dir.path()), 1u);
+  EXPECT_EQ(Resources::Names(), std::vector<std::string>{"Kept"});
+  EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
   Resources::Init("");
 }
 
