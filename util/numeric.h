@@ -39,7 +39,7 @@ class Decimal {
   int Scale() const { return scale_; }
   bool IsNegative() const { return negative_; }
   bool IsZero() const { return mantissa_ == 0; }
-  double ToDouble() const;
+  double ToDouble() const;  // the nearest double, or its neighbour
   std::string ToString() const;  // general form in the invariant culture
 
   Decimal operator-() const;
@@ -62,7 +62,8 @@ class Decimal {
   bool negative_ = false;
 };
 
-// Symbols of a culture for number text. Digits are always ASCII.
+// Symbols of a culture for number text. Digits are always ASCII; named cultures write
+// infinity as the sign U+221E, the invariant one as "Infinity".
 struct Culture {
   std::string name;  // "" for the invariant culture, else like "el-GR"
   std::string decimalSeparator = ".";

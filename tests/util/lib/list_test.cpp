@@ -44,7 +44,7 @@ TEST(ListExtensions, CloneIsAnIndependentCopy) {
   std::vector<std::string> list{"x", "y"};
   auto copy = CloneList(list);
   copy.push_back("z");
-  copy[0] = "w";
+  copy[0] = std::string("w");
   EXPECT_EQ(list, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(copy, (std::vector<std::string>{"w", "y", "z"}));
 }
