@@ -1,0 +1,281 @@
+// Collisions: capsules along the segments of every actor, against each other and against the
+// static colliders. Pairs are found once per step with margins wide enough for the step's
+// motion; each substep then resolves them. A contact's normal is taken from the positions at
+// the start of the substep, which were apart, so a fast crossing is pushed back to the side it
+// came from instead of through.
+#include <cmath>
+
+#include "engine/rope/solver_state.h"
+
+namespace engine::rope_detail {
+namespace {
+
+constexpr float kSkinFactor = 0.5f;  // extra margin, in radii, for motion the step's speeds miss
+
+inline bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+inline int CellOf(float v, float invCell) {
+  return static_cast<int>(std::floor(Clamp(v * invCell, -1e9f, 1e9f)));
+}
+
+inline uint32_t CellHash(int cx, int cy) {
+  return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u;
+}
+
+// Distance from a point to a box (box space), or minus the depth when inside.
+float BoxDistance(Vec3 local, Vec3 half) {
+  Vec3 q{std::fabs(local.x) - half.x, std::fabs(local.y) - half.y, std::fabs(local.z) - half.z};
+  Vec3 outside{std::max(q.x, 0.0f), std::max(q.y, 0.0f), std::max(q.z, 0.0f)};
+  return outside.Length() + std::min(std::max(q.x, std::max(q.y, q.z)), 0.0f);
+}
+
+}  // namespace
+
+// Closest points of segments p0-p1 and q0-q1 as parameters along each (after Ericson).
+void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) {
+  Vec3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+  float a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
+  const float eps = 1e-12f;
+  if (a <= eps && e <= eps) {
+    s = t = 0;
+    return;
+  }
+  if (a <= eps) {
+    s = 0;
+    t = Clamp01(f / e);
+    return;
+  }
+  float c = Dot(d1, r);
+  if (e <= eps) {
+    t = 0;
+    s = Clamp01(-c / a);
+    return;
+  }
+  float b = Dot(d1, d2);
+  float denom = a * e - b * b;
+  s = denom > eps * a * e ? Clamp01((b * f - c * e) / denom) : 0.0f;
+  t = (b * s + f) / e;
+  if (t < 0) {
+    t = 0;
+    s = Clamp01(-c / a);
+  } else if (t > 1) {
+    t = 1;
+    s = Clamp01((b - c) / a);
+  }
+}
+
+void FindCandidates(RopeSolverState& s, float dt) {
+  (void)dt;  // the margins in s.travel were measured for this step
+  s.candidates.clear();
+  s.colliderCandidates.clear();
+  if (!s.settings.collisions) return;
+
+  // Segment bounds, grown by radius, skin and the step's travel.
+  const int segCount = static_cast<int>(s.segments.size());
+  s.segmentBounds.resize(segCount);
+  float cell = 0;
+  for (int i = 0; i < segCount; ++i) {
+    const Segment& seg = s.segments[i];
+    const Vec4& a = s.positions[seg.a];
+    const Vec4& b = s.positions[seg.b];
+    float grow = seg.radius * (1.0f + kSkinFactor) + std::max(s.travel[seg.a], s.travel[seg.b]);
+    Aabb& box = s.segmentBounds[i];
+    box.min = {std::min(a.x, b.x) - grow, std::min(a.y, b.y) - grow, std::min(a.z, b.z) - grow};
+    box.max = {std::max(a.x, b.x) + grow, std::max(a.y, b.y) + grow, std::max(a.z, b.z) + grow};
+    if (!Finite(a) || !Finite(b) || !std::isfinite(grow)) {
+      box.min = {1, 1, 1};  // an empty box: a broken segment touches nothing
+      box.max = {-1, -1, -1};
+      continue;
+    }
+    cell = std::max(cell, std::max(box.max.x - box.min.x, box.max.y - box.min.y));
+  }
+
+  // A uniform grid over the board's plane (x, y); cells at least as wide as any box, so a box
+  // lies in at most four cells. Counting sort keeps everything in flat arrays.
+  if (segCount > 0 && cell > 0) {
+    const float invCell = 1.0f / cell;
+    s.gridEntries.clear();
+    for (int i = 0; i < segCount; ++i) {
+      const Aabb& box = s.segmentBounds[i];
+      if (box.min.x > box.max.x) continue;
+      int x0 = CellOf(box.min.x, invCell), x1 = CellOf(box.max.x, invCell);
+      int y0 = CellOf(box.min.y, invCell), y1 = CellOf(box.max.y, invCell);
+      for (int cx = x0; cx <= x1 && cx <= x0 + 1; ++cx)
+        for (int cy = y0; cy <= y1 && cy <= y0 + 1; ++cy) s.gridEntries.push_back({i, cx, cy});
+    }
+    size_t buckets = 1;
+    while (buckets < s.gridEntries.size() * 2) buckets <<= 1;
+    const uint32_t mask = static_cast<uint32_t>(buckets - 1);
+    s.gridBucketStart.assign(buckets + 1, 0);
+    for (const GridEntry& e : s.gridEntries) ++s.gridBucketStart[(CellHash(e.cx, e.cy) & mask) + 1];
+    for (size_t b = 0; b < buckets; ++b) s.gridBucketStart[b + 1] += s.gridBucketStart[b];
+    s.gridSorted.resize(s.gridEntries.size());
+    // Place entries using the bucket starts as cursors, then shift them back.
+    for (const GridEntry& e : s.gridEntries) s.gridSorted[s.gridBucketStart[CellHash(e.cx, e.cy) & mask]++] = e;
+    for (size_t b = buckets; b > 0; --b) s.gridBucketStart[b] = s.gridBucketStart[b - 1];
+    s.gridBucketStart[0] = 0;
+
+    for (size_t b = 0; b < buckets; ++b) {
+      const int begin = s.gridBucketStart[b], end = s.gridBucketStart[b + 1];
+      for (int i = begin; i < end; ++i) {
+        const GridEntry& ei = s.gridSorted[i];
+        const Segment& si = s.segments[ei.segment];
+        const Aabb& bi = s.segmentBounds[ei.segment];
+        const ActorCollision& ci = s.actorCollision[si.actor];
+        for (int j = i + 1; j < end; ++j) {
+          const GridEntry& ej = s.gridSorted[j];
+          if (ej.cx != ei.cx || ej.cy != ei.cy) continue;
+          const Segment& sj = s.segments[ej.segment];
+          if (si.actor == sj.actor) {
+            if (!ci.selfCollides || std::abs(si.index - sj.index) < ci.selfExclusion) continue;
+          } else if (!ci.collides || !s.actorCollision[sj.actor].collides) {
+            continue;
+          }
+          const Aabb& bj = s.segmentBounds[ej.segment];
+          if (bi.min.x > bj.max.x || bj.min.x > bi.max.x || bi.min.y > bj.max.y || bj.min.y > bi.max.y ||
+              bi.min.z > bj.max.z || bj.min.z > bi.max.z)
+            continue;
+          // A pair sharing several cells is kept only in the cell holding its overlap's corner.
+          if (CellOf(std::max(bi.min.x, bj.min.x), invCell) != ei.cx ||
+              CellOf(std::max(bi.min.y, bj.min.y), invCell) != ei.cy)
+            continue;
+          float friction = 0.5f * (ci.friction + s.actorCollision[sj.actor].friction);
+          int a = std::min(ei.segment, ej.segment), c = std::max(ei.segment, ej.segment);
+          s.candidates.push_back({a, c, friction});
+        }
+      }
+    }
+  }
+
+  // Particles near static colliders.
+  bool anyCollider = false;
+  for (const Collider& c : s.colliders) anyCollider |= c.live;
+  if (!anyCollider) return;
+  for (auto& actorPtr : s.actors) {
+    if (!actorPtr) continue;
+    for (int p = 0; p < actorPtr->particleCount; ++p) {
+      int slot = actorPtr->solverIndices[p];
+      if (s.w[slot] == 0) continue;
+      Vec3 x = Xyz(s.positions[slot]);
+      float reach = s.radii[slot] * (1.0f + kSkinFactor) + s.travel[slot];
+      for (int ci = 0; ci < static_cast<int>(s.colliders.size()); ++ci) {
+        const Collider& c = s.colliders[ci];
+        if (!c.live) continue;
+        float d = c.shape == ColliderShape::Plane ? Dot(x - c.center, c.normal)
+                                                  : BoxDistance(c.rotation.Conjugate() * (x - c.center), c.halfExtents);
+        if (d < reach) s.colliderCandidates.push_back({slot, ci});
+      }
+    }
+  }
+}
+
+void SolveContacts(RopeSolverState& s) {
+  Vec4* x = s.positions.data();
+  const Vec4* prev = s.prevPositions.data();
+  const float* w = s.w.data();
+  for (const Candidate& c : s.candidates) {
+    const Segment& sa = s.segments[c.segA];
+    const Segment& sb = s.segments[c.segB];
+    const float reach = sa.radius + sb.radius;
+    Vec3 a0 = Xyz(x[sa.a]), a1 = Xyz(x[sa.b]), b0 = Xyz(x[sb.a]), b1 = Xyz(x[sb.b]);
+    // Capsules whose boxes are apart now cannot be touching.
+    if (std::max(a0.x, a1.x) + reach < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) + reach < std::min(a0.x, a1.x) ||
+        std::max(a0.y, a1.y) + reach < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) + reach < std::min(a0.y, a1.y) ||
+        std::max(a0.z, a1.z) + reach < std::min(b0.z, b1.z) || std::max(b0.z, b1.z) + reach < std::min(a0.z, a1.z))
+      continue;
+
+    Vec3 pa0 = Xyz(prev[sa.a]), pa1 = Xyz(prev[sa.b]), pb0 = Xyz(prev[sb.a]), pb1 = Xyz(prev[sb.b]);
+    float u, v;
+    ClosestPointsOnSegments(pa0, pa1, pb0, pb1, u, v);
+    Vec3 pA = Lerp(pa0, pa1, u), pB = Lerp(pb0, pb1, v);
+    Vec3 cA = Lerp(a0, a1, u), cB = Lerp(b0, b1, v);
+    Vec3 n = pA - pB;
+    float len = n.Length();
+    if (len > 1e-7f) {
+      n = n / len;
+    } else {  // centrelines met at the start of the substep: fall back on the present, then on geometry
+      n = cA - cB;
+      len = n.Length();
+      if (len > 1e-7f) {
+        n = n / len;
+      } else {
+        n = Cross(a1 - a0, b1 - b0).Normalized();
+        if (n.LengthSq() < 0.5f) n = {0, 0, 1};
+      }
+    }
+    float gap = Dot(cA - cB, n) - reach;
+    if (gap >= 0) continue;
+
+    float ga0 = 1 - u, ga1 = u, gb0 = 1 - v, gb1 = v;
+    float wa0 = w[sa.a] * ga0, wa1 = w[sa.b] * ga1, wb0 = w[sb.a] * gb0, wb1 = w[sb.b] * gb1;
+    float weight = wa0 * ga0 + wa1 * ga1 + wb0 * gb0 + wb1 * gb1;
+    if (weight < 1e-9f) continue;
+    float dl = -gap / weight;
+    a0 += n * (wa0 * dl);
+    a1 += n * (wa1 * dl);
+    b0 -= n * (wb0 * dl);
+    b1 -= n * (wb1 * dl);
+
+    // Friction: undo the contact points' sliding over the substep, up to friction * depth.
+    Vec3 rel = (Lerp(a0, a1, u) - pA) - (Lerp(b0, b1, v) - pB);
+    Vec3 slide = rel - n * Dot(rel, n);
+    float slideLen = slide.Length();
+    float depth = -gap;
+    if (slideLen > 1e-9f && c.friction > 0) {
+      float k = slideLen <= c.friction * depth ? 1.0f : c.friction * depth / slideLen;
+      Vec3 f = slide * (k / weight);
+      a0 -= f * wa0;
+      a1 -= f * wa1;
+      b0 += f * wb0;
+      b1 += f * wb1;
+    }
+    x[sa.a] = WithXyz(a0, x[sa.a].w);
+    x[sa.b] = WithXyz(a1, x[sa.b].w);
+    x[sb.a] = WithXyz(b0, x[sb.a].w);
+    x[sb.b] = WithXyz(b1, x[sb.b].w);
+  }
+}
+
+void SolveColliders(RopeSolverState& s) {
+  Vec4* x = s.positions.data();
+  const Vec4* prev = s.prevPositions.data();
+  for (const ColliderCandidate& cc : s.colliderCandidates) {
+    const Collider& c = s.colliders[cc.collider];
+    Vec3 p = Xyz(x[cc.slot]);
+    float r = s.radii[cc.slot];
+    Vec3 n;
+    float depth;
+    if (c.shape == ColliderShape::Plane) {
+      depth = r - Dot(p - c.center, c.normal);
+      n = c.normal;
+    } else {
+      Vec3 local = c.rotation.Conjugate() * (p - c.center);
+      Vec3 h = c.halfExtents;
+      Vec3 inner{Clamp(local.x, -h.x, h.x), Clamp(local.y, -h.y, h.y), Clamp(local.z, -h.z, h.z)};
+      Vec3 diff = local - inner;
+      float d = diff.Length();
+      if (d > 1e-7f) {
+        depth = r - d;
+        n = c.rotation * (diff / d);
+      } else {  // centre inside: out through the nearest face
+        int axis = 0;
+        float best = h.x - std::fabs(local.x);
+        for (int k = 1; k < 3; ++k)
+          if (h[k] - std::fabs(local[k]) < best) best = h[k] - std::fabs(local[k]), axis = k;
+        Vec3 face;
+        face[axis] = local[axis] < 0 ? -1.0f : 1.0f;
+        depth = best + r;
+        n = c.rotation * face;
+      }
+    }
+    if (depth <= 0) continue;
+    p += n * depth;
+    Vec3 moved = p - Xyz(prev[cc.slot]);
+    Vec3 slide = moved - n * Dot(moved, n);
+    float slideLen = slide.Length();
+    if (slideLen > 1e-9f && c.friction > 0) p -= slide * (slideLen <= c.friction * depth ? 1.0f : c.friction * depth / slideLen);
+    x[cc.slot] = WithXyz(p, x[cc.slot].w);
+  }
+}
+
+}  // namespace engine::rope_detail

@@ -1,0 +1,546 @@
+// The rope solver's public face and its step pipeline. The stages live one concern per file:
+// constraints.cpp (stretch, bending, rods), collision.cpp (contacts, colliders), cursor.cpp.
+#include "engine/rope/solver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/rope/solver_state.h"
+
+namespace engine {
+
+using namespace rope_detail;
+
+RopeActor* RopeSolverState::Actor(RopeActorId id) const {
+  if (id.index < 0 || id.index >= static_cast<int>(actors.size())) return nullptr;
+  if (actorGenerations[id.index] != id.generation) return nullptr;
+  return actors[id.index].get();
+}
+
+RopeSolver::RopeSolver(const RopeSolverSettings& settings) : state_(std::make_unique<RopeSolverState>()) {
+  state_->owner = this;
+  state_->settings = settings;
+}
+
+RopeSolver::~RopeSolver() = default;
+
+RopeSolverSettings& RopeSolver::settings() { return state_->settings; }
+const RopeSolverSettings& RopeSolver::settings() const { return state_->settings; }
+
+// ---------------------------------------------------------------------------------------------
+// Actors
+
+namespace {
+
+void GrowSlots(RopeSolverState& s, int count) {
+  s.positions.resize(count);
+  s.velocities.resize(count);
+  s.angularVelocities.resize(count);
+  s.orientations.resize(count);
+  s.invMasses.resize(count, 0.0f);
+  s.radii.resize(count, 0.0f);
+  s.actorOfSlot.resize(count, -1);
+  s.renderPositions.resize(count);
+  s.renderOrientations.resize(count);
+  s.stepStartPositions.resize(count);
+  s.stepStartOrientations.resize(count);
+  s.prevPositions.resize(count);
+  s.prevOrientations.resize(count);
+  s.w.resize(count, 0.0f);
+  s.wq.resize(count, 0.0f);
+  s.pinned.resize(count, 0);
+  s.travel.resize(count, 0.0f);
+}
+
+// First run of `count` free slots, else the end of the arrays.
+int FindFreeSlots(const RopeSolverState& s, int count) {
+  int run = 0;
+  for (int i = 0; i < s.SlotCount(); ++i) {
+    run = s.actorOfSlot[i] < 0 ? run + 1 : 0;
+    if (run == count) return i - count + 1;
+  }
+  return s.SlotCount() - run;  // a free tail can be reused and extended
+}
+
+// Reserves everything a step may need so that stepping never allocates.
+void ReserveStepStorage(RopeSolverState& s) {
+  size_t particles = 0;
+  for (auto& a : s.actors)
+    if (a) particles += a->poolSize();
+  size_t segs = particles;
+  s.segments.reserve(segs);
+  s.chains.reserve(s.actors.size());
+  s.bends.reserve(segs);
+  s.bendTwists.reserve(segs);
+  s.chainNormal.reserve(segs);
+  s.chainUpper.reserve(segs);
+  s.chainRhs.reserve(segs);
+  s.chainLambda.reserve(segs);
+  s.segmentBounds.reserve(segs);
+  s.gridEntries.reserve(segs * 4);
+  s.gridSorted.reserve(segs * 4);
+  size_t buckets = 1;
+  while (buckets < segs * 8) buckets <<= 1;
+  s.gridBucketStart.reserve(buckets + 1);
+  s.candidates.reserve(std::max(s.candidates.capacity(), segs * 8));
+  s.colliderCandidates.reserve(std::max(s.colliderCandidates.capacity(), particles * (s.colliders.size() + 1)));
+  s.stepPins.reserve(s.pins.size());
+  s.actorCollision.reserve(s.actors.size());
+}
+
+}  // namespace
+
+RopeActorId RopeSolver::CreateActor(const RopeActorDef& def) {
+  RopeSolverState& s = *state_;
+  auto actor = std::make_unique<RopeActor>();
+  actor->solver = this;
+  actor->def = def;
+  actor->layout = SampleBlueprint(def.blueprint);
+  int pool = actor->layout.poolSize;
+
+  int first = FindFreeSlots(s, pool);
+  if (first + pool > s.SlotCount()) GrowSlots(s, first + pool);
+
+  int index = -1;
+  for (int i = 0; i < static_cast<int>(s.actors.size()); ++i)
+    if (!s.actors[i]) {
+      index = i;
+      break;
+    }
+  if (index < 0) {
+    index = static_cast<int>(s.actors.size());
+    s.actors.emplace_back();
+    s.actorGenerations.push_back(0);
+  }
+  actor->id = {index, s.actorGenerations[index]};
+  actor->solverIndices.resize(pool);
+  for (int i = 0; i < pool; ++i) {
+    actor->solverIndices[i] = first + i;
+    s.actorOfSlot[first + i] = index;
+  }
+  actor->restLengths.resize(std::max(pool - 1, 0));
+  if (actor->usesOrientedParticles()) actor->restDarboux.resize(std::max(pool - 1, 0));
+  s.actors[index] = std::move(actor);
+  ResetActorParticles(s, *s.actors[index]);
+  ReserveStepStorage(s);
+  return s.actors[index]->id;
+}
+
+void RopeSolver::DestroyActor(RopeActorId id) {
+  RopeSolverState& s = *state_;
+  RopeActor* actor = s.Actor(id);
+  if (!actor) return;
+  if (s.raisingEvents) {
+    s.pendingDestroy.push_back(id.index);
+    return;
+  }
+  for (int slot : actor->solverIndices) {
+    s.actorOfSlot[slot] = -1;
+    s.invMasses[slot] = 0;
+    s.velocities[slot] = {};
+    s.angularVelocities[slot] = {};
+  }
+  for (Pin& pin : s.pins)
+    if (pin.live && pin.actor == id) pin.live = false, ++pin.generation;
+  s.actors[id.index].reset();
+  ++s.actorGenerations[id.index];
+}
+
+const RopeActor* RopeSolver::GetActor(RopeActorId id) const { return state_->Actor(id); }
+
+void RopeSolver::SetActorFrame(RopeActorId id, Vec3 position, Quat rotation) {
+  if (RopeActor* actor = state_->Actor(id)) {
+    actor->def.position = position;
+    actor->def.rotation = rotation.Normalized();
+  }
+}
+
+void RopeSolver::ResetParticles(RopeActorId id) {
+  if (RopeActor* actor = state_->Actor(id)) ResetActorParticles(*state_, *actor);
+}
+
+void RopeSolver::ChangeLength(RopeActorId id, float newLength) {
+  if (RopeActor* actor = state_->Actor(id)) ChangeActorLength(*state_, *actor, newLength);
+}
+
+int RopeSolver::SubscribeInterpolation(RopeActorId id, std::function<void(const RopeActor&)> handler) {
+  RopeActor* actor = state_->Actor(id);
+  if (!actor || !handler) return 0;
+  int token = state_->nextToken++;
+  // A handler added while events run waits for the next frame, so the running list never moves.
+  if (state_->raisingEvents)
+    state_->pendingHandlers.push_back({id, {token, std::move(handler), false}});
+  else
+    actor->handlers.push_back({token, std::move(handler), false});
+  return token;
+}
+
+void RopeSolver::UnsubscribeInterpolation(RopeActorId id, int token) {
+  RopeActor* actor = state_->Actor(id);
+  if (!actor) return;
+  for (auto& h : actor->handlers)
+    if (h.token == token) h.removed = true;  // dropped once no event is running
+  for (auto& [owner, h] : state_->pendingHandlers)
+    if (h.token == token) h.removed = true;
+  if (!state_->raisingEvents)
+    std::erase_if(actor->handlers, [](const RopeActor::Handler& h) { return h.removed; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pins and colliders
+
+RopePinId RopeSolver::AddPin(RopeActorId actorId, int particle, Vec3 target) {
+  RopeSolverState& s = *state_;
+  RopeActor* actor = s.Actor(actorId);
+  if (!actor || particle < 0 || particle >= actor->particleCount) return {};
+  int index = -1;
+  for (int i = 0; i < static_cast<int>(s.pins.size()); ++i)
+    if (!s.pins[i].live) {
+      index = i;
+      break;
+    }
+  if (index < 0) {
+    index = static_cast<int>(s.pins.size());
+    s.pins.emplace_back();
+  }
+  Pin& pin = s.pins[index];
+  uint32_t generation = pin.generation;
+  pin = Pin{actorId, particle, particle, target, true, false, true, generation};
+  s.stepPins.reserve(s.pins.size());
+  return {index, generation};
+}
+
+namespace {
+Pin* FindPin(RopeSolverState& s, RopePinId id) {
+  if (id.index < 0 || id.index >= static_cast<int>(s.pins.size())) return nullptr;
+  Pin& pin = s.pins[id.index];
+  return pin.live && pin.generation == id.generation ? &pin : nullptr;
+}
+}  // namespace
+
+void RopeSolver::RemovePin(RopePinId id) {
+  if (Pin* pin = FindPin(*state_, id)) {
+    pin->live = false;
+    ++pin->generation;
+  }
+}
+
+void RopeSolver::SetPinTarget(RopePinId id, Vec3 target) {
+  if (Pin* pin = FindPin(*state_, id))
+    if (std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z)) pin->target = target;
+}
+
+void RopeSolver::SetPinEnabled(RopePinId id, bool enabled) {
+  if (Pin* pin = FindPin(*state_, id)) pin->enabled = enabled && pin->particle >= 0;
+}
+
+bool RopeSolver::IsPinEnabled(RopePinId id) const {
+  Pin* pin = FindPin(*state_, id);
+  return pin && pin->enabled;
+}
+
+int RopeSolver::PinParticle(RopePinId id) const {
+  Pin* pin = FindPin(*state_, id);
+  return pin ? pin->particle : -1;
+}
+
+namespace {
+RopeColliderId AddCollider(RopeSolverState& s, const Collider& c) {
+  int index = -1;
+  for (int i = 0; i < static_cast<int>(s.colliders.size()); ++i)
+    if (!s.colliders[i].live) {
+      index = i;
+      break;
+    }
+  if (index < 0) {
+    index = static_cast<int>(s.colliders.size());
+    s.colliders.emplace_back();
+  }
+  uint32_t generation = s.colliders[index].generation;
+  s.colliders[index] = c;
+  s.colliders[index].live = true;
+  s.colliders[index].generation = generation;
+  ReserveStepStorage(s);
+  return {index, generation};
+}
+}  // namespace
+
+RopeColliderId RopeSolver::AddPlane(Vec3 point, Vec3 normal, float friction) {
+  Vec3 n = normal.Normalized();
+  if (n.LengthSq() < 0.5f) n = {0, 0, 1};
+  Collider c;
+  c.shape = ColliderShape::Plane;
+  c.center = point;
+  c.normal = n;
+  c.friction = friction;
+  return AddCollider(*state_, c);
+}
+
+RopeColliderId RopeSolver::AddBox(Vec3 center, Vec3 halfExtents, Quat rotation, float friction) {
+  Collider c;
+  c.shape = ColliderShape::Box;
+  c.center = center;
+  c.halfExtents = {std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z)};
+  c.rotation = rotation.Normalized();
+  c.friction = friction;
+  return AddCollider(*state_, c);
+}
+
+void RopeSolver::RemoveCollider(RopeColliderId id) {
+  auto& cs = state_->colliders;
+  if (id.index < 0 || id.index >= static_cast<int>(cs.size())) return;
+  if (!cs[id.index].live || cs[id.index].generation != id.generation) return;
+  cs[id.index].live = false;
+  ++cs[id.index].generation;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arrays
+
+int RopeSolver::SlotCount() const { return state_->SlotCount(); }
+std::span<Vec4> RopeSolver::positions() { return state_->positions; }
+std::span<Vec4> RopeSolver::velocities() { return state_->velocities; }
+std::span<Vec4> RopeSolver::angularVelocities() { return state_->angularVelocities; }
+std::span<Quat> RopeSolver::orientations() { return state_->orientations; }
+std::span<const Vec4> RopeSolver::positions() const { return state_->positions; }
+std::span<const Vec4> RopeSolver::velocities() const { return state_->velocities; }
+std::span<const Vec4> RopeSolver::angularVelocities() const { return state_->angularVelocities; }
+std::span<const Quat> RopeSolver::orientations() const { return state_->orientations; }
+std::span<const float> RopeSolver::invMasses() const { return state_->invMasses; }
+std::span<const float> RopeSolver::radii() const { return state_->radii; }
+std::span<const int> RopeSolver::actorOfSlot() const { return state_->actorOfSlot; }
+std::span<const Vec4> RopeSolver::renderPositions() const { return state_->renderPositions; }
+std::span<const Quat> RopeSolver::renderOrientations() const { return state_->renderOrientations; }
+int RopeSolver::StepCount() const { return state_->stepCount; }
+
+void RopeSolver::SetSubstepObserver(SubstepObserver observer, void* user) {
+  state_->observer = observer;
+  state_->observerUser = user;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step
+
+void RopeSolver::Step(float dt) {
+  RopeSolverState& s = *state_;
+  if (!(dt > 0) || !std::isfinite(dt)) return;
+  int substeps = std::max(1, s.settings.substeps);
+  int iterations = std::max(1, s.settings.iterations);
+  float h = dt / substeps;
+
+  BuildConstraints(s);
+  PrepareMasses(s);
+  std::copy(s.positions.begin(), s.positions.end(), s.stepStartPositions.begin());
+  std::copy(s.orientations.begin(), s.orientations.end(), s.stepStartOrientations.begin());
+  FindCandidates(s, dt);
+
+  for (int k = 0; k < substeps; ++k) {
+    IntegrateParticles(s, h);
+    MovePins(s, static_cast<float>(k + 1) / substeps);
+    for (int it = 0; it < iterations; ++it) {
+      SolveBending(s, h);
+      SolveRods(s, h);
+      SolveStretch(s, h);
+      SolveContacts(s);
+      SolveColliders(s);
+    }
+    UpdateVelocities(s, h);
+    if (s.observer) s.observer(*this, s.observerUser);
+  }
+  ++s.stepCount;
+}
+
+void RopeSolver::Interpolate(float alpha) {
+  RopeSolverState& s = *state_;
+  alpha = std::isfinite(alpha) ? Clamp01(alpha) : 1.0f;
+  for (int i = 0; i < s.SlotCount(); ++i) {
+    const Vec4& a = s.stepStartPositions[i];
+    const Vec4& b = s.positions[i];
+    s.renderPositions[i] = {a.x + (b.x - a.x) * alpha, a.y + (b.y - a.y) * alpha, a.z + (b.z - a.z) * alpha, b.w};
+  }
+  for (auto& actor : s.actors) {
+    if (!actor || !actor->usesOrientedParticles()) continue;
+    for (int slot : actor->solverIndices) {
+      Quat a = s.stepStartOrientations[slot], b = s.orientations[slot];
+      if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
+      s.renderOrientations[slot] = Quat{a.x + (b.x - a.x) * alpha, a.y + (b.y - a.y) * alpha,
+                                        a.z + (b.z - a.z) * alpha, a.w + (b.w - a.w) * alpha}
+                                       .Normalized();
+    }
+  }
+
+  // Each actor's event, in actor order. Handlers may unsubscribe or destroy actors meanwhile.
+  s.raisingEvents = true;
+  for (size_t i = 0; i < s.actors.size(); ++i) {
+    RopeActor* actor = s.actors[i].get();
+    if (!actor) continue;
+    for (auto& h : actor->handlers)
+      if (!h.removed) h.fn(*actor);
+  }
+  s.raisingEvents = false;
+  for (auto& actor : s.actors)
+    if (actor) std::erase_if(actor->handlers, [](const RopeActor::Handler& h) { return h.removed; });
+  for (auto& [owner, h] : s.pendingHandlers)
+    if (RopeActor* actor = s.Actor(owner); actor && !h.removed) actor->handlers.push_back(std::move(h));
+  s.pendingHandlers.clear();
+  for (size_t i = 0; i < s.pendingDestroy.size(); ++i)
+    if (RopeActor* actor = s.actors[s.pendingDestroy[i]].get()) DestroyActor(actor->id);
+  s.pendingDestroy.clear();
+}
+
+void RopeSolver::Advance(float frameTime) {
+  RopeSolverState& s = *state_;
+  float fixed = s.settings.fixedTimeStep > 0 ? s.settings.fixedTimeStep : 1.0f / 60.0f;
+  if (std::isfinite(frameTime) && frameTime > 0) s.accumulator += frameTime;
+  int steps = 0;
+  while (s.accumulator >= fixed) {
+    if (steps == std::max(1, s.settings.maxStepsPerFrame)) {
+      s.accumulator = 0;  // too far behind: drop the rest rather than spiral
+      break;
+    }
+    Step(fixed);
+    s.accumulator -= fixed;
+    ++steps;
+  }
+  Interpolate(s.accumulator / fixed);
+}
+
+}  // namespace engine
+
+namespace engine::rope_detail {
+
+// ---------------------------------------------------------------------------------------------
+// Stages that touch every particle
+
+void BuildConstraints(RopeSolverState& s) {
+  s.segments.clear();
+  s.chains.clear();
+  s.bends.clear();
+  s.bendTwists.clear();
+  s.actorCollision.resize(s.actors.size());
+  for (auto& actorPtr : s.actors) {
+    if (!actorPtr) continue;
+    const RopeActor& a = *actorPtr;
+    // A rope folded flat back on itself needs about pi * radius of its length for the turn.
+    float spacing = std::max(a.layout.spacing, 1e-6f);
+    int exclusion = 1 + static_cast<int>(std::ceil(std::min(kPi * a.layout.radius / spacing, 1e6f)));
+    s.actorCollision[a.id.index] = {a.def.collides, a.def.selfCollides, exclusion, std::max(a.def.friction, 0.0f)};
+    const int* idx = a.solverIndices.data();
+    int first = static_cast<int>(s.segments.size());
+    for (int i = 0; i + 1 < a.particleCount; ++i) {
+      int sa = idx[i], sb = idx[i + 1];
+      s.segments.push_back({sa, sb, a.restLengths[i], 0.5f * (s.radii[sa] + s.radii[sb]), a.id.index, i});
+    }
+    s.chains.push_back({first, a.particleCount - 1 > 0 ? a.particleCount - 1 : 0,
+                        std::max(a.def.stretchCompliance, 0.0f), a.usesOrientedParticles()});
+    float bend = std::max(a.def.bendCompliance, 0.0f);
+    if (a.usesOrientedParticles()) {
+      for (int i = 0; i + 1 < a.particleCount; ++i)
+        s.bendTwists.push_back({idx[i], idx[i + 1], a.restDarboux[i], bend});
+    } else {
+      for (int i = 1; i + 1 < a.particleCount; ++i) s.bends.push_back({idx[i - 1], idx[i], idx[i + 1], bend});
+    }
+  }
+}
+
+void PrepareMasses(RopeSolverState& s) {
+  int n = s.SlotCount();
+  for (int i = 0; i < n; ++i) {
+    float m = s.invMasses[i];
+    s.w[i] = std::isfinite(m) && m > 0 ? m : 0.0f;
+    s.pinned[i] = 0;
+  }
+  s.stepPins.clear();
+  for (Pin& pin : s.pins) {
+    if (!pin.live || !pin.enabled) continue;
+    RopeActor* actor = s.Actor(pin.actor);
+    if (!actor || pin.particle < 0 || pin.particle >= actor->particleCount) continue;
+    int slot = actor->solverIndices[pin.particle];
+    s.w[slot] = 0;
+    s.pinned[slot] = 1;
+    s.stepPins.push_back({slot, Xyz(s.positions[slot]), pin.target});
+  }
+  // Collision margins: how far each particle can get this step, at its present speed.
+  float dt = s.settings.fixedTimeStep > 0 ? s.settings.fixedTimeStep : 1.0f / 60.0f;
+  float fall = 0.5f * s.settings.gravity.Length() * dt * dt;
+  for (int i = 0; i < n; ++i) {
+    const Vec4& v = s.velocities[i];
+    float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    s.travel[i] = std::isfinite(speed) ? speed * dt + fall : 0.0f;
+  }
+  for (const ActiveSlotPin& pin : s.stepPins) s.travel[pin.slot] = Distance(pin.start, pin.target);
+  // Rotational inverse mass of rod particles: a segment's mass spread over its length.
+  for (auto& actorPtr : s.actors) {
+    if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
+    float spacing = std::max(actorPtr->layout.spacing, 1e-4f);
+    for (int slot : actorPtr->solverIndices) {
+      float m = s.invMasses[slot];
+      s.wq[slot] = std::isfinite(m) && m > 0 ? m / (spacing * spacing) : 0.0f;
+    }
+  }
+}
+
+void IntegrateParticles(RopeSolverState& s, float h) {
+  const int n = s.SlotCount();
+  const Vec3 g = s.settings.gravity * h;
+  const float keep = std::max(0.0f, 1.0f - std::max(s.settings.damping, 0.0f) * h);
+  Vec4* x = s.positions.data();
+  Vec4* v = s.velocities.data();
+  Vec4* prev = s.prevPositions.data();
+  const float* w = s.w.data();
+  for (int i = 0; i < n; ++i) {
+    prev[i] = x[i];
+    if (w[i] == 0) continue;
+    float vx = (v[i].x + g.x) * keep, vy = (v[i].y + g.y) * keep, vz = (v[i].z + g.z) * keep;
+    v[i] = {vx, vy, vz, 0};
+    x[i].x += vx * h;
+    x[i].y += vy * h;
+    x[i].z += vz * h;
+  }
+  // Oriented particles turn with their angular velocity.
+  for (auto& actorPtr : s.actors) {
+    if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
+    for (int p = 0; p < actorPtr->particleCount; ++p) {
+      int i = actorPtr->solverIndices[p];
+      Quat q = s.orientations[i];
+      s.prevOrientations[i] = q;
+      Vec4& om = s.angularVelocities[i];
+      om = {om.x * keep, om.y * keep, om.z * keep, 0};
+      Quat spin = Quat{om.x, om.y, om.z, 0} * q;
+      float k = 0.5f * h;
+      s.orientations[i] = Quat{q.x + spin.x * k, q.y + spin.y * k, q.z + spin.z * k, q.w + spin.w * k}.Normalized();
+    }
+  }
+}
+
+void MovePins(RopeSolverState& s, float fraction) {
+  for (const ActiveSlotPin& pin : s.stepPins) {
+    Vec3 p = Lerp(pin.start, pin.target, fraction);
+    s.positions[pin.slot] = WithXyz(p, s.positions[pin.slot].w);
+  }
+}
+
+void UpdateVelocities(RopeSolverState& s, float h) {
+  const int n = s.SlotCount();
+  const float inv = 1.0f / h;
+  const Vec4* x = s.positions.data();
+  const Vec4* prev = s.prevPositions.data();
+  Vec4* v = s.velocities.data();
+  const float* w = s.w.data();
+  const uint8_t* pinned = s.pinned.data();
+  for (int i = 0; i < n; ++i) {
+    if (w[i] == 0 && !pinned[i]) continue;
+    v[i] = {(x[i].x - prev[i].x) * inv, (x[i].y - prev[i].y) * inv, (x[i].z - prev[i].z) * inv, 0};
+  }
+  for (auto& actorPtr : s.actors) {
+    if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
+    for (int p = 0; p < actorPtr->particleCount; ++p) {
+      int i = actorPtr->solverIndices[p];
+      Quat d = s.orientations[i] * s.prevOrientations[i].Conjugate();
+      float sign = d.w < 0 ? -1.0f : 1.0f;
+      s.angularVelocities[i] = {2 * d.x * inv * sign, 2 * d.y * inv * sign, 2 * d.z * inv * sign, 0};
+    }
+  }
+}
+
+}  // namespace engine::rope_detail

@@ -1,0 +1,159 @@
+// The rope simulator: particles in flat per-slot arrays, moved by extended position-based
+// dynamics with small substeps at a fixed rate, drawn from positions interpolated between steps.
+// Actors (ropes, rods) own a pool of slots; their solver-index table maps particle i to a slot.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/rope/blueprint.h"
+
+namespace engine {
+
+class RopeSolver;
+struct RopeSolverState;
+
+enum class RopeActorKind {
+  Rope,  // particles without orientation: stretch and bending
+  Rod,   // oriented particles: stretch-shear and bend-twist
+};
+
+struct RopeActorId {
+  int index = -1;
+  uint32_t generation = 0;
+  bool IsNull() const { return index < 0; }
+  bool operator==(const RopeActorId&) const = default;
+};
+struct RopePinId {
+  int index = -1;
+  uint32_t generation = 0;
+  bool IsNull() const { return index < 0; }
+  bool operator==(const RopePinId&) const = default;
+};
+struct RopeColliderId {
+  int index = -1;
+  uint32_t generation = 0;
+  bool IsNull() const { return index < 0; }
+  bool operator==(const RopeColliderId&) const = default;
+};
+
+struct RopeActorDef {
+  RopeActorKind kind = RopeActorKind::Rope;
+  RopeBlueprint blueprint;
+  // The actor's frame: blueprint space to world (no scale: sizes are the blueprint's).
+  // ResetParticles uses the frame of the moment.
+  Vec3 position;
+  Quat rotation;
+  float stretchCompliance = 0.0f;  // 0 is as stiff as the solver gets
+  float bendCompliance = 1e-3f;    // larger drapes more
+  float friction = 0.3f;
+  bool collides = true;      // with other actors
+  bool selfCollides = true;  // distant parts of itself
+};
+
+// One simulated body, owned by its solver; the pointer stays valid until the actor is destroyed.
+struct RopeActor {
+  RopeSolver* solver = nullptr;
+  RopeActorId id;
+  RopeActorDef def;
+  RopeLayout layout;               // the blueprint, sampled once
+  int particleCount = 0;           // active particles
+  std::vector<int> solverIndices;  // particle i -> slot; entries from particleCount on are the idle pool
+  std::vector<float> restLengths;  // segment i joins particles i and i+1
+  std::vector<Quat> restDarboux;   // rods: rest bend and twist between particles i and i+1
+  float restLength = 0;            // sum of the active segments' rest lengths
+
+  bool usesOrientedParticles() const { return def.kind == RopeActorKind::Rod; }
+  int poolSize() const { return static_cast<int>(solverIndices.size()); }
+  float maxLength() const { return (poolSize() - 1) * layout.spacing; }
+
+  // Interpolation event handlers (use RopeSolver::SubscribeInterpolation).
+  struct Handler {
+    int token = 0;
+    std::function<void(const RopeActor&)> fn;
+    bool removed = false;
+  };
+  std::vector<Handler> handlers;
+};
+
+struct RopeSolverSettings {
+  Vec3 gravity{0, -9.81f, 0};
+  float damping = 0.5f;          // share of velocity lost per second
+  int substeps = 10;             // per fixed step; at least 1
+  int iterations = 1;            // constraint passes per substep
+  float fixedTimeStep = 1.0f / 60.0f;
+  int maxStepsPerFrame = 4;      // Advance drops time beyond this rather than falling behind
+  bool collisions = true;        // between actors and against the static colliders
+};
+
+class RopeSolver {
+ public:
+  explicit RopeSolver(const RopeSolverSettings& settings = {});
+  ~RopeSolver();
+  RopeSolver(const RopeSolver&) = delete;
+  RopeSolver& operator=(const RopeSolver&) = delete;
+
+  RopeSolverSettings& settings();
+  const RopeSolverSettings& settings() const;
+
+  // Actors. Creating one may grow the slot arrays; stepping never does.
+  RopeActorId CreateActor(const RopeActorDef& def);
+  void DestroyActor(RopeActorId id);
+  const RopeActor* GetActor(RopeActorId id) const;  // null for a destroyed or unknown id
+  void SetActorFrame(RopeActorId id, Vec3 position, Quat rotation);
+  void ResetParticles(RopeActorId id);  // back to the blueprint in the actor's frame, at rest
+  // Adds or removes particles at the cursor (beside the fixed end, particle 0) until the rest
+  // length is newLength, clamped to [0, maxLength]. When the rope gets shorter than the distance
+  // between its first and last pins, the last pin lets go.
+  void ChangeLength(RopeActorId id, float newLength);
+  int SubscribeInterpolation(RopeActorId id, std::function<void(const RopeActor&)> handler);
+  void UnsubscribeInterpolation(RopeActorId id, int token);
+
+  // Pins hold a particle at a world point; each step carries it there from where it was.
+  // The pin follows its particle when the cursor adds or removes particles before it.
+  RopePinId AddPin(RopeActorId actor, int particle, Vec3 target);
+  void RemovePin(RopePinId pin);
+  void SetPinTarget(RopePinId pin, Vec3 target);
+  void SetPinEnabled(RopePinId pin, bool enabled);
+  bool IsPinEnabled(RopePinId pin) const;
+  int PinParticle(RopePinId pin) const;  // -1 for an unknown pin
+
+  // Static colliders the scene declares (the board behind the ropes).
+  RopeColliderId AddPlane(Vec3 point, Vec3 normal, float friction = 0.3f);
+  RopeColliderId AddBox(Vec3 center, Vec3 halfExtents, Quat rotation = {}, float friction = 0.3f);
+  void RemoveCollider(RopeColliderId collider);
+
+  // Per-slot arrays. Values written between steps are the state the next step starts from.
+  int SlotCount() const;
+  std::span<Vec4> positions();
+  std::span<Vec4> velocities();
+  std::span<Vec4> angularVelocities();
+  std::span<Quat> orientations();
+  std::span<const Vec4> positions() const;
+  std::span<const Vec4> velocities() const;
+  std::span<const Vec4> angularVelocities() const;
+  std::span<const Quat> orientations() const;
+  std::span<const float> invMasses() const;
+  std::span<const float> radii() const;
+  std::span<const int> actorOfSlot() const;  // owning actor's index, -1 for a free slot
+  std::span<const Vec4> renderPositions() const;  // interpolated for display
+  std::span<const Quat> renderOrientations() const;
+
+  void Step(float dt);            // one fixed step: settings().substeps substeps
+  void Interpolate(float alpha);  // display state between the last two steps, then actor events
+  void Advance(float frameTime);  // fixed steps for the elapsed time, then Interpolate
+  int StepCount() const;
+
+  // Diagnostics: runs after every substep (tests use it to watch for pass-through).
+  using SubstepObserver = void (*)(const RopeSolver& solver, void* user);
+  void SetSubstepObserver(SubstepObserver observer, void* user);
+
+ private:
+  std::unique_ptr<RopeSolverState> state_;
+};
+
+}  // namespace engine

@@ -1,0 +1,178 @@
+// Inside the rope solver: the state every stage of the step reads and writes, and the stages.
+// One step is a plain pipeline over these arrays (see RopeSolver::Step in solver.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/rope/solver.h"
+
+namespace engine::rope_detail {
+
+// A segment of an actor's chain: a capsule between two particles.
+struct Segment {
+  int a, b;        // slots
+  float rest;      // rest length
+  float radius;    // capsule radius
+  int actor;       // actor index
+  int index;       // segment index along its actor
+};
+
+struct Chain {  // one actor's run of segments in the segment array
+  int first, count;
+  float compliance;
+  bool oriented;
+};
+
+struct Bend {  // three consecutive particles of a rope; b is the middle one
+  int a, b, c;
+  float compliance;
+};
+
+struct BendTwist {  // two consecutive oriented particles of a rod
+  int a, b;
+  Quat restDarboux;
+  float compliance;
+};
+
+struct Pin {
+  RopeActorId actor;
+  int particle = -1;
+  int originalParticle = -1;  // where ResetParticles puts it back
+  Vec3 target;
+  bool enabled = true;
+  bool releasedByCursor = false;  // ResetParticles takes such a pin up again
+  bool live = false;
+  uint32_t generation = 0;
+};
+
+enum class ColliderShape { Plane, Box };
+struct Collider {
+  ColliderShape shape = ColliderShape::Plane;
+  Vec3 center;       // plane: a point on it
+  Vec3 normal;       // plane only
+  Vec3 halfExtents;  // box only
+  Quat rotation;     // box only
+  float friction = 0.3f;
+  bool live = false;
+  uint32_t generation = 0;
+};
+
+struct ActiveSlotPin {  // a pin resolved to its slot for this step
+  int slot;
+  Vec3 start, target;
+};
+
+struct Candidate {  // segments that may touch during this step
+  int segA, segB;
+  float friction;
+};
+struct ColliderCandidate {
+  int slot, collider;
+};
+struct ActorCollision {  // per actor index, rebuilt with the constraints
+  bool collides, selfCollides;
+  int selfExclusion;  // segments closer than this along the rope never collide
+  float friction;
+};
+struct GridEntry {
+  int segment;
+  int cx, cy;
+};
+
+struct Aabb {
+  Vec3 min, max;
+};
+
+}  // namespace engine::rope_detail
+
+namespace engine {
+
+struct RopeSolverState {
+  RopeSolver* owner = nullptr;
+  RopeSolverSettings settings;
+
+  // Per slot, visible through RopeSolver.
+  std::vector<Vec4> positions, velocities, angularVelocities;
+  std::vector<Quat> orientations;
+  std::vector<float> invMasses, radii;
+  std::vector<int> actorOfSlot;
+  std::vector<Vec4> renderPositions;
+  std::vector<Quat> renderOrientations;
+
+  // Per slot, inside the step.
+  std::vector<Vec4> stepStartPositions;  // interpolation runs from these to positions
+  std::vector<Quat> stepStartOrientations;
+  std::vector<Vec4> prevPositions;  // start of the current substep
+  std::vector<Quat> prevOrientations;
+  std::vector<float> w;             // inverse mass used by the constraints: pinned and idle slots are 0
+  std::vector<float> wq;            // inverse rotational mass, oriented slots only
+  std::vector<uint8_t> pinned;
+  std::vector<float> travel;        // how far each particle may move this step (collision margins)
+
+  std::vector<std::unique_ptr<RopeActor>> actors;  // null where an actor was destroyed
+  std::vector<uint32_t> actorGenerations;
+  std::vector<int> pendingDestroy;  // actors destroyed while events ran
+  std::vector<std::pair<RopeActorId, RopeActor::Handler>> pendingHandlers;  // subscribed meanwhile
+  bool raisingEvents = false;
+  int nextToken = 1;
+
+  std::vector<rope_detail::Pin> pins;
+  std::vector<rope_detail::Collider> colliders;
+
+  // Constraints, rebuilt from the actors at the start of every step.
+  std::vector<rope_detail::Segment> segments;
+  std::vector<rope_detail::Chain> chains;
+  std::vector<rope_detail::Bend> bends;
+  std::vector<rope_detail::BendTwist> bendTwists;
+  std::vector<rope_detail::ActiveSlotPin> stepPins;
+  std::vector<rope_detail::ActorCollision> actorCollision;
+
+  // Chain solve scratch, one entry per segment.
+  std::vector<Vec3> chainNormal;
+  std::vector<float> chainUpper, chainRhs, chainLambda;
+
+  // Collision detection, once per step.
+  std::vector<rope_detail::Aabb> segmentBounds;
+  std::vector<rope_detail::GridEntry> gridEntries, gridSorted;
+  std::vector<int> gridBucketStart;
+  std::vector<rope_detail::Candidate> candidates;
+  std::vector<rope_detail::ColliderCandidate> colliderCandidates;
+
+  float accumulator = 0;
+  int stepCount = 0;
+  RopeSolver::SubstepObserver observer = nullptr;
+  void* observerUser = nullptr;
+
+  RopeActor* Actor(RopeActorId id) const;
+  int SlotCount() const { return static_cast<int>(positions.size()); }
+};
+
+}  // namespace engine
+
+namespace engine::rope_detail {
+
+// Stages of one step, in pipeline order (solver.cpp runs them).
+void BuildConstraints(RopeSolverState& s);
+void PrepareMasses(RopeSolverState& s);
+void FindCandidates(RopeSolverState& s, float dt);
+void IntegrateParticles(RopeSolverState& s, float h);
+void MovePins(RopeSolverState& s, float fraction);
+void SolveBending(RopeSolverState& s, float h);
+void SolveRods(RopeSolverState& s, float h);
+void SolveStretch(RopeSolverState& s, float h);
+void SolveContacts(RopeSolverState& s);
+void SolveColliders(RopeSolverState& s);
+void UpdateVelocities(RopeSolverState& s, float h);
+
+// Cursor and reset (cursor.cpp).
+void ChangeActorLength(RopeSolverState& s, RopeActor& actor, float newLength);
+void ResetActorParticles(RopeSolverState& s, RopeActor& actor);
+
+// Small geometry shared by the stages.
+void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t);
+inline Vec3 Xyz(const Vec4& v) { return {v.x, v.y, v.z}; }
+inline Vec4 WithXyz(Vec3 v, float w) { return {v.x, v.y, v.z, w}; }
+
+}  // namespace engine::rope_detail
