@@ -1,0 +1,235 @@
+// The lifecycle of components: waking at scene load and at activation, Start
+// before the first Update, OnDisable and OnDestroy, the enabled flag.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "tests/engine/core/engine_fixture.h"
+
+using namespace engine;
+using engine::test::Events;
+using engine::test::Record;
+using engine::test::RunFrames;
+
+namespace {
+
+// Records every hook as "<tag>.<Hook>" (the tag defaults to the object's name).
+class LcProbe : public Component {
+  QUORL_COMPONENT(LcProbe, Component)
+ public:
+  std::string tag;
+  bool logFrames = false;  // Update hooks add "@frame"
+
+  std::string Label() const { return tag.empty() ? gameObject()->name : tag; }
+  void Awake() override { Record(Label() + ".Awake"); }
+  void OnEnable() override { Record(Label() + ".OnEnable"); }
+  void Start() override { Record(Label() + ".Start"); }
+  void FixedUpdate() override {
+    if (logFrames) Record(Label() + ".FixedUpdate@" + std::to_string(Time::frameCount()));
+  }
+  void Update() override {
+    if (logFrames) Record(Label() + ".Update@" + std::to_string(Time::frameCount()));
+  }
+  void OnDisable() override { Record(Label() + ".OnDisable"); }
+  void OnDestroy() override { Record(Label() + ".OnDestroy"); }
+};
+
+QUORL_DESCRIBE(LcProbe) { t.Field("tag", &LcProbe::tag); }
+
+LcProbe* AddProbe(GameObject* go, const std::string& tag = {}, bool logFrames = false) {
+  auto* p = go->AddComponent<LcProbe>();
+  p->tag = tag;
+  p->logFrames = logFrames;
+  return p;
+}
+
+std::vector<std::string> Take() {
+  std::vector<std::string> out;
+  out.swap(Events());
+  return out;
+}
+
+using Lifecycle = engine::test::EngineTest;
+
+TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
+  SceneManager::SetBuildScene(0, "Lifecycle", [](std::string*) {
+    GameObject* a = CreateGameObject("A");
+    AddProbe(a, "", true);
+    GameObject* b = CreateGameObject("B", a->transform());
+    AddProbe(b, "B1", true);
+    AddProbe(b, "B2", true);
+    GameObject* hidden = CreateGameObject("Hidden", a->transform());
+    hidden->SetActive(false);
+    AddProbe(hidden);
+    GameObject* c = CreateGameObject("C");
+    AddProbe(c, "", true);
+    AddProbe(c, "Off", true)->setEnabled(false);
+    // Nothing wakes while the scene is being built.
+    EXPECT_TRUE(Events().empty());
+    return true;
+  });
+  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B1.Awake", "B1.OnEnable", "B2.Awake",
+                                              "B2.OnEnable", "C.Awake", "C.OnEnable", "Off.Awake"}));
+  RunFrames(1);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"A.Start", "B1.Start", "B2.Start", "C.Start", "A.FixedUpdate@1",
+                                              "B1.FixedUpdate@1", "B2.FixedUpdate@1", "C.FixedUpdate@1",
+                                              "A.Update@1", "B1.Update@1", "B2.Update@1", "C.Update@1"}));
+  RunFrames(1);
+  std::vector<std::string> second = Take();
+  EXPECT_EQ(std::count_if(second.begin(), second.end(),
+                          [](const std::string& e) { return e.find("Start") != std::string::npos; }),
+            0);
+}
+
+TEST_F(Lifecycle, DeactivationAndReactivationCallDisableAndEnableButWakeOnce) {
+  GameObject* root = CreateGameObject("Root");
+  GameObject* child = CreateGameObject("Child", root->transform());
+  AddProbe(root);
+  AddProbe(child);
+  Take();
+  RunFrames(1);
+  Take();
+
+  root->SetActive(false);
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Root.OnDisable", "Child.OnDisable"}));
+
+  child->SetActive(false);  // already dark: no second OnDisable
+  EXPECT_TRUE(Take().empty());
+  root->SetActive(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Root.OnEnable"}));
+  child->SetActive(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Child.OnEnable"}));
+  RunFrames(1);  // no second Start
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(Lifecycle, EnabledFlagCallsOnEnableAndOnDisableOnly) {
+  GameObject* go = CreateGameObject("Go");
+  LcProbe* p = AddProbe(go);
+  RunFrames(1);
+  Take();
+  p->setEnabled(false);
+  EXPECT_FALSE(p->isActiveAndEnabled());
+  p->setEnabled(false);
+  p->setEnabled(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Go.OnDisable", "Go.OnEnable"}));
+
+  // Disabled on an inactive object: becoming live wakes it but does not enable it.
+  GameObject* dark = CreateGameObject("Dark");
+  dark->SetActive(false);
+  LcProbe* q = AddProbe(dark);
+  q->setEnabled(false);
+  dark->SetActive(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Dark.Awake"}));
+  RunFrames(1);
+  EXPECT_TRUE(Take().empty());  // a disabled component does not start
+  q->setEnabled(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Dark.OnEnable"}));
+  RunFrames(1);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Dark.Start"}));
+}
+
+TEST_F(Lifecycle, ComponentAddedToLiveObjectWakesAtOnceAndStartsNextFrame) {
+  GameObject* go = CreateGameObject("Go");
+  AddProbe(go, "", true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Go.Awake", "Go.OnEnable"}));
+  RunFrames(1);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Go.Start", "Go.FixedUpdate@1", "Go.Update@1"}));
+}
+
+TEST_F(Lifecycle, DestroyCallsOnDisableThenOnDestroyForEveryObjectBelow) {
+  GameObject* root = CreateGameObject("Root");
+  AddProbe(root);
+  GameObject* child = CreateGameObject("Child", root->transform());
+  AddProbe(child);
+  GameObject* sleeper = CreateGameObject("Sleeper", root->transform());
+  sleeper->SetActive(false);
+  AddProbe(sleeper);  // never woke: no OnDestroy
+  RunFrames(1);
+  Take();
+  DestroyImmediate(root);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Root.OnDisable", "Child.OnDisable", "Root.OnDestroy",
+                                              "Child.OnDestroy"}));
+  EXPECT_EQ(GameObject::Find("Root"), nullptr);
+  EXPECT_TRUE(RootObjects().empty());
+}
+
+TEST_F(Lifecycle, DestroyingOneComponentLeavesItsObject) {
+  GameObject* go = CreateGameObject("Go");
+  LcProbe* p = AddProbe(go, "P");
+  AddProbe(go, "Q");
+  Take();
+  Ref<LcProbe> ref(p);
+  Destroy(p);
+  EXPECT_TRUE(ref);  // still there until the end of the frame
+  RunFrames(1);
+  EXPECT_FALSE(ref);
+  std::vector<std::string> events = Take();
+  EXPECT_NE(std::find(events.begin(), events.end(), "P.OnDestroy"), events.end());
+  EXPECT_EQ(std::find(events.begin(), events.end(), "Q.OnDestroy"), events.end());
+  EXPECT_EQ(go->GetComponents<LcProbe>().size(), 1u);
+  EXPECT_EQ(go->GetComponent<LcProbe>()->tag, "Q");
+}
+
+TEST_F(Lifecycle, ComponentCopiedUnderAnInactiveParentWakesOnlyWhenItBecomesLive) {
+  GameObject* templ = CreateGameObject("Template");
+  AddProbe(templ, "T");
+  GameObject* shelf = CreateGameObject("Shelf");
+  shelf->SetActive(false);
+  RunFrames(1);
+  Take();
+
+  GameObject* copy = Instantiate(templ, shelf->transform());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->activeSelf());
+  EXPECT_FALSE(copy->activeInHierarchy());
+  RunFrames(2);
+  EXPECT_TRUE(Take().empty());
+
+  shelf->SetActive(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"T.Awake", "T.OnEnable"}));
+  RunFrames(1);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"T.Start"}));
+}
+
+TEST_F(Lifecycle, CopyOfAnInactiveTemplateStaysAsleepUntilActivated) {
+  GameObject* templ = CreateGameObject("Template");
+  templ->SetActive(false);
+  AddProbe(templ, "T");
+  GameObject* copy = Instantiate(templ);
+  EXPECT_FALSE(copy->activeSelf());
+  RunFrames(1);
+  EXPECT_TRUE(Take().empty());
+  copy->SetActive(true);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"T.Awake", "T.OnEnable"}));
+}
+
+TEST_F(Lifecycle, ReparentingUnderAnInactiveParentDisablesAndBackEnables) {
+  GameObject* live = CreateGameObject("Live");
+  GameObject* dark = CreateGameObject("Dark");
+  dark->SetActive(false);
+  GameObject* go = CreateGameObject("Go", live->transform());
+  AddProbe(go);
+  Take();
+  go->transform()->SetParent(dark->transform());
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Go.OnDisable"}));
+  go->transform()->SetParent(nullptr);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Go.OnEnable"}));
+}
+
+TEST_F(Lifecycle, FindSeesOnlyLiveObjects) {
+  GameObject* root = CreateGameObject("Root");
+  GameObject* child = CreateGameObject("Child", root->transform());
+  EXPECT_EQ(GameObject::Find("Child"), child);
+  root->SetActive(false);
+  EXPECT_EQ(GameObject::Find("Child"), nullptr);
+  EXPECT_EQ(root->transform()->Find("Child"), child->transform());  // a path finds inactive ones too
+}
+
+}  // namespace
