@@ -1,0 +1,234 @@
+#include "engine/app/window_glfw.h"
+
+#include <cstdlib>
+
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/render/font.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer_gl.h"
+#include "engine/time/time.h"
+
+#if QUORL_HAS_GLFW
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#endif
+
+namespace engine {
+
+#if QUORL_HAS_GLFW
+
+namespace {
+
+std::string g_lastGlfwError;
+bool g_windowOpen = false;
+
+void OnGlfwError(int, const char* description) { g_lastGlfwError = description ? description : "unknown error"; }
+
+bool MapKey(int glfwKey, Key* key) {
+  switch (glfwKey) {
+    case GLFW_KEY_W: *key = Key::W; return true;
+    case GLFW_KEY_S: *key = Key::S; return true;
+    case GLFW_KEY_A: *key = Key::A; return true;
+    case GLFW_KEY_D: *key = Key::D; return true;
+    case GLFW_KEY_SPACE: *key = Key::Space; return true;
+    case GLFW_KEY_ESCAPE: *key = Key::Escape; return true;
+    case GLFW_KEY_ENTER:
+    case GLFW_KEY_KP_ENTER: *key = Key::Enter; return true;
+    case GLFW_KEY_BACKSPACE: *key = Key::Backspace; return true;
+    case GLFW_KEY_LEFT: *key = Key::Left; return true;
+    case GLFW_KEY_RIGHT: *key = Key::Right; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+struct GlfwWindow::Impl {
+  GLFWwindow* window = nullptr;
+  int swapInterval = -2;  // not set yet
+
+  // Window coordinates (origin top-left) to framebuffer pixels (origin bottom-left).
+  Vec2 ToPixels(double x, double y) const {
+    int ww = 0, wh = 0, fw = 0, fh = 0;
+    glfwGetWindowSize(window, &ww, &wh);
+    glfwGetFramebufferSize(window, &fw, &fh);
+    const double sx = ww > 0 ? static_cast<double>(fw) / ww : 1.0;
+    const double sy = wh > 0 ? static_cast<double>(fh) / wh : 1.0;
+    return {static_cast<float>(x * sx), static_cast<float>(fh - y * sy)};
+  }
+  Vec2 CursorPixels() const {
+    double x = 0, y = 0;
+    glfwGetCursorPos(window, &x, &y);
+    return ToPixels(x, y);
+  }
+
+  static Impl* From(GLFWwindow* w) { return static_cast<Impl*>(glfwGetWindowUserPointer(w)); }
+
+  static void OnFramebufferSize(GLFWwindow*, int width, int height) { Screen::SetSize(width, height); }
+  static void OnCursor(GLFWwindow* w, double x, double y) { Input::PointerMove(From(w)->ToPixels(x, y)); }
+  static void OnMouseButton(GLFWwindow* w, int button, int action, int) {
+    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+    const Vec2 at = From(w)->CursorPixels();
+    if (action == GLFW_PRESS) Input::PointerPress(at);
+    else if (action == GLFW_RELEASE) Input::PointerRelease(at);
+  }
+  static void OnKey(GLFWwindow*, int glfwKey, int, int action, int) {
+    Key key;
+    if (!MapKey(glfwKey, &key)) return;
+    if (action == GLFW_PRESS || action == GLFW_REPEAT) {
+      Input::SetKey(key, true);
+      if (key == Key::Backspace) Input::PressBackspace();  // repeats erase one more each
+    } else if (action == GLFW_RELEASE) {
+      Input::SetKey(key, false);
+    }
+  }
+  static void OnChar(GLFWwindow*, unsigned int codepoint) {
+    Input::TypeText(EncodeUtf8(static_cast<char32_t>(codepoint)));
+  }
+  // Keys released while another window had the focus never reach us: let go of all.
+  static void OnFocus(GLFWwindow* w, int focused) {
+    if (focused) return;
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k) Input::SetKey(static_cast<Key>(k), false);
+    if (Input::GetMouseButton(0)) Input::PointerRelease(From(w)->CursorPixels());
+  }
+};
+
+GlfwWindow::GlfwWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& options, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<GlfwWindow> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (g_windowOpen) return fail("a window is already open");
+  g_lastGlfwError.clear();
+  glfwSetErrorCallback(OnGlfwError);
+  if (!glfwInit()) {
+    std::string why = "GLFW cannot start (" + g_lastGlfwError + ")";
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      why += "; no display is set: run headless, or under xvfb-run -a";
+    return fail(why);
+  }
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_RESIZABLE, options.resizable ? GLFW_TRUE : GLFW_FALSE);
+  // The renderer draws into its own multisampled frame; the window's needs none.
+  glfwWindowHint(GLFW_SAMPLES, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  if (options.openGlEs) {
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  } else {
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  }
+  GLFWwindow* window = glfwCreateWindow(std::max(options.width, 1), std::max(options.height, 1),
+                                        options.title.c_str(), nullptr, nullptr);
+  if (!window) {
+    std::string why = "cannot create a window with an " + std::string(options.openGlEs ? "OpenGL ES 3.0" : "OpenGL 3.3") +
+                      " context (" + g_lastGlfwError + ")";
+    glfwTerminate();
+    return fail(why);
+  }
+  glfwMakeContextCurrent(window);
+  auto impl = std::make_unique<Impl>();
+  impl->window = window;
+
+  GlRendererOptions ro;
+  ro.dialect = options.openGlEs ? GlslDialect::Es300 : GlslDialect::Core330;
+  ro.msaaSamples = options.msaaSamples;
+  std::string why;
+  std::unique_ptr<Renderer> renderer = CreateGlRenderer(glfwGetProcAddress, ro, &why);
+  if (!renderer) {
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return fail(why);
+  }
+  Graphics::SetRenderer(std::move(renderer));
+
+  glfwSetWindowUserPointer(window, impl.get());
+  glfwSetFramebufferSizeCallback(window, Impl::OnFramebufferSize);
+  glfwSetCursorPosCallback(window, Impl::OnCursor);
+  glfwSetMouseButtonCallback(window, Impl::OnMouseButton);
+  glfwSetKeyCallback(window, Impl::OnKey);
+  glfwSetCharCallback(window, Impl::OnChar);
+  glfwSetWindowFocusCallback(window, Impl::OnFocus);
+  int fw = 0, fh = 0;
+  glfwGetFramebufferSize(window, &fw, &fh);
+  Screen::SetSize(fw, fh);
+  g_windowOpen = true;
+  return std::unique_ptr<GlfwWindow>(new GlfwWindow(std::move(impl)));
+}
+
+GlfwWindow::~GlfwWindow() {
+  glfwMakeContextCurrent(impl_->window);
+  Graphics::SetRenderer(nullptr);  // deletes the GL objects while the context lives
+  glfwDestroyWindow(impl_->window);
+  glfwTerminate();
+  g_windowOpen = false;
+}
+
+bool GlfwWindow::PollEvents() {
+  glfwPollEvents();
+  return !glfwWindowShouldClose(impl_->window);
+}
+
+void GlfwWindow::Present() {
+  const int interval = Time::targetFrameRate() > 0 ? 0 : 1;
+  if (interval != impl_->swapInterval) {
+    glfwSwapInterval(interval);
+    impl_->swapInterval = interval;
+  }
+  glfwSwapBuffers(impl_->window);
+}
+
+bool GlfwWindow::Screenshot(const std::string& path, std::string* error) {
+  return Graphics::SaveScreenshot(path, error);
+}
+
+int GlfwWindow::framebufferWidth() const {
+  int w = 0, h = 0;
+  glfwGetFramebufferSize(impl_->window, &w, &h);
+  return w;
+}
+
+int GlfwWindow::framebufferHeight() const {
+  int w = 0, h = 0;
+  glfwGetFramebufferSize(impl_->window, &w, &h);
+  return h;
+}
+
+void GlfwWindow::RequestClose() { glfwSetWindowShouldClose(impl_->window, GLFW_TRUE); }
+
+#else  // no GLFW in this build
+
+struct GlfwWindow::Impl {};
+GlfwWindow::GlfwWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlfwWindow::~GlfwWindow() = default;
+std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions&, std::string* error) {
+  if (error) *error = "this build has no window back end (GLFW or OpenGL was not found)";
+  return nullptr;
+}
+bool GlfwWindow::PollEvents() { return false; }
+void GlfwWindow::Present() {}
+bool GlfwWindow::Screenshot(const std::string&, std::string* error) {
+  if (error) *error = "no window";
+  return false;
+}
+int GlfwWindow::framebufferWidth() const { return 0; }
+int GlfwWindow::framebufferHeight() const { return 0; }
+void GlfwWindow::RequestClose() {}
+
+#endif
+
+WindowFactory GlfwWindowFactory(WindowOptions options) {
+  return [options](std::string* error) -> std::unique_ptr<WindowBackend> { return GlfwWindow::Open(options, error); };
+}
+
+}  // namespace engine

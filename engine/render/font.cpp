@@ -1,0 +1,374 @@
+#include "engine/render/font.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "engine/log/log.h"
+
+// Compiled into this file only, with internal linkage (see texture.cpp).
+#define STBRP_STATIC
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+struct Font::Impl {
+  stbtt_fontinfo info;
+};
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr int kAtlasSize = 1024;
+constexpr float kBakedSize = 64.0f;
+
+// ASCII, Latin-1, and the punctuation a game's texts tend to use.
+std::vector<int> BakedCodepoints() {
+  std::vector<int> cps;
+  for (int c = 32; c < 127; ++c) cps.push_back(c);
+  for (int c = 160; c < 256; ++c) cps.push_back(c);
+  for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2713,
+                0xFFFD})
+    cps.push_back(c);
+  return cps;
+}
+
+// One sequence starting at text[i]: its code point and its length (1 for a bad byte).
+char32_t DecodeOne(std::string_view text, size_t i, size_t* length) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  *length = 1;
+  if (b0 < 0x80) return b0;
+  int extra = 0;
+  char32_t cp = 0, minimum = 0;
+  if ((b0 & 0xE0) == 0xC0) extra = 1, cp = b0 & 0x1F, minimum = 0x80;
+  else if ((b0 & 0xF0) == 0xE0) extra = 2, cp = b0 & 0x0F, minimum = 0x800;
+  else if ((b0 & 0xF8) == 0xF0) extra = 3, cp = b0 & 0x07, minimum = 0x10000;
+  else return kReplacement;
+  if (i + static_cast<size_t>(extra) >= text.size()) return kReplacement;
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char b = byte(i + static_cast<size_t>(k));
+    if ((b & 0xC0) != 0x80) return kReplacement;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+  *length = static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    out.push_back(DecodeOne(text, i, &length));
+    i += length;
+  }
+  return out;
+}
+
+std::string EncodeUtf8(char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+std::string DropLastCodepoint(std::string_view text) {
+  size_t last = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    DecodeOne(text, i, &length);
+    last = i;
+    i += length;
+  }
+  return std::string(text.substr(0, last));
+}
+
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, &bytes)) {
+    if (error) *error = "cannot open font " + path;
+    return nullptr;
+  }
+  std::string reason;
+  auto font = LoadFromMemory(std::move(bytes), &reason);
+  if (!font && error) *error = path + ": " + reason;
+  return font;
+}
+
+std::shared_ptr<Font> Font::LoadFromMemory(std::vector<uint8_t> bytes, std::string* error) {
+  if (bytes.size() < 12 || stbtt_GetNumberOfFonts(bytes.data()) < 1) {
+    if (error) *error = "not a TrueType font";
+    return nullptr;
+  }
+  std::shared_ptr<Font> font(new Font());
+  font->data_ = std::move(bytes);
+  font->impl_ = std::make_unique<Impl>();
+  const unsigned char* data = font->data_.data();
+  if (!stbtt_InitFont(&font->impl_->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
+    if (error) *error = "not a TrueType font";
+    return nullptr;
+  }
+  const stbtt_fontinfo& info = font->impl_->info;
+  const float scale = stbtt_ScaleForPixelHeight(&info, kBakedSize);
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+  font->bakedSize_ = kBakedSize;
+  font->ascent_ = static_cast<float>(ascent) * scale;
+  font->descent_ = static_cast<float>(descent) * scale;
+  font->lineGap_ = static_cast<float>(gap) * scale;
+  font->kernScale_ = scale;
+
+  std::vector<int> codepoints;
+  for (int cp : BakedCodepoints())
+    if (stbtt_FindGlyphIndex(&info, cp) != 0) codepoints.push_back(cp);
+  if (codepoints.empty()) {
+    if (error) *error = "the font has none of the needed glyphs";
+    return nullptr;
+  }
+  std::vector<unsigned char> pixels(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+  std::vector<stbtt_packedchar> packed(codepoints.size());
+  stbtt_pack_context pack;
+  // Padding keeps the smaller mip levels from bleeding between glyphs.
+  if (!stbtt_PackBegin(&pack, pixels.data(), kAtlasSize, kAtlasSize, 0, 4, nullptr)) {
+    if (error) *error = "cannot start the glyph atlas";
+    return nullptr;
+  }
+  stbtt_pack_range range{};
+  range.font_size = kBakedSize;
+  range.array_of_unicode_codepoints = codepoints.data();
+  range.num_chars = static_cast<int>(codepoints.size());
+  range.chardata_for_range = packed.data();
+  const int packedAll = stbtt_PackFontRanges(&pack, data, 0, &range, 1);
+  stbtt_PackEnd(&pack);
+  if (!packedAll) Log::Warning("Font atlas is full; some glyphs are missing");
+
+  auto atlas = std::make_shared<Texture>(kAtlasSize, kAtlasSize, TextureFormat::Alpha8, true);
+  atlas->name = "font atlas";
+  atlas->wrapMode = WrapMode::Clamp;
+  auto& dst = atlas->EditData();
+  for (int y = 0; y < kAtlasSize; ++y)  // stb packs top row first; textures run bottom first
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * kAtlasSize, kAtlasSize,
+                dst.begin() + static_cast<std::ptrdiff_t>(kAtlasSize - 1 - y) * kAtlasSize);
+  atlas->Apply();
+  font->atlas_ = atlas;
+  for (size_t i = 0; i < codepoints.size(); ++i) {
+    const stbtt_packedchar& p = packed[i];
+    if (p.x1 == 0 && p.y1 == 0 && p.xadvance == 0) continue;  // did not fit
+    font->glyphs_[static_cast<char32_t>(codepoints[i])] =
+        Glyph{static_cast<float>(p.x0), static_cast<float>(p.y0), static_cast<float>(p.x1), static_cast<float>(p.y1),
+              p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance};
+  }
+  return font;
+}
+
+std::string Font::DefaultPath() {
+  std::vector<std::string> candidates;
+#ifdef QUORL_BUILD_ASSETS
+  candidates.push_back(std::string(QUORL_BUILD_ASSETS) + "/Fonts/DejaVuSans.ttf");
+#endif
+  candidates.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  std::error_code ec;
+  for (const auto& path : candidates)
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  return "";
+}
+
+std::shared_ptr<Font> Font::Default() {
+  static std::once_flag once;
+  static std::shared_ptr<Font> font;
+  std::call_once(once, [] {
+    const std::string path = DefaultPath();
+    if (path.empty()) {
+      Log::Error("DejaVuSans.ttf not found in the build's assets nor in /usr/share/fonts; texts stay empty");
+      return;
+    }
+    std::string error;
+    font = Load(path, &error);
+    if (!font) Log::Error("Cannot load the default font: " + error);
+  });
+  return font;
+}
+
+const Font::Glyph* Font::GlyphFor(char32_t cp) const {
+  auto it = glyphs_.find(cp);
+  if (it == glyphs_.end()) it = glyphs_.find(kReplacement);
+  if (it == glyphs_.end()) it = glyphs_.find(U'?');
+  return it == glyphs_.end() ? nullptr : &it->second;
+}
+
+float Font::Kerning(char32_t a, char32_t b) const {
+  return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
+         kernScale_;
+}
+
+float Font::LineHeight(float fontSize) const {
+  return (ascent_ - descent_ + lineGap_) * fontSize / bakedSize_;
+}
+
+namespace {
+struct PlacedGlyph {
+  char32_t cp;
+  float x;  // pen position, baked pixels
+};
+struct Line {
+  std::vector<PlacedGlyph> glyphs;
+  float width = 0;  // baked pixels
+};
+}  // namespace
+
+float Font::MeasureWidth(std::string_view utf8, float fontSize) const {
+  TextLayout layout = Layout(utf8, TextSettings{fontSize, {0, 0}, TextAnchor::LowerLeft, false, 1.0f});
+  return layout.lines ? layout.max.x - layout.min.x : 0.0f;
+}
+
+TextLayout Font::Layout(std::string_view utf8, const TextSettings& settings) const {
+  TextLayout out;
+  if (settings.fontSize <= 0 || !std::isfinite(settings.fontSize)) return out;
+  const float scale = settings.fontSize / bakedSize_;
+  const float maxWidth = settings.wrap && settings.box.x > 0 ? settings.box.x / scale : 0.0f;
+  const float spaceAdvance = GlyphFor(U' ') ? GlyphFor(U' ')->advance : bakedSize_ * 0.3f;
+
+  // Break into lines: at newlines, and (when wrapping) at the last space that fits.
+  std::vector<Line> lines(1);
+  std::u32string text = DecodeUtf8(utf8);
+  char32_t previous = 0;
+  for (char32_t cp : text) {
+    if (cp == U'\r') continue;
+    if (cp == U'\n') {
+      lines.emplace_back();
+      previous = 0;
+      continue;
+    }
+    Line& line = lines.back();
+    float advance;
+    if (cp == U'\t') {
+      advance = spaceAdvance * 4;
+      cp = U' ';
+    } else if (cp < 32) {
+      continue;
+    } else {
+      const Glyph* g = GlyphFor(cp);
+      advance = g ? g->advance : 0.0f;
+    }
+    float pen = line.width + (previous ? Kerning(previous, cp) : 0.0f);
+    if (maxWidth > 0 && cp != U' ' && pen + advance > maxWidth && !line.glyphs.empty()) {
+      // Move the current word to a new line; a word longer than the line breaks where it is.
+      size_t breakAt = line.glyphs.size();
+      for (size_t k = line.glyphs.size(); k-- > 0;)
+        if (line.glyphs[k].cp == U' ') {
+          breakAt = k;
+          break;
+        }
+      Line next;
+      if (breakAt < line.glyphs.size()) {
+        const float shift = breakAt + 1 < line.glyphs.size() ? line.glyphs[breakAt + 1].x : line.width;
+        for (size_t k = breakAt + 1; k < line.glyphs.size(); ++k)
+          next.glyphs.push_back({line.glyphs[k].cp, line.glyphs[k].x - shift});
+        next.width = line.width - shift;
+        line.width = line.glyphs[breakAt].x;
+        line.glyphs.resize(breakAt);
+        while (!line.glyphs.empty() && line.glyphs.back().cp == U' ') {
+          line.width = line.glyphs.back().x;
+          line.glyphs.pop_back();
+        }
+      }
+      lines.push_back(std::move(next));
+      pen = lines.back().width + (lines.back().glyphs.empty() ? 0.0f : Kerning(previous, cp));
+    }
+    Line& target = lines.back();
+    target.glyphs.push_back({cp, pen});
+    target.width = pen + advance;
+    previous = cp;
+  }
+
+  // Place the lines in the box.
+  const float lineHeight = LineHeight(settings.fontSize) * settings.lineSpacing;
+  const float ascent = ascent_ * scale, descent = descent_ * scale;
+  const int n = static_cast<int>(lines.size());
+  const float blockHeight = static_cast<float>(n - 1) * lineHeight + (ascent - descent);
+  const int column = static_cast<int>(settings.alignment) % 3, row = static_cast<int>(settings.alignment) / 3;
+  float top = settings.box.y;  // upper
+  if (row == 1) top = (settings.box.y + blockHeight) * 0.5f;
+  if (row == 2) top = blockHeight;
+  out.lines = n;
+  bool first = true;
+  for (int li = 0; li < n; ++li) {
+    const Line& line = lines[static_cast<size_t>(li)];
+    const float width = line.width * scale;
+    float left = 0;
+    if (column == 1) left = (settings.box.x - width) * 0.5f;
+    if (column == 2) left = settings.box.x - width;
+    const float baseline = top - ascent - static_cast<float>(li) * lineHeight;
+    const Vec2 lineMin{left, baseline + descent}, lineMax{left + width, baseline + ascent};
+    out.min = first ? lineMin : Vec2{std::min(out.min.x, lineMin.x), std::min(out.min.y, lineMin.y)};
+    out.max = first ? lineMax : Vec2{std::max(out.max.x, lineMax.x), std::max(out.max.y, lineMax.y)};
+    first = false;
+    for (const PlacedGlyph& pg : line.glyphs) {
+      if (pg.cp == U' ') continue;
+      const Glyph* g = GlyphFor(pg.cp);
+      if (!g || g->x1 <= g->x0) continue;
+      GlyphQuad q;
+      q.codepoint = pg.cp;
+      q.min = {left + (pg.x + g->xoff) * scale, baseline - g->yoff2 * scale};
+      q.max = {left + (pg.x + g->xoff2) * scale, baseline - g->yoff * scale};
+      const float size = static_cast<float>(kAtlasSize);
+      q.uvMin = {g->x0 / size, 1.0f - g->y1 / size};
+      q.uvMax = {g->x1 / size, 1.0f - g->y0 / size};
+      out.glyphs.push_back(q);
+    }
+  }
+  return out;
+}
+
+void AppendTextMesh(const TextLayout& layout, Vec2 origin, Color color, Mesh* mesh) {
+  auto& pos = mesh->EditPositions();
+  auto& uv = mesh->EditUvs();
+  auto& col = mesh->EditColors();
+  auto& idx = mesh->EditIndices();
+  for (const GlyphQuad& q : layout.glyphs) {
+    const uint32_t base = static_cast<uint32_t>(pos.size());
+    const Vec2 a = q.min + origin, b = q.max + origin;
+    pos.insert(pos.end(), {{a.x, a.y, 0}, {b.x, a.y, 0}, {b.x, b.y, 0}, {a.x, b.y, 0}});
+    uv.insert(uv.end(), {{q.uvMin.x, q.uvMin.y}, {q.uvMax.x, q.uvMin.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMin.x, q.uvMax.y}});
+    col.insert(col.end(), {color, color, color, color});
+    idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,364 @@
+// Draws a small scene in a real (hidden) window: a lit box, rope-like tubes,
+// impostor particles, confetti quads, a UI panel and a text line; writes the
+// screenshot and checks known pixels. Runs under xvfb-run -a (Mesa's software
+// GL); skipped when there is no display.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/app/window_glfw.h"
+#include "engine/log/log.h"
+#include "engine/render/canvas_math.h"
+#include "engine/render/font.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer_gl.h"
+#include "engine/time/time.h"
+
+namespace engine {
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+const Color kBackground{0.10f, 0.12f, 0.16f, 1.0f};
+
+std::string OutputPath(const std::string& name) {
+#ifdef QUORL_BIN_DIR
+  std::filesystem::path dir = std::filesystem::path(QUORL_BIN_DIR).parent_path() / "test-output";
+#else
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorl-test-output";
+#endif
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+bool HaveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+std::shared_ptr<Material> Make(const char* shader, Color color) {
+  auto m = std::make_shared<Material>(Shader::Find(shader));
+  m->SetColor(color);
+  return m;
+}
+
+// A rope's look: a stripe texture along the tube, scrolled by the texture offset.
+std::shared_ptr<Texture> Stripes() {
+  auto t = std::make_shared<Texture>(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) t->SetPixel(x, y, y < 4 ? Color::White() : Color{0.75f, 0.75f, 0.75f, 1});
+  t->Apply();
+  return t;
+}
+
+struct Scene {
+  RenderView camera;
+  RenderView overlay;
+  std::vector<DrawItem> world;
+  std::vector<DrawItem> ui;
+  Vec3 boxFaceCentre;  // world point on the box's front face
+  Vec3 tubeCentres[3];
+  Color tubeColors[3];
+  Vec3 impostorCentre;
+  Rect panel;          // canvas units
+  Color panelColor;
+  TextLayout text;
+  Vec2 textOrigin;
+  Color boxColor;
+};
+
+Mat4 RotZ(Vec3 at, float degrees, Vec3 scale = {1, 1, 1}) {
+  return Mat4::TRS(at, Quat::AxisAngle({0, 0, 1}, degrees * kDeg2Rad), scale);
+}
+
+Scene BuildScene() {
+  Scene s;
+  s.camera.view = LookAt({0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+  s.camera.projection = Mat4::Perspective(60, static_cast<float>(kWidth) / kHeight, 0.1f, 100);
+  s.camera.background = kBackground;
+
+  // The box faces the camera squarely, so its front face's shading is known exactly.
+  s.boxColor = {0.9f, 0.2f, 0.2f, 1};
+  auto box = std::make_shared<Mesh>(MakeBoxMesh({2, 2, 2}));
+  s.world.push_back({box, Mat4::TRS({0, 2.5f, 0}, Quat::Identity(), {1, 1, 1}), Make("Quorl/Lit", s.boxColor), 0, 0});
+  s.boxFaceCentre = {0, 2.5f, 1};
+  // A turned box beside it, to show three faces.
+  s.world.push_back({box, Mat4::TRS({1.9f, 4.3f, -1}, Quat::Euler(25, 35, 0), {0.8f, 0.8f, 0.8f}),
+                     Make("Quorl/Lit", {0.95f, 0.75f, 0.2f, 1}), 0, 0});
+
+  // Three rope-like tubes lying across each other.
+  auto tube = std::make_shared<Mesh>(MakeCylinderMesh(0.25f, 1, 24));
+  const Color colors[3] = {{0.2f, 0.8f, 0.3f, 1}, {0.25f, 0.45f, 0.95f, 1}, {0.95f, 0.85f, 0.2f, 1}};
+  const float angles[3] = {70, -60, 90};
+  const Vec3 centres[3] = {{-0.6f, -1.2f, 0}, {0.6f, -1.0f, 0.6f}, {0, -2.6f, 0.3f}};
+  for (int i = 0; i < 3; ++i) {
+    auto mat = Make("Quorl/Lit", colors[i]);
+    mat->SetMainTexture(Stripes());
+    mat->SetTextureScale("_MainTex", {1, 6});
+    mat->SetMainTextureOffset({0, 0.3f * static_cast<float>(i)});
+    s.world.push_back({tube, RotZ(centres[i], angles[i], {1, 5, 1}), mat, 0, 0});
+    s.tubeCentres[i] = centres[i] + Vec3{0, 0, 0.25f};  // the tube's near surface
+    s.tubeColors[i] = colors[i];
+  }
+  // A tube on a layer this camera does not see: it must leave no trace.
+  s.world.push_back({tube, RotZ({0, 0.2f, 2}, 0, {4, 4, 4}), Make("Quorl/Lit", {1, 0, 1, 1}), 9, 0});
+  s.camera.cullingMask = ~(1u << 9);
+
+  // Impostor particles: four vertices per particle at its centre, corners in uv.
+  auto impostors = std::make_shared<Mesh>();
+  for (int i = 0; i < 5; ++i) {
+    const Vec3 c{-2.0f + static_cast<float>(i) * 1.0f, -4.2f, 0};
+    const auto base = static_cast<uint32_t>(impostors->vertexCount());
+    for (Vec2 corner : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}}) {
+      impostors->EditPositions().push_back(c);
+      impostors->EditUvs().push_back(corner);
+      impostors->EditUv2().push_back({0.3f, 0, 0, 0});
+      impostors->EditColors().push_back(Color::White());
+    }
+    impostors->EditIndices().insert(impostors->EditIndices().end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  impostors->dynamic = true;
+  auto impostorMat = Make("Quorl/ParticleImpostor", {0.9f, 0.4f, 0.8f, 1});
+  impostorMat->SetFloat("_RadiusScale", 1.5f);
+  s.world.push_back({impostors, Mat4::Identity(), impostorMat, 0, 0});
+  s.impostorCentre = {0, -4.2f, 0};
+
+  // Confetti from a burst, half a second in.
+  ParticleBurstSettings confetti;
+  confetti.count = 60;
+  confetti.colors = {{1, 0.3f, 0.3f, 1}, {0.3f, 1, 0.4f, 1}, {0.3f, 0.6f, 1, 1}, {1, 0.9f, 0.2f, 1}};
+  confetti.sizeMin = 0.15f;
+  confetti.sizeMax = 0.3f;
+  ParticleBurst burst;
+  burst.Emit(confetti, {-2.0f, 0.8f, 0.5f}, 11);
+  for (int i = 0; i < 10; ++i) burst.Step(0.04f);
+  auto confettiMesh = std::make_shared<Mesh>();
+  burst.BuildMesh({1, 0, 0}, {0, 1, 0}, confettiMesh.get());
+  s.world.push_back({confettiMesh, Mat4::Identity(), Make("Quorl/Particles", Color::White()), 0, 0});
+
+  // The UI: a translucent panel and a text line, in 1080 x 1920 canvas units.
+  CanvasScaler scaler;
+  const Vec2 screen{kWidth, kHeight};
+  s.overlay.projection = scaler.Projection(screen);
+  s.overlay.clearColor = false;
+  s.overlay.clearDepth = false;
+  s.overlay.keepSubmissionOrder = true;
+  s.panel = LayoutRect(Rect(0, 0, 1080, 1920), {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-80, 200});
+  s.panelColor = {0, 0, 0, 0.5f};
+  auto panel = std::make_shared<Mesh>(MakeQuadMesh(s.panel.width, s.panel.height));
+  const Vec2 pc = s.panel.center();
+  s.ui.push_back({panel, Mat4::TRS({pc.x, pc.y, 0}, Quat::Identity(), {1, 1, 1}), Make("Quorl/UI", s.panelColor), 0, 0});
+  if (auto font = Font::Default()) {
+    TextSettings ts;
+    ts.fontSize = 84;
+    ts.box = s.panel.size();
+    ts.alignment = TextAnchor::MiddleCenter;
+    s.text = font->Layout("Level 12  \xE2\x80\xA2  Quorl", ts);
+    s.textOrigin = s.panel.min();
+    auto textMesh = std::make_shared<Mesh>();
+    AppendTextMesh(s.text, s.textOrigin, Color::White(), textMesh.get());
+    auto textMat = Make("Quorl/Text", Color::White());
+    textMat->SetMainTexture(font->atlas());
+    s.ui.push_back({textMesh, Mat4::Identity(), textMat, 0, 0});
+  }
+  return s;
+}
+
+// The window pixel (origin bottom-left) where a world point lands.
+Vec2 Project(const RenderView& v, Vec3 world) {
+  const Vec3 ndc = (v.projection * v.view).MultiplyPoint(world);
+  return {(ndc.x * 0.5f + 0.5f) * kWidth, (ndc.y * 0.5f + 0.5f) * kHeight};
+}
+
+Color PixelAt(const Texture& shot, Vec2 p) {
+  return shot.GetPixel(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+}
+
+void ExpectNear(Color actual, Color expected, float tolerance, const char* what) {
+  EXPECT_NEAR(actual.r, expected.r, tolerance) << what;
+  EXPECT_NEAR(actual.g, expected.g, tolerance) << what;
+  EXPECT_NEAR(actual.b, expected.b, tolerance) << what;
+}
+
+Color Mix(Color under, Color over) { return Lerp(under, over, over.a); }
+
+void RenderFrame(const Scene& s) {
+  Renderer& r = Graphics::renderer();
+  r.BeginFrame(kWidth, kHeight);
+  r.DrawView(s.camera, s.world);
+  r.DrawView(s.overlay, s.ui);
+  r.EndFrame();
+}
+
+class GlRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display; run under xvfb-run -a";
+  }
+};
+
+TEST_F(GlRender, DrawsTheDemoSceneWithKnownPixels) {
+  WindowOptions options;
+  options.visible = false;
+  std::string error;
+  LogCapture log;
+  auto window = GlfwWindow::Open(options, &error);
+  ASSERT_TRUE(window) << error;
+  ASSERT_STREQ(Graphics::renderer().name(), "opengl");
+  EXPECT_EQ(Screen::width(), kWidth);
+  EXPECT_EQ(Screen::height(), kHeight);
+  for (const std::string& name : Shader::BuiltinNames()) EXPECT_TRUE(Shader::Find(name)->IsSupported()) << name;
+
+  Scene s = BuildScene();
+  ASSERT_GT(s.text.glyphs.size(), 0u) << "the default font is needed for this test";
+  for (int frame = 0; frame < 3; ++frame) {  // later frames reuse the uploaded meshes
+    RenderFrame(s);
+    window->Present();
+  }
+  const std::string path = OutputPath("render_demo.png");
+  ASSERT_TRUE(window->Screenshot(path, &error)) << error;
+  const FrameStats stats = Graphics::renderer().stats();
+  EXPECT_EQ(stats.views, 2);
+  EXPECT_EQ(stats.culledByLayer, 1);
+  EXPECT_EQ(stats.skipped, 0);
+  EXPECT_EQ(stats.drawCalls, static_cast<int>(s.world.size() + s.ui.size()) - 1);
+  for (const LogLine& line : log.lines()) EXPECT_NE(line.level, LogLevel::Warning) << line.text;
+
+  auto shot = Texture::LoadPng(path, &error);
+  ASSERT_TRUE(shot) << error;
+  ASSERT_EQ(shot->width(), kWidth);
+  ASSERT_EQ(shot->height(), kHeight);
+  const float tol = 3.0f / 255.0f;
+
+  // Background in the lower corners (nothing drawn there).
+  ExpectNear(shot->GetPixel(3, 3), kBackground, tol, "background, bottom left");
+  ExpectNear(shot->GetPixel(kWidth - 4, 3), kBackground, tol, "background, bottom right");
+
+  // The box's front face: colour x (ambient + light x lambert), lambert from the face normal +z.
+  const DirectionalLight light = Graphics::renderer().light();
+  const float lambert = std::max(0.0f, Dot({0, 0, 1}, -light.direction.Normalized()));
+  const Color lit{s.boxColor.r * (light.ambient.r + lambert), s.boxColor.g * (light.ambient.g + lambert),
+                  s.boxColor.b * (light.ambient.b + lambert), 1};
+  ExpectNear(PixelAt(*shot, Project(s.camera, s.boxFaceCentre)), lit, tol, "lit box face");
+
+  // Each tube shows its own colour (lit and striped, so only the hue is checked).
+  for (int i = 0; i < 3; ++i) {
+    const Color c = PixelAt(*shot, Project(s.camera, s.tubeCentres[i]));
+    const Color want = s.tubeColors[i];
+    const float dot = (c.r * want.r + c.g * want.g + c.b * want.b) /
+                      (std::sqrt(c.r * c.r + c.g * c.g + c.b * c.b) *
+                       std::sqrt(want.r * want.r + want.g * want.g + want.b * want.b));
+    EXPECT_GT(dot, 0.97f) << "tube " << i << " hue at the crossing-free centre";
+    EXPECT_GT(c.r + c.g + c.b, 0.5f) << "tube " << i << " is lit";
+  }
+
+  // The impostor disc's centre faces the camera: normal +z in view space.
+  const Color impostorMat{0.9f, 0.4f, 0.8f, 1};
+  ExpectNear(PixelAt(*shot, Project(s.camera, s.impostorCentre)),
+             {impostorMat.r * (light.ambient.r + lambert), impostorMat.g * (light.ambient.g + lambert),
+              impostorMat.b * (light.ambient.b + lambert), 1},
+             tol, "impostor centre");
+  // Inside a particle's quad but outside its disc the corner is cut away.
+  ExpectNear(PixelAt(*shot, Project(s.camera, {-0.6f, -3.8f, 0})), kBackground, tol, "outside the discs");
+
+  // The culled magenta tube would have covered the scene's middle; no magenta anywhere.
+  int magenta = 0;
+  for (int y = 0; y < kHeight; y += 2)
+    for (int x = 0; x < kWidth; x += 2) {
+      const Color c = shot->GetPixel(x, y);
+      magenta += c.r > 0.5f && c.b > 0.5f && c.g < 0.1f;
+    }
+  EXPECT_EQ(magenta, 0);
+
+  // The panel blends half black over the background.
+  CanvasScaler scaler;
+  const Vec2 screen{kWidth, kHeight};
+  const Vec2 panelCorner = scaler.ReferenceToScreen(s.panel.min() + Vec2{6, 6}, screen);
+  ExpectNear(PixelAt(*shot, panelCorner), Mix(kBackground, s.panelColor), tol, "panel over background");
+
+  // Text: the stem of the "l" is solid white; around the text, the panel colour.
+  bool foundStem = false;
+  for (const GlyphQuad& q : s.text.glyphs)
+    if (q.codepoint == U'l') {
+      const Vec2 mid = (q.min + q.max) * 0.5f + s.textOrigin;
+      ExpectNear(PixelAt(*shot, scaler.ReferenceToScreen(mid, screen)), Color::White(), 0.1f, "text stem");
+      foundStem = true;
+      break;
+    }
+  EXPECT_TRUE(foundStem);
+  int white = 0;
+  const Vec2 lo = scaler.ReferenceToScreen(s.text.min + s.textOrigin, screen);
+  const Vec2 hi = scaler.ReferenceToScreen(s.text.max + s.textOrigin, screen);
+  for (int y = static_cast<int>(lo.y); y < static_cast<int>(hi.y); ++y)
+    for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x) white += shot->GetPixel(x, y).g > 0.9f;
+  EXPECT_GT(white, 200) << "the text line is drawn";
+  const int area = static_cast<int>((hi.x - lo.x) * (hi.y - lo.y));
+  EXPECT_LT(white, area / 2) << "and is made of glyphs, not a white block";
+}
+
+// The shaders are written once for both dialects; the web build runs them as
+// GLSL ES 3.00. Mesa offers an ES context too, so they are compiled and drawn there.
+TEST_F(GlRender, ShadersAlsoRunAsGlslEs300) {
+  WindowOptions options;
+  options.visible = false;
+  options.openGlEs = true;
+  std::string error;
+  LogCapture log;
+  auto window = GlfwWindow::Open(options, &error);
+  if (!window) GTEST_SKIP() << "no OpenGL ES 3.0 context here: " << error;
+  for (const std::string& name : Shader::BuiltinNames()) EXPECT_TRUE(Shader::Find(name)->IsSupported()) << name;
+  Scene s = BuildScene();
+  RenderFrame(s);
+  Texture shot(1, 1);
+  ASSERT_TRUE(Graphics::renderer().ReadFrame(&shot, &error)) << error;
+  EXPECT_EQ(Graphics::renderer().stats().skipped, 0);
+  const Color c = PixelAt(shot, Project(s.camera, s.boxFaceCentre));
+  EXPECT_GT(c.r, 0.5f);
+  EXPECT_LT(c.g, 0.3f);
+  for (const LogLine& line : log.lines()) EXPECT_NE(line.level, LogLevel::Warning) << line.text;
+}
+
+TEST_F(GlRender, BrokenShadersAreUnsupportedAndSkipped) {
+  WindowOptions options;
+  options.visible = false;
+  std::string error;
+  auto window = GlfwWindow::Open(options, &error);
+  ASSERT_TRUE(window) << error;
+  auto broken = std::make_shared<Shader>("Broken", "void main() { gl_Position = vec4(undefinedThing); }",
+                                         "out vec4 o; void main() { o = vec4(1.0); }", ShaderState{},
+                                         std::vector<ShaderProperty>{});
+  LogCapture log;
+  EXPECT_FALSE(broken->IsSupported());
+  EXPECT_TRUE(log.ContainsSubstring("Shader 'Broken' does not compile here"));
+  std::vector<DrawItem> items = {
+      {std::make_shared<Mesh>(MakeQuadMesh(1, 1)), Mat4::Identity(), std::make_shared<Material>(broken), 0, 0}};
+  RenderView view;
+  view.projection = Mat4::Perspective(60, 0.5625f, 0.1f, 100);
+  view.view = LookAt({0, 0, 5}, {}, {0, 1, 0});
+  Graphics::renderer().BeginFrame(kWidth, kHeight);
+  Graphics::renderer().DrawView(view, items);
+  Graphics::renderer().EndFrame();
+  EXPECT_EQ(Graphics::renderer().stats().skipped, 1);
+  EXPECT_EQ(Graphics::renderer().stats().drawCalls, 0);
+  int reports = 0;
+  for (const LogLine& line : log.lines()) reports += line.text.find("'Broken'") != std::string::npos;
+  EXPECT_EQ(reports, 1) << "reported once, not every frame";
+}
+
+TEST(GlWindow, NoDisplayGivesAClearErrorNotACrash) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string savedWayland = wayland ? wayland : "";
+  unsetenv("WAYLAND_DISPLAY");
+  std::string error;
+  auto window = GlfwWindow::Open(WindowOptions{}, &error);
+  if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+  if (!savedWayland.empty()) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  EXPECT_FALSE(window);
+  EXPECT_NE(error.find("xvfb-run"), std::string::npos) << error;
+  EXPECT_STREQ(Graphics::renderer().name(), "null");
+}
+
+}  // namespace
+}  // namespace engine
