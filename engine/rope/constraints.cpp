@@ -36,7 +36,9 @@ void SolveStretch(RopeSolverState& s, float h) {
       const Vec4& pb = x[seg[j].b];
       Vec3 d{pb.x - pa.x, pb.y - pa.y, pb.z - pa.z};
       float len = d.Length();
-      n[j] = len > 1e-9f ? d / len : Vec3{};
+      // Particles on top of each other (the cursor adds them at one spot) still need a
+      // direction to be pushed apart along: the neighbour's, else down.
+      n[j] = len > 1e-7f ? d / len : (j > 0 ? n[j - 1] : Vec3{0, -1, 0});
       rhs[j] = seg[j].rest - len;
     }
     float lower = 0;  // A[j][j-1], the coupling through the particle two segments share

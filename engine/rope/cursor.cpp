@@ -86,6 +86,7 @@ void ChangeActorLength(RopeSolverState& s, RopeActor& a, float newLength) {
   float delta = target - SumRestLengths(a);
   const float eps = 1e-6f * std::max(spacing, 1e-3f);
 
+  const int countBefore = a.particleCount;
   while (delta > eps && spacing > 0) {
     if (a.particleCount < 2) {
       if (a.particleCount >= a.poolSize()) break;
@@ -101,6 +102,17 @@ void ChangeActorLength(RopeSolverState& s, RopeActor& a, float newLength) {
       delta -= room;
       if (a.particleCount >= a.poolSize()) break;
       InsertAtCursor(s, a);
+    }
+  }
+  // Particles added in one call start spread between the fixed end and the old rope, not in a heap.
+  const int added = a.particleCount - countBefore;
+  if (added > 1 && countBefore >= 2) {
+    Vec3 from = Xyz(s.positions[a.solverIndices[0]]);
+    Vec3 to = Xyz(s.positions[a.solverIndices[added + 1]]);
+    for (int i = 1; i <= added; ++i) {
+      int slot = a.solverIndices[i];
+      s.positions[slot] = WithXyz(Lerp(from, to, static_cast<float>(i) / (added + 1)), 0);
+      s.stepStartPositions[slot] = s.prevPositions[slot] = s.renderPositions[slot] = s.positions[slot];
     }
   }
   while (delta < -eps && a.particleCount >= 2) {

@@ -528,9 +528,13 @@ void UpdateVelocities(RopeSolverState& s, float h) {
   Vec4* v = s.velocities.data();
   const float* w = s.w.data();
   const uint8_t* pinned = s.pinned.data();
+  const float maxSpeed = s.settings.maxSpeed > 0 ? s.settings.maxSpeed : 1e30f;
   for (int i = 0; i < n; ++i) {
     if (w[i] == 0 && !pinned[i]) continue;
-    v[i] = {(x[i].x - prev[i].x) * inv, (x[i].y - prev[i].y) * inv, (x[i].z - prev[i].z) * inv, 0};
+    Vec3 vel{(x[i].x - prev[i].x) * inv, (x[i].y - prev[i].y) * inv, (x[i].z - prev[i].z) * inv};
+    float speed2 = vel.LengthSq();
+    if (speed2 > maxSpeed * maxSpeed) vel = vel * (maxSpeed / std::sqrt(speed2));
+    v[i] = {vel.x, vel.y, vel.z, 0};
   }
   for (auto& actorPtr : s.actors) {
     if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;

@@ -82,12 +82,13 @@ struct RopeActor {
 
 struct RopeSolverSettings {
   Vec3 gravity{0, -9.81f, 0};
-  float damping = 0.5f;          // share of velocity lost per second
+  float damping = 1.0f;          // share of velocity lost per second; ropes settle in a few seconds
   int substeps = 10;             // per fixed step; at least 1
   int iterations = 1;            // constraint passes per substep
   float fixedTimeStep = 1.0f / 60.0f;
   int maxStepsPerFrame = 4;      // Advance drops time beyond this rather than falling behind
   bool collisions = true;        // between actors and against the static colliders
+  float maxSpeed = 50.0f;        // particles never move faster: a jolt (a big length change) cannot explode
 };
 
 class RopeSolver {
