@@ -1,0 +1,67 @@
+// A perspective camera on a scene object. It looks along its object's local -z with
+// local +y up; screen points are pixels with the origin at the bottom-left of the
+// window, and a screen point's z is the distance in front of the camera (along its
+// view direction).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/physics/ray.h"
+
+namespace engine {
+
+// A rectangle of window pixels, origin bottom-left.
+struct PixelRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+class Camera final : public Component {
+  QUORL_COMPONENT(Camera, Component)
+ public:
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000.0f;
+  uint32_t cullingMask = kAllLayers;  // layers the renderer draws
+  float depth = 0;                    // lower depth renders first
+  Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
+  ~Camera() override;
+
+  // The enabled camera on a live object named "Main Camera", else the first
+  // enabled camera; null when there is none.
+  static Camera* main();
+  // Enabled cameras on live objects, by depth (ties in the order they were enabled).
+  static std::vector<Camera*> allCameras();
+
+  // The whole window unless a viewport was set.
+  PixelRect pixelRect() const;
+  void setPixelRect(PixelRect rect);
+  void resetPixelRect();
+  float aspect() const;
+
+  Mat4 worldToCameraMatrix() const;  // the view matrix (the object's scale is ignored)
+  Mat4 cameraToWorldMatrix() const;
+  Mat4 projectionMatrix() const;     // OpenGL clip space, depth -1..1
+
+  // From the near plane through the pixel.
+  Ray ScreenPointToRay(Vec2 pixel) const;
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+  Vec3 ScreenToWorldPoint(Vec3 screen) const;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  // Clamped lens values: a degenerate scene field must not give NaNs.
+  float SafeFov() const;
+  float SafeNear() const;
+  float SafeFar() const;
+  bool registered_ = false;
+  bool customRect_ = false;
+  PixelRect rect_{};
+};
+
+}  // namespace engine
