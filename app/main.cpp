@@ -3,6 +3,7 @@
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
+#include "engine/app/window_glfw.h"
 #include "engine/log/log.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     return code;
   }
   engine::InitServices(options);
+  engine::SetWindowFactory(engine::GlfwWindowFactory());
   std::string error;
   if (!quorl::SetupGame(options, &error)) {
     engine::Log::Error(error);
