@@ -156,7 +156,9 @@ Outcome DragPlug(Scene& s, bool moveA, Vec3 goal) {
   const RopeActor* b = s.solver.GetActor(s.b);
   RunFor(s.solver, 1.0f);
   EXPECT_FALSE(Crossings(s.solver, *a, *b).empty()) << "the ropes start crossed";
-  Watch watch{a, b};
+  Watch watch;
+  watch.a = a;
+  watch.b = b;
   watch.previous = Crossings(s.solver, *a, *b);
   s.solver.SetSubstepObserver(&Watch::OnSubstep, &watch);
   RopePinId plug = moveA ? s.aPlug : s.bPlug;
