@@ -1,0 +1,17 @@
+#include "coins/game_config_manager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace quorl {
+
+QUORL_DESCRIBE(GameConfigManager) { t.Field("CoinReceiveWhenDoneLevel", &GameConfigManager::CoinReceiveWhenDoneLevel); }
+
+int GameConfigManager::CoinReceiveWatchVideoDoneLevel() const {
+  const int64_t tripled = static_cast<int64_t>(CoinReceiveWhenDoneLevel) * 3;
+  return static_cast<int>(
+      std::clamp<int64_t>(tripled, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace quorl
