@@ -23,9 +23,16 @@ struct TimedWait {
   TaskHandle task;
   double time;
 };
+// Next-frame and condition waits remember the frame they began in, so a wait begun
+// before the resume point of a frame (in Start or Update) is not served in that frame.
+struct FrameWait {
+  TaskHandle task;
+  int64_t frame;
+};
 struct ConditionWait {
   TaskHandle task;
   const std::function<bool()>* condition;
+  int64_t frame;
 };
 
 // Lists are swapped with scratch copies while they are processed, so a task that
@@ -37,7 +44,8 @@ struct Scheduler {
   int running = 0;
   std::vector<TimedWait> gameTime, realTime, gameScratch, realScratch;
   std::vector<ConditionWait> conditions, conditionScratch;
-  std::vector<TaskHandle> nextFrame, nextScratch, endOfFrame, endScratch;
+  std::vector<FrameWait> nextFrame, nextScratch;
+  std::vector<TaskHandle> endOfFrame, endScratch;
 };
 
 Scheduler& S() {
@@ -149,9 +157,9 @@ int Tasks::runningCount() { return S().running; }
 void Tasks::WaitUntilGameTime(Task::Handle h, double time) { S().gameTime.push_back({SelfOf(h), time}); }
 void Tasks::WaitUntilRealTime(Task::Handle h, double time) { S().realTime.push_back({SelfOf(h), time}); }
 void Tasks::WaitEndOfFrame(Task::Handle h) { S().endOfFrame.push_back(SelfOf(h)); }
-void Tasks::WaitNextFrame(Task::Handle h) { S().nextFrame.push_back(SelfOf(h)); }
+void Tasks::WaitNextFrame(Task::Handle h) { S().nextFrame.push_back({SelfOf(h), Time::frameCount()}); }
 void Tasks::WaitWhile(Task::Handle h, const std::function<bool()>* condition) {
-  S().conditions.push_back({SelfOf(h), condition});
+  S().conditions.push_back({SelfOf(h), condition, Time::frameCount()});
 }
 
 namespace {
@@ -173,13 +181,17 @@ void Tasks::ResumeTimedAndConditions() {
   auto& s = S();
   ProcessTimed(s.gameTime, s.gameScratch, Time::time());
   ProcessTimed(s.realTime, s.realScratch, Time::realtimeSinceStartup());
+  const int64_t frame = Time::frameCount();
   s.nextScratch.swap(s.nextFrame);
-  for (TaskHandle h : s.nextScratch) Resume(h);
+  for (const FrameWait& w : s.nextScratch) {
+    if (w.frame >= frame) s.nextFrame.push_back(w);
+    else Resume(w.task);
+  }
   s.nextScratch.clear();
   s.conditionScratch.swap(s.conditions);
   for (const ConditionWait& w : s.conditionScratch) {
     if (!Lookup(w.task)) continue;
-    if (!(*w.condition)()) Resume(w.task);
+    if (w.frame < frame && !(*w.condition)()) Resume(w.task);
     else s.conditions.push_back(w);
   }
   s.conditionScratch.clear();
