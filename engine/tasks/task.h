@@ -126,7 +126,9 @@ struct MotionProgress {
   float t = 0.0f;
   float rate;
   explicit MotionProgress(float duration);
-  bool done() const { return t >= 1.0f; }
+  // "Not below 1" rather than ">= 1": a zero duration at time scale 0 makes t NaN
+  // (0 x infinity), and that motion must still end after its one step.
+  bool done() const { return !(t < 1.0f); }
   float value() const { return Clamp01(t); }
   void advance();  // t += Time::deltaTime() * rate
 };
