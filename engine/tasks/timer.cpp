@@ -15,6 +15,8 @@ struct Pending {
 };
 std::vector<Pending> g_pending;
 uint64_t g_nextId = 1;
+// The calls being run by Update, so that Cancel reaches a call already fallen due.
+std::vector<Pending>* g_due = nullptr;
 constexpr double kSlack = 1e-6;
 }  // namespace
 
@@ -27,6 +29,9 @@ TimerHandle Timer::DelayedCall(float seconds, std::function<void()> call, bool i
 
 void Timer::Cancel(TimerHandle handle) {
   std::erase_if(g_pending, [&](const Pending& p) { return p.id == handle.id; });
+  if (g_due)
+    for (Pending& p : *g_due)
+      if (p.id == handle.id) p.call = nullptr;
 }
 
 int Timer::pendingCount() { return static_cast<int>(g_pending.size()); }
@@ -44,7 +49,15 @@ void Timer::Update() {
     }
   }
   std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
-  for (Pending& p : due) p.call();
+  struct Dispatch {
+    explicit Dispatch(std::vector<Pending>* d) { g_due = d; }
+    ~Dispatch() { g_due = nullptr; }
+  } dispatch(&due);
+  for (Pending& p : due) {
+    std::function<void()> call = std::move(p.call);  // a call may cancel itself
+    p.call = nullptr;
+    if (call) call();
+  }
 }
 
 void Timer::Clear() { g_pending.clear(); }
