@@ -74,6 +74,8 @@ bool Fail(std::string* error, const std::string& label, const std::string& path,
 bool BuildObject(const Json& j, Transform* parent, const std::string& parentPath, const std::string& label,
                  SceneReadContext& ctx, std::vector<PendingFields>& pending, std::string* error) {
   if (!j.is_object()) return Fail(error, label, parentPath, "an object entry must be a JSON object");
+  if (j.contains("name") && !j["name"].is_string())
+    return Fail(error, label, parentPath.empty() ? "?" : parentPath + "/?", "name must be a text");
   std::string name = j.value("name", std::string("GameObject"));
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
   static const char* kKeys[] = {"name", "id", "active", "layer", "position", "euler", "rotation", "scale",
@@ -131,6 +133,8 @@ bool BuildObject(const Json& j, Transform* parent, const std::string& parentPath
       for (auto it = c.begin(); it != c.end(); ++it)
         if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
           return Fail(error, label, path, "component '" + typeName + "': unknown key '" + it.key() + "'");
+      if (c.contains("enabled") && !c["enabled"].is_boolean())
+        return Fail(error, label, path, "component '" + typeName + "': enabled must be true or false");
       Component* comp = go->AddComponent(type->createComponent());
       if (c.contains("enabled")) comp->setEnabled(c["enabled"].get<bool>());
       if (c.contains("fields")) pending.push_back({comp, &c["fields"], path});
