@@ -194,10 +194,12 @@ bool FromJson(const std::string& text, T& value, std::string* error) {
   if (!ParseJson(text, &j, error)) return false;
   ReadContext ctx;
   std::string err;
-  if (!Codec<T>::Read(value, j, ctx, &err)) {
+  T read = value;  // fields are read one by one: a failure halfway must not leave half a record
+  if (!Codec<T>::Read(read, j, ctx, &err)) {
     if (error) *error = err;
     return false;
   }
+  value = std::move(read);
   return true;
 }
 
