@@ -1,0 +1,263 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/app/app.h"
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/render/render_system.h"
+#include "engine/time/time.h"
+
+namespace engine {
+namespace {
+
+struct UiState {
+  Ref<Button> held;
+  Ref<InputField> focused;
+  bool inputDone = false;  // the input step ran in this frame
+  int64_t inputFrame = -1;
+  bool initialised = false;
+  std::shared_ptr<Mesh> caretMesh;
+};
+
+UiState& S() {
+  static UiState s;
+  return s;
+}
+
+// One widget in drawing order, with its rectangle in its canvas's units.
+struct Element {
+  Graphic* graphic;
+  Canvas* canvas;
+  Rect rect;
+};
+
+Transform* ParentOf(const GameObject* go) { return go->transform()->parent(); }
+
+void CollectCanvases(GameObject* go, bool underCanvas, std::vector<Canvas*>& out) {
+  if (!go->activeInHierarchy()) return;
+  Canvas* canvas = go->GetComponent<Canvas>();
+  if (canvas && !underCanvas && canvas->enabled()) out.push_back(canvas);
+  // A disabled canvas hides everything under it, nested canvases included.
+  const bool below = underCanvas || canvas != nullptr;
+  Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i) CollectCanvases(t->GetChild(i)->gameObject(), below, out);
+}
+
+void CollectElements(GameObject* go, Canvas* canvas, const Rect& parentRect, std::vector<Element>& out) {
+  if (!go->activeInHierarchy()) return;
+  Rect rect = parentRect;
+  if (go != canvas->gameObject())
+    if (const RectTransform* rt = go->GetComponent<RectTransform>())
+      rect = LayoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta);
+  for (Graphic* g : go->GetComponents<Graphic>())
+    if (g->enabled()) out.push_back({g, canvas, rect});
+  Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i) CollectElements(t->GetChild(i)->gameObject(), canvas, rect, out);
+}
+
+// Every live widget of every live canvas, in drawing order (bottom first).
+std::vector<Element> Elements() {
+  std::vector<Canvas*> canvases;
+  for (GameObject* root : RootObjects()) CollectCanvases(root, false, canvases);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::vector<Element> out;
+  for (Canvas* c : canvases) CollectElements(c->gameObject(), c, c->rect(), out);
+  return out;
+}
+
+struct Handler {
+  Button* button = nullptr;
+  InputField* field = nullptr;
+};
+
+// The nearest Button or InputField on the hit object or above it, up to its canvas.
+Handler HandlerFor(const Graphic* hit) {
+  Handler h;
+  if (!hit) return h;
+  for (const GameObject* go = hit->gameObject(); go;) {
+    if (Button* b = go->GetComponent<Button>(); b && b->isActiveAndEnabled()) {
+      h.button = b;
+      return h;
+    }
+    if (InputField* f = go->GetComponent<InputField>(); f && f->isActiveAndEnabled()) {
+      h.field = f;
+      return h;
+    }
+    if (go->GetComponent<Canvas>()) break;
+    Transform* parent = ParentOf(go);
+    go = parent ? parent->gameObject() : nullptr;
+  }
+  return h;
+}
+
+Color TintFor(const Graphic* g) {
+  const Button* b = g->GetComponent<Button>();
+  if (!b || !b->isActiveAndEnabled()) return Color::White();
+  if (!b->interactable) return b->disabledTint;
+  if (b->isHeld()) return b->pressedTint;
+  return Color::White();
+}
+
+void OnPress(Vec2 point) {
+  UiState& s = S();
+  const Handler h = HandlerFor(UI::RaycastTop(point));
+  InputField* field = h.field && h.field->interactable ? h.field : nullptr;
+  if (s.focused.get() != field) s.focused = nullptr;  // a press elsewhere ends the editing
+  if (field) field->ActivateInputField();
+  s.held = h.button && h.button->interactable ? h.button : nullptr;
+}
+
+void OnRelease(Vec2 point) {
+  UiState& s = S();
+  Button* pressed = s.held.get();
+  s.held = nullptr;
+  if (!pressed || !pressed->isActiveAndEnabled() || !pressed->interactable) return;
+  // Only a release over the same button completes the tap.
+  if (HandlerFor(UI::RaycastTop(point)).button == pressed) pressed->Click();
+}
+
+void Typing() {
+  UiState& s = S();
+  InputField* field = s.focused.get();
+  if (!field) return;
+  if (!field->isActiveAndEnabled() || !field->interactable) {
+    s.focused = nullptr;
+    return;
+  }
+  // The frame's events carry no order between text and backspaces: backspaces first,
+  // so that a correction and the new text of one frame both survive.
+  Ref<InputField> keep(field);
+  if (Input::backspaces() > 0) field->Backspace(Input::backspaces());
+  if (keep && !Input::typedText().empty()) field->Type(Input::typedText());
+}
+
+}  // namespace
+
+Button* UI::heldButton() { return S().held.get(); }
+InputField* UI::focusedField() { return S().focused.get(); }
+void UI::SetFocus(InputField* field) { S().focused = field; }
+
+void UI::InvokeSafely(const MethodBinding& binding, const std::string& text) {
+  try {
+    binding.Invoke(text);
+  } catch (const std::exception& e) {
+    Log::Warning("bound call " + binding.method + " failed: " + e.what());
+  } catch (...) {
+    Log::Warning("bound call " + binding.method + " failed");
+  }
+}
+
+Graphic* UI::RaycastTop(Vec2 screenPoint) {
+  const std::vector<Element> elements = Elements();
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    if (!it->graphic->raycastTarget) continue;
+    if (it->rect.Contains(it->canvas->ScreenToCanvas(screenPoint))) return it->graphic;
+  }
+  return nullptr;
+}
+
+void UI::ProcessInput() {
+  UiState& s = S();
+  if (s.inputDone && s.inputFrame == Time::frameCount()) return;
+  s.inputDone = true;
+  s.inputFrame = Time::frameCount();
+  try {
+    if (Input::GetMouseButtonDown(0)) OnPress(Input::mousePosition());
+    if (Input::GetMouseButtonUp(0)) OnRelease(Input::mousePosition());
+    Typing();
+  } catch (const std::exception& e) {
+    Log::Warning(std::string("UI input failed: ") + e.what());
+  }
+}
+
+void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
+  const float width = static_cast<float>(std::max(Screen::width(), 1));
+  const float height = static_cast<float>(std::max(Screen::height(), 1));
+  view = RenderView{};
+  view.view = Mat4::Identity();
+  view.projection = Mat4::Ortho(0, width, 0, height, -1, 1);
+  view.cullingMask = 1u << kLayer;
+  view.clearColor = false;
+  view.clearDepth = true;
+  view.keepSubmissionOrder = true;
+
+  InputField* focused = focusedField();
+  const Text* caretText = focused && focused->caretVisible() ? focused->textComponent.get() : nullptr;
+  int order = 0;
+  for (const Element& e : Elements()) {
+    const Color tint = TintFor(e.graphic);
+    const float scale = e.canvas->scaleFactor();
+    const Mat4 matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {scale, scale, 1});
+    GraphicDraw draw;
+    if (e.graphic->color.a * tint.a > 0 && e.graphic->Populate(e.rect, tint, &draw))
+      items.push_back(DrawItem{draw.mesh, matrix, draw.material, kLayer, order++});
+    if (e.graphic != caretText) continue;
+    Rect caret;
+    if (!caretText->CaretRect(e.rect, focused->caretWidth, &caret)) continue;
+    UiState& s = S();
+    if (!s.caretMesh) {
+      s.caretMesh = std::make_shared<Mesh>();
+      s.caretMesh->name = "UI caret";
+    }
+    s.caretMesh->Clear();
+    AppendRoundedRect(caret, 0, focused->caretColor, Rect(0, 0, 1, 1), s.caretMesh.get());
+    items.push_back(DrawItem{s.caretMesh, matrix, ImageMaterial(nullptr), kLayer, order++});
+  }
+}
+
+void UI::DrawOverlay(Renderer& renderer) {
+  std::vector<DrawItem> items;
+  RenderView view;
+  CollectDrawItems(items, view);
+  if (!items.empty()) renderer.DrawView(view, items);
+}
+
+bool UI::FindScreenRect(const std::string& name, Rect* screenRect, std::string* error) {
+  auto fail = [&](const std::string& m) {
+    if (error) *error = m;
+    return false;
+  };
+  GameObject* go = GameObject::Find(name);
+  const size_t slash = name.find('/');
+  if (!go && slash != std::string::npos) {
+    if (GameObject* top = GameObject::Find(name.substr(0, slash)))
+      if (Transform* t = top->transform()->Find(name.substr(slash + 1))) go = t->gameObject();
+  }
+  if (!go || !go->activeInHierarchy()) return fail("no live UI object named '" + name + "'");
+  Rect rect;
+  Canvas* canvas = nullptr;
+  if (!CanvasRectOf(go, &rect, &canvas)) return fail("'" + name + "' is not on a canvas");
+  if (!canvas->enabled()) return fail("'" + name + "' is on a hidden canvas");
+  if (screenRect) *screenRect = canvas->CanvasToScreen(rect);
+  return true;
+}
+
+void UI::RegisterScriptTargets() {
+  SetScriptResolver(ScriptCommand::Kind::TapUi, [](const ScriptCommand& c, Vec2* point, std::string* error) {
+    Rect rect;
+    if (!FindScreenRect(c.text, &rect, error)) return false;
+    *point = rect.center();
+    return true;
+  });
+}
+
+void UI::Init() {
+  UiState& s = S();
+  if (s.initialised) return;
+  s.initialised = true;
+  // The UI looks at the press before the Update hooks when the frame has a fixed step
+  // (the frame loop has no earlier point for systems); otherwise before drawing.
+  AddSystem(FramePhase::FixedStep, [] { ProcessInput(); }, -1000);
+  AddSystem(FramePhase::Render, [] {
+    ProcessInput();
+    S().inputDone = false;
+  }, -1000);
+  RenderSystem::Install();
+  RenderSystem::AddOverlay([](Renderer& renderer, int, int) { DrawOverlay(renderer); });
+  RegisterScriptTargets();
+}
+
+}  // namespace engine

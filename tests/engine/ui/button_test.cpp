@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/reflect/scene_data.h"
+#include "tests/engine/ui/ui_test_util.h"
+
+using namespace engine;
+
+namespace {
+
+// Counts the calls a button makes, and what the frame's Update saw of the press.
+class TapProbe final : public Component {
+  QUORL_COMPONENT(TapProbe, Component)
+ public:
+  int calls = 0;
+  std::vector<int> arguments;
+  int pressesSeenInUpdate = 0;
+  void Hit() { ++calls; }
+  void HitWith(int value) { arguments.push_back(value); }
+  void Update() override {
+    if (Input::GetMouseButtonDown(0)) ++pressesSeenInUpdate;
+  }
+};
+
+QUORL_DESCRIBE(TapProbe) {
+  t.Method("Hit", &TapProbe::Hit);
+  t.Method("HitWith", &TapProbe::HitWith);
+}
+
+MethodBinding Bind(GameObject* target, const std::string& method, int argument = 0) {
+  MethodBinding b;
+  b.target = target;
+  b.method = method;
+  b.argument = argument;
+  return b;
+}
+
+class ButtonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uitest::Fresh(540, 960);
+    probeObject = CreateGameObject("Probe");
+    probe = probeObject->AddComponent<TapProbe>();
+    canvas = uitest::MakeCanvas();
+  }
+  GameObject* MakeButton(const std::string& name, Vec2 centre, GameObject* parent = nullptr) {
+    GameObject* go = uitest::MakeWidget(name, parent ? parent : canvas, centre, {300, 120});
+    go->AddComponent<Image>();
+    go->AddComponent<Button>()->onClick.push_back(Bind(probeObject, "TapProbe.Hit"));
+    return go;
+  }
+  GameObject* probeObject = nullptr;
+  TapProbe* probe = nullptr;
+  GameObject* canvas = nullptr;
+};
+
+TEST_F(ButtonTest, CallsItsBindingOnceOnTheReleaseOfEachTap) {
+  GameObject* button = MakeButton("Play", {540, 960});
+  button->GetComponent<Button>()->onClick.push_back(Bind(probeObject, "TapProbe.HitWith", 7));
+  const Vec2 at = uitest::ScreenCentre(button);
+  EXPECT_EQ(at, Vec2(270, 480));
+
+  uitest::Press(at);
+  EXPECT_EQ(probe->calls, 0);
+  EXPECT_TRUE(button->GetComponent<Button>()->isHeld());
+  uitest::Steps(3);  // holding does nothing more
+  EXPECT_EQ(probe->calls, 0);
+  uitest::Release(at);
+  EXPECT_EQ(probe->calls, 1);
+  EXPECT_EQ(probe->arguments, std::vector<int>{7});
+  uitest::Steps(3);
+  EXPECT_EQ(probe->calls, 1);
+
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 2);
+  EXPECT_EQ(probe->arguments, (std::vector<int>{7, 7}));
+}
+
+TEST_F(ButtonTest, ATapThatDoesNotStartAndEndOnTheButtonDoesNothing) {
+  GameObject* button = MakeButton("Play", {540, 960});
+  const Vec2 at = uitest::ScreenCentre(button);
+  const Vec2 outside{10, 10};
+
+  uitest::Press(at);
+  uitest::Release(outside);
+  uitest::Press(outside);
+  uitest::Release(at);
+  EXPECT_EQ(probe->calls, 0);
+
+  // The edge of the button still counts as on it.
+  const Rect r = button->GetComponent<RectTransform>()->screenRect();
+  uitest::Tap(r.min());
+  EXPECT_EQ(probe->calls, 1);
+}
+
+TEST_F(ButtonTest, InactiveOrNonInteractableButtonsDoNothing) {
+  GameObject* button = MakeButton("Play", {540, 960});
+  const Vec2 at = uitest::ScreenCentre(button);
+
+  button->SetActive(false);
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 0);
+
+  // Inactive because its parent is.
+  button->SetActive(true);
+  GameObject* panel = uitest::MakeWidget("Panel", canvas, {540, 960}, {1080, 1920});
+  button->transform()->SetParent(panel->transform(), false);
+  panel->SetActive(false);
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 0);
+
+  panel->SetActive(true);
+  button->GetComponent<Button>()->interactable = false;
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 0);
+
+  button->GetComponent<Button>()->interactable = true;
+  button->GetComponent<Button>()->setEnabled(false);
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 0);
+
+  button->GetComponent<Button>()->setEnabled(true);
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 1);
+}
+
+TEST_F(ButtonTest, ButtonHiddenBetweenPressAndReleaseIsNotCalled) {
+  GameObject* button = MakeButton("Play", {540, 960});
+  const Vec2 at = uitest::ScreenCentre(button);
+  uitest::Press(at);
+  button->SetActive(false);
+  uitest::Release(at);
+  button->SetActive(true);
+  uitest::Steps(1);
+  EXPECT_EQ(probe->calls, 0);
+  EXPECT_FALSE(button->GetComponent<Button>()->isHeld());
+}
+
+TEST_F(ButtonTest, TheTopmostWidgetTakesThePress) {
+  // Two buttons on the same spot: the later sibling is drawn above and is hit.
+  GameObject* below = MakeButton("Below", {540, 960});
+  GameObject* above = MakeButton("Above", {540, 960});
+  above->GetComponent<Button>()->onClick = {Bind(probeObject, "TapProbe.HitWith", 2)};
+  const Vec2 at = uitest::ScreenCentre(below);
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 0);
+  EXPECT_EQ(probe->arguments, std::vector<int>{2});
+
+  // A hidden top button lets the tap through to the one beneath.
+  above->SetActive(false);
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 1);
+
+  // A canvas sorted above wins over scene order; an image that takes no hits does not block.
+  GameObject* overlay = uitest::MakeCanvas("Overlay", 5);
+  GameObject* cover = uitest::MakeWidget("Cover", overlay, {540, 960}, {1080, 1920});
+  cover->AddComponent<Image>()->raycastTarget = false;
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 2);
+  cover->GetComponent<Image>()->raycastTarget = true;
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 2);  // the cover takes it and does nothing
+  EXPECT_EQ(UI::RaycastTop(at), cover->GetComponent<Image>());
+  overlay->GetComponent<Canvas>()->sortingOrder = -1;
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 3);
+}
+
+TEST_F(ButtonTest, AChildGraphicCarriesTheTapToItsButton) {
+  GameObject* button = MakeButton("Play", {540, 960});
+  GameObject* label = uitest::MakeWidget("Label", button, {150, 60}, {200, 80});
+  label->AddComponent<Text>()->text = "Play";
+  const Vec2 at = uitest::ScreenCentre(label);
+  EXPECT_EQ(UI::RaycastTop(at), label->GetComponent<Text>());
+  uitest::Tap(at);
+  EXPECT_EQ(probe->calls, 1);
+}
+
+TEST_F(ButtonTest, ThePressStillReachesTheGame) {
+  GameObject* button = MakeButton("Play", {540, 960});
+  uitest::Tap(uitest::ScreenCentre(button));
+  EXPECT_EQ(probe->calls, 1);
+  EXPECT_EQ(probe->pressesSeenInUpdate, 1);
+}
+
+TEST_F(ButtonTest, AFailingBindingWarnsAndTheOthersStillRun) {
+  GameObject* button = MakeButton("Play", {540, 960});
+  auto& bindings = button->GetComponent<Button>()->onClick;
+  bindings.insert(bindings.begin(), Bind(probeObject, "TapProbe.Missing"));
+  LogCapture log;
+  uitest::Tap(uitest::ScreenCentre(button));
+  EXPECT_EQ(probe->calls, 1);
+  EXPECT_TRUE(log.ContainsSubstring("TapProbe.Missing"));
+}
+
+TEST(ButtonSceneTest, ScriptedTapUiFindsTheButtonByNameFromSceneData) {
+  uitest::Fresh(540, 960);
+  const std::string scene = R"({"objects": [
+    {"name": "Probe", "components": [{"type": "TapProbe"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Menu", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}],
+       "children": [
+        {"name": "Play", "components": [
+          {"type": "RectTransform", "fields": {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
+                                                "anchoredPosition": [0, 200], "sizeDelta": [400, 160]}},
+          {"type": "Image", "fields": {"color": [0.2, 0.6, 1, 1], "cornerRadius": 40}},
+          {"type": "Button", "fields": {"onClick": [{"target": "Probe", "method": "TapProbe.HitWith", "argument": 3}]}}]}]}]}]})";
+  std::string error;
+  ASSERT_TRUE(SceneData::LoadText(scene, "ui.scene.json", &error)) << error;
+
+  Rect r;
+  ASSERT_TRUE(UI::FindScreenRect("Play", &r, &error)) << error;
+  EXPECT_EQ(r, Rect(170, 100, 200, 80));
+  ASSERT_TRUE(UI::FindScreenRect("Canvas/Menu/Play", &r, &error)) << error;
+  EXPECT_FALSE(UI::FindScreenRect("Nowhere", &r, &error));
+  EXPECT_NE(error.find("Nowhere"), std::string::npos);
+  error.clear();
+
+  std::vector<ScriptCommand> commands;
+  ASSERT_TRUE(ParseScript("at 0 tap-ui Play\nat 0.5 tap-ui Play\n", &commands, &error)) << error;
+  ScriptPlayer player(commands);
+  for (int i = 0; i < 60 && error.empty(); ++i) {
+    FrameIo io;
+    io.script = &player;
+    RunOneFrame(1.0 / 60.0, &io);
+    error = io.error;
+  }
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(player.finished());
+  auto* probe = GameObject::Find("Probe")->GetComponent<TapProbe>();
+  EXPECT_EQ(probe->arguments, (std::vector<int>{3, 3}));
+}
+
+TEST(ButtonSceneTest, TapUiOnAHiddenObjectFailsWithItsName) {
+  uitest::Fresh(540, 960);
+  GameObject* canvas = uitest::MakeCanvas();
+  uitest::MakeWidget("Settings", canvas, {540, 960}, {100, 100})->SetActive(false);
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(ParseScript("at 0 tap-ui Settings\n", &commands, &error));
+  ScriptPlayer player(commands);
+  FrameIo io;
+  io.script = &player;
+  RunOneFrame(1.0 / 60.0, &io);
+  EXPECT_NE(io.error.find("Settings"), std::string::npos) << io.error;
+}
+
+}  // namespace
