@@ -2,6 +2,8 @@
 // colours, enums, lists, nested records and references. Included by reflect.h.
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -34,11 +36,28 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     if constexpr (std::is_signed_v<T>) out = static_cast<std::int64_t>(v);
     else out = static_cast<std::uint64_t>(v);
   }
+  // A number the field cannot hold is an error, not a wrapped or undefined value.
   static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
-    if (in.is_number_integer()) { v = static_cast<T>(in.get<std::int64_t>()); return true; }
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    constexpr auto kMin = static_cast<std::int64_t>(std::numeric_limits<T>::min());
+    if (in.is_number_unsigned()) {
+      std::uint64_t u = in.get<std::uint64_t>();
+      if (u > kMax) return codec_detail::Fail(err, "integer " + in.dump() + " out of range");
+      v = static_cast<T>(u);
+      return true;
+    }
+    if (in.is_number_integer()) {
+      std::int64_t n = in.get<std::int64_t>();
+      if (n < kMin || (n > 0 && static_cast<std::uint64_t>(n) > kMax))
+        return codec_detail::Fail(err, "integer " + in.dump() + " out of range");
+      v = static_cast<T>(n);
+      return true;
+    }
     if (in.is_number_float()) {
-      float f = in.get<float>();
-      if (f == static_cast<float>(static_cast<T>(f))) { v = static_cast<T>(f); return true; }
+      double d = in.get<float>();
+      constexpr double lo = static_cast<double>(std::numeric_limits<T>::min()) - 1.0;
+      constexpr double hi = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+      if (d > lo && d < hi && d == std::trunc(d)) { v = static_cast<T>(d); return true; }
     }
     return codec_detail::Fail(err, std::string("expected an integer, found ") + codec_detail::KindName(in));
   }
