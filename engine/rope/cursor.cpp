@@ -1,7 +1,7 @@
 // The rope cursor and the particle reset. The cursor sits beside the fixed end (particle 0):
-// segment 0 grows and shrinks, and a particle is added or removed right after particle 0 when
-// it passes the blueprint's spacing or zero. Particles only move within the solver-index table
-// (their slots keep their data), so the order of the rest of the rope never changes.
+// every segment keeps the blueprint's spacing except segment 0, which takes the remainder, and
+// particles are added or removed right after particle 0. Particles only move within the
+// solver-index table (their slots keep their data), so the rest of the rope keeps its order.
 #include <algorithm>
 #include <cmath>
 
@@ -24,54 +24,56 @@ float SumRestLengths(const RopeActor& a) {
   return sum;
 }
 
-void InsertAtCursor(RopeSolverState& s, RopeActor& a) {
-  int n = a.particleCount;
-  int* idx = a.solverIndices.data();
-  int slot = idx[n];
-  Vec3 fixed = Xyz(s.positions[idx[0]]);
-  Vec3 toward = n > 1 ? Xyz(s.positions[idx[1]]) - fixed : Vec3{};
-  for (int i = n; i > 1; --i) idx[i] = idx[i - 1];
-  idx[1] = slot;
-  for (int i = n - 1; i > 0; --i) a.restLengths[i] = a.restLengths[i - 1];
-  a.restLengths[0] = 0;
+// Takes k idle slots into the rope right after particle 0. They start spread between particle 0
+// and the old particle 1, so the new segments have directions and nothing starts in a heap.
+void InsertAtCursor(RopeSolverState& s, RopeActor& a, int k) {
+  const int n = a.particleCount;
+  auto& idx = a.solverIndices;
+  std::rotate(idx.begin() + 1, idx.begin() + n, idx.begin() + n + k);
   if (a.usesOrientedParticles()) {
-    for (int i = n - 1; i > 0; --i) a.restDarboux[i] = a.restDarboux[i - 1];
-    a.restDarboux[0] = Quat{};
+    auto& d = a.restDarboux;
+    std::rotate(d.begin() + 1, d.begin() + (n - 1), d.begin() + (n - 1 + k));
+    std::fill(d.begin() + 1, d.begin() + 1 + k, Quat{});
   }
-  // Just off the fixed particle, towards the rest of the rope, so the new segment has a direction.
-  Vec3 at = fixed + toward.Normalized() * 1e-4f;
-  s.positions[slot] = WithXyz(at, 0);
-  s.velocities[slot] = s.velocities[idx[0]];
-  s.angularVelocities[slot] = {};
-  s.orientations[slot] = s.renderOrientations[slot] = s.stepStartOrientations[slot] = s.orientations[idx[0]];
-  s.invMasses[slot] = a.layout.invMass;
-  s.radii[slot] = a.layout.radius;
-  s.stepStartPositions[slot] = s.prevPositions[slot] = s.renderPositions[slot] = s.positions[slot];
-  a.particleCount = n + 1;
+  const int fixed = idx[0];
+  Vec3 from = Xyz(s.positions[fixed]);
+  Vec3 to = n >= 2 ? Xyz(s.positions[idx[k + 1]]) : from + Vec3{0, -0.01f, 0} * (a.layout.spacing * (k + 1));
+  for (int i = 1; i <= k; ++i) {
+    int slot = idx[i];
+    s.positions[slot] = WithXyz(Lerp(from, to, static_cast<float>(i) / (k + 1)), 0);
+    s.velocities[slot] = s.velocities[fixed];
+    s.angularVelocities[slot] = {};
+    s.orientations[slot] = s.prevOrientations[slot] = s.stepStartOrientations[slot] = s.renderOrientations[slot] =
+        s.orientations[fixed];
+    s.invMasses[slot] = a.layout.invMass;
+    s.radii[slot] = a.layout.radius;
+    s.stepStartPositions[slot] = s.prevPositions[slot] = s.renderPositions[slot] = s.positions[slot];
+  }
+  a.particleCount = n + k;
   for (Pin& pin : s.pins)
-    if (pin.live && pin.actor == a.id && pin.particle >= 1) ++pin.particle;
+    if (pin.live && pin.actor == a.id && pin.particle >= 1) pin.particle += k;
 }
 
-void RemoveAtCursor(RopeSolverState& s, RopeActor& a) {
-  int n = a.particleCount;
-  int* idx = a.solverIndices.data();
-  int slot = idx[1];
-  for (int i = 1; i + 1 < n; ++i) idx[i] = idx[i + 1];
-  idx[n - 1] = slot;
-  for (int i = 0; i + 2 < n; ++i) a.restLengths[i] = a.restLengths[i + 1];
-  if (a.usesOrientedParticles())
-    for (int i = 0; i + 2 < n; ++i) a.restDarboux[i] = a.restDarboux[i + 1];
-  a.restLengths[n - 2] = 0;
-  ParkSlot(s, slot, Xyz(s.positions[idx[0]]));
-  a.particleCount = n - 1;
+// Returns particles 1..k to the idle pool, parked at the fixed end.
+void RemoveAtCursor(RopeSolverState& s, RopeActor& a, int k) {
+  const int n = a.particleCount;
+  auto& idx = a.solverIndices;
+  std::rotate(idx.begin() + 1, idx.begin() + 1 + k, idx.begin() + n);
+  if (a.usesOrientedParticles() && n - 1 > 1 + k) {
+    auto& d = a.restDarboux;
+    std::rotate(d.begin() + 1, d.begin() + 1 + k, d.begin() + (n - 1));
+  }
+  Vec3 at = Xyz(s.positions[idx[0]]);
+  for (int i = n - k; i < n; ++i) ParkSlot(s, idx[i], at);
+  a.particleCount = n - k;
   for (Pin& pin : s.pins) {
     if (!pin.live || !(pin.actor == a.id)) continue;
-    if (pin.particle == 1) {
+    if (pin.particle >= 1 && pin.particle <= k) {
       pin.particle = -1;  // its particle is gone
       pin.enabled = false;
       pin.releasedByCursor = true;
-    } else if (pin.particle > 1) {
-      --pin.particle;
+    } else if (pin.particle > k) {
+      pin.particle -= k;
     }
   }
 }
@@ -83,48 +85,19 @@ void ChangeActorLength(RopeSolverState& s, RopeActor& a, float newLength) {
   const float spacing = a.layout.spacing;
   const float target = Clamp(newLength, 0.0f, std::max(a.maxLength(), 0.0f));
   const float before = a.restLength;
-  float delta = target - SumRestLengths(a);
-  const float eps = 1e-6f * std::max(spacing, 1e-3f);
 
-  const int countBefore = a.particleCount;
-  while (delta > eps && spacing > 0) {
-    if (a.particleCount < 2) {
-      if (a.particleCount >= a.poolSize()) break;
-      InsertAtCursor(s, a);
-      continue;
-    }
-    float room = spacing - a.restLengths[0];
-    if (delta <= room) {
-      a.restLengths[0] += delta;
-      delta = 0;
-    } else {
-      a.restLengths[0] = spacing;
-      delta -= room;
-      if (a.particleCount >= a.poolSize()) break;
-      InsertAtCursor(s, a);
-    }
+  // All segments but the cursor's are one spacing long, so the target decides the count.
+  int count = 1;
+  float cursorRest = 0;
+  if (target > 0 && spacing > 0) {
+    int segments = std::clamp(static_cast<int>(std::ceil(target / spacing)), 1, a.poolSize() - 1);
+    count = segments + 1;
+    cursorRest = Clamp(target - (segments - 1) * spacing, 0.0f, spacing);
   }
-  // Particles added in one call start spread between the fixed end and the old rope, not in a heap.
-  const int added = a.particleCount - countBefore;
-  if (added > 1 && countBefore >= 2) {
-    Vec3 from = Xyz(s.positions[a.solverIndices[0]]);
-    Vec3 to = Xyz(s.positions[a.solverIndices[added + 1]]);
-    for (int i = 1; i <= added; ++i) {
-      int slot = a.solverIndices[i];
-      s.positions[slot] = WithXyz(Lerp(from, to, static_cast<float>(i) / (added + 1)), 0);
-      s.stepStartPositions[slot] = s.prevPositions[slot] = s.renderPositions[slot] = s.positions[slot];
-    }
-  }
-  while (delta < -eps && a.particleCount >= 2) {
-    if (a.restLengths[0] + delta > eps) {
-      a.restLengths[0] += delta;
-      delta = 0;
-    } else {
-      delta += a.restLengths[0];
-      RemoveAtCursor(s, a);
-    }
-  }
-  a.restLength = target <= 0 ? 0.0f : SumRestLengths(a);
+  if (count > a.particleCount) InsertAtCursor(s, a, count - a.particleCount);
+  if (count < a.particleCount) RemoveAtCursor(s, a, a.particleCount - count);
+  for (int i = 0; i + 1 < a.poolSize(); ++i) a.restLengths[i] = i == 0 ? cursorRest : (i + 1 < count ? spacing : 0.0f);
+  a.restLength = count > 1 ? SumRestLengths(a) : 0.0f;
 
   // Shorter than the gap between its first and last pins: the last one (the plug) lets go.
   if (a.restLength < before) {

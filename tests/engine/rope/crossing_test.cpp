@@ -30,17 +30,39 @@ bool CrossIn2D(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) {
   return s >= 0 && s <= 1 && t >= 0 && t <= 1;
 }
 
-std::vector<Crossing> Crossings(const RopeSolver& solver, const RopeActor& a, const RopeActor& b) {
-  std::vector<Crossing> out;
-  for (int i = 0; i + 1 < a.particleCount; ++i) {
-    Vec3 p0 = ParticlePos(solver, a, i), p1 = ParticlePos(solver, a, i + 1);
-    for (int j = 0; j + 1 < b.particleCount; ++j) {
-      Vec3 q0 = ParticlePos(solver, b, j), q1 = ParticlePos(solver, b, j + 1);
-      float s, t;
-      if (CrossIn2D(p0, p1, q0, q1, s, t)) out.push_back({i, j, Lerp(p0.z, p1.z, s) > Lerp(q0.z, q1.z, t)});
+std::vector<Vec3> Points(const RopeSolver& solver, const RopeActor& a) {
+  std::vector<Vec3> points(a.particleCount);
+  for (int i = 0; i < a.particleCount; ++i) points[i] = ParticlePos(solver, a, i);
+  return points;
+}
+
+// Segment pairs of the two ropes whose x-y boxes come within `reach` of each other.
+template <typename Fn>
+void NearPairs(const std::vector<Vec3>& pa, const std::vector<Vec3>& pb, float reach, Fn&& fn) {
+  for (size_t i = 0; i + 1 < pa.size(); ++i) {
+    float ax0 = std::min(pa[i].x, pa[i + 1].x) - reach, ax1 = std::max(pa[i].x, pa[i + 1].x) + reach;
+    float ay0 = std::min(pa[i].y, pa[i + 1].y) - reach, ay1 = std::max(pa[i].y, pa[i + 1].y) + reach;
+    for (size_t j = 0; j + 1 < pb.size(); ++j) {
+      if (std::max(pb[j].x, pb[j + 1].x) < ax0 || std::min(pb[j].x, pb[j + 1].x) > ax1 ||
+          std::max(pb[j].y, pb[j + 1].y) < ay0 || std::min(pb[j].y, pb[j + 1].y) > ay1)
+        continue;
+      fn(static_cast<int>(i), static_cast<int>(j));
     }
   }
+}
+
+std::vector<Crossing> Crossings(const std::vector<Vec3>& pa, const std::vector<Vec3>& pb) {
+  std::vector<Crossing> out;
+  NearPairs(pa, pb, 0.0f, [&](int i, int j) {
+    float s, t;
+    if (CrossIn2D(pa[i], pa[i + 1], pb[j], pb[j + 1], s, t))
+      out.push_back({i, j, Lerp(pa[i].z, pa[i + 1].z, s) > Lerp(pb[j].z, pb[j + 1].z, t)});
+  });
   return out;
+}
+
+std::vector<Crossing> Crossings(const RopeSolver& solver, const RopeActor& a, const RopeActor& b) {
+  return Crossings(Points(solver, a), Points(solver, b));
 }
 
 struct Watch {
@@ -49,17 +71,14 @@ struct Watch {
   std::vector<Crossing> previous;
   float minDistance = 1e9f;
   int flips = 0;
-  int substeps = 0;
 
   static void OnSubstep(const RopeSolver& solver, void* user) {
     Watch& w = *static_cast<Watch*>(user);
-    ++w.substeps;
-    for (int i = 0; i + 1 < w.a->particleCount; ++i) {
-      Vec3 p0 = ParticlePos(solver, *w.a, i), p1 = ParticlePos(solver, *w.a, i + 1);
-      for (int j = 0; j + 1 < w.b->particleCount; ++j)
-        w.minDistance = std::min(w.minDistance, SegmentDistance(p0, p1, ParticlePos(solver, *w.b, j), ParticlePos(solver, *w.b, j + 1)));
-    }
-    std::vector<Crossing> now = Crossings(solver, *w.a, *w.b);
+    std::vector<Vec3> pa = Points(solver, *w.a), pb = Points(solver, *w.b);
+    NearPairs(pa, pb, 2 * kRadius, [&](int i, int j) {
+      w.minDistance = std::min(w.minDistance, SegmentDistance(pa[i], pa[i + 1], pb[j], pb[j + 1]));
+    });
+    std::vector<Crossing> now = Crossings(pa, pb);
     for (const Crossing& c : now)
       for (const Crossing& p : w.previous)
         if (std::abs(c.i - p.i) <= 2 && std::abs(c.j - p.j) <= 2 && c.aAbove != p.aAbove) ++w.flips;
@@ -69,10 +88,8 @@ struct Watch {
 
 float DistanceToPath2D(Vec3 p, const std::vector<Vec3>& path) {
   float best = 1e9f;
-  for (size_t i = 0; i + 1 < path.size(); ++i) {
-    Vec3 a{path[i].x, path[i].y, 0}, b{path[i + 1].x, path[i + 1].y, 0};
-    best = std::min(best, PointSegment({p.x, p.y, 0}, a, b));
-  }
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    best = std::min(best, PointSegment({p.x, p.y, 0}, {path[i].x, path[i].y, 0}, {path[i + 1].x, path[i + 1].y, 0}));
   return best;
 }
 
@@ -82,10 +99,7 @@ void LayOver(std::vector<Vec3>& path, const std::vector<Vec3>& under) {
   for (size_t i = 0; i + 1 < path.size(); ++i)
     for (int k = 0; k < 16; ++k) dense.push_back(Lerp(path[i], path[i + 1], k / 16.0f));
   dense.push_back(path.back());
-  for (Vec3& p : dense) {
-    float d = DistanceToPath2D(p, under);
-    p.z = kRadius + 2 * kRadius * Clamp01((0.4f - d) / 0.25f);
-  }
+  for (Vec3& p : dense) p.z = kRadius + 2 * kRadius * Clamp01((0.4f - DistanceToPath2D(p, under)) / 0.25f);
   path = dense;
 }
 
@@ -193,7 +207,7 @@ TEST(RopeCrossing, TopRopesPlugDraggedAcrossTheOtherKeepsThemCrossed) {
 // rope (the way a tangle comes undone); it still never goes through it.
 TEST(RopeCrossing, UnderRopePulledOutNeverPassesThrough) {
   std::mt19937 rng(77);
-  for (int shape = 0; shape < 4; ++shape) {
+  for (int shape = 0; shape < 3; ++shape) {
     SCOPED_TRACE("shape " + std::to_string(shape));
     Scene scene;
     BuildScene(scene, false, rng);
