@@ -1,0 +1,36 @@
+#include "persist/kel_game_utilities.h"
+
+#include "engine/io/prefs.h"
+
+namespace quorl {
+namespace {
+
+void DoNothing(int) {}
+
+IntEvent WithEmptyHandler() {
+  IntEvent event;
+  event += IntHandler(&DoNothing);
+  return event;
+}
+
+void Store(const char* key, int value, IntEvent& changed) {
+  // A failed write is already logged by the store; the event still reports the request.
+  engine::Prefs::SetInt(key, value);
+  changed.Invoke(value);
+}
+
+}  // namespace
+
+IntEvent KelGameUtilities::OnChangeCoin = WithEmptyHandler();
+IntEvent KelGameUtilities::OnChangeCurrentLevel = WithEmptyHandler();
+IntEvent KelGameUtilities::OnChangeMaterialRope = WithEmptyHandler();
+
+int KelGameUtilities::CoinGame() { return engine::Prefs::GetInt(kCoinKey, 0); }
+int KelGameUtilities::LevelCurrent() { return engine::Prefs::GetInt(kLevelCurrentKey, 0); }
+int KelGameUtilities::MaterialRopeCurrent() { return engine::Prefs::GetInt(kMaterialRopeKey, 0); }
+
+void KelGameUtilities::SetCoinGame(int value) { Store(kCoinKey, value, OnChangeCoin); }
+void KelGameUtilities::SetLevelCurrent(int value) { Store(kLevelCurrentKey, value, OnChangeCurrentLevel); }
+void KelGameUtilities::SetMaterialRopeCurrent(int value) { Store(kMaterialRopeKey, value, OnChangeMaterialRope); }
+
+}  // namespace quorl

@@ -1,0 +1,31 @@
+// The player's progress: coins, the current level (0-based) and the chosen rope material,
+// kept in the preference store (nothing cached) and announced on every write, also when the
+// value did not change. All members are class-wide; main thread only.
+#pragma once
+
+#include "persist/int_event.h"
+
+namespace quorl {
+
+class KelGameUtilities {
+ public:
+  static constexpr const char* kCoinKey = "QL_COIN";
+  static constexpr const char* kLevelCurrentKey = "QL_CURRENTLEVEL";
+  static constexpr const char* kMaterialRopeKey = "QL_MaterialRopeCurrent";
+
+  // Each reads the stored value (0 when none is stored).
+  static int CoinGame();
+  static int LevelCurrent();
+  static int MaterialRopeCurrent();
+  // Each stores the value, then raises its change event with it before returning.
+  static void SetCoinGame(int value);
+  static void SetLevelCurrent(int value);
+  static void SetMaterialRopeCurrent(int value);
+
+  // Each starts with one handler that does nothing, so raising never finds it empty.
+  static IntEvent OnChangeCoin;
+  static IntEvent OnChangeCurrentLevel;
+  static IntEvent OnChangeMaterialRope;
+};
+
+}  // namespace quorl

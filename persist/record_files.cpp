@@ -1,0 +1,114 @@
+#include "persist/record_files.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/io/files.h"
+#include "engine/io/folders.h"
+#include "engine/log/log.h"
+#include "util/string.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(Preferences) {
+  t.Field("_savefileDirectory", &Preferences::_savefileDirectory);
+  t.Field("_savefileExtensions", &Preferences::_savefileExtensions);
+  t.Field("_isEncrypted", &Preferences::_isEncrypted);
+  t.Field("_encryptedPassword", &Preferences::_encryptedPassword);
+}
+
+const Preferences& Preferences::Shared() {
+  static const Preferences defaults;
+  const Preferences* loaded = instance();
+  return loaded ? *loaded : defaults;
+}
+
+std::string Preferences::savefileDirectory() { return Shared()._savefileDirectory; }
+std::string Preferences::savefileExtensions() { return Shared()._savefileExtensions; }
+bool Preferences::isEncrypted() { return Shared()._isEncrypted; }
+std::string Preferences::encryptedPassword() { return Shared()._encryptedPassword; }
+
+std::string Preferences::GetPath(const std::string&) { return engine::Folders::UserDataFolder(); }
+
+std::string Preferences::SaveFilePath(const std::string& typeName) {
+  return engine::Files::JoinPath(GetPath(savefileDirectory()), "(" + typeName + ")" + savefileExtensions());
+}
+
+namespace record_detail {
+namespace {
+
+// The worker thread only gathers lines; the main thread writes them to the log.
+struct Report {
+  std::vector<std::string> warnings;
+};
+
+// "<path>.corrupt", or "<path>.corrupt.N" when earlier damaged copies are already kept.
+std::string FreeAsideName(const std::string& path) {
+  std::string aside = path + ".corrupt";
+  for (int n = 1; engine::Files::Exists(aside) && n < 1000; ++n) aside = path + ".corrupt." + std::to_string(n);
+  return aside;
+}
+
+void WriteDefaults(const std::string& path, const std::string& defaultsJson, Report& report) {
+  engine::FileResult written = engine::Files::ReplaceAtomically(path, defaultsJson);
+  if (!written) report.warnings.push_back("could not write the default record: " + written.error);
+}
+
+void OpenOnWorker(const std::string& path, const std::string& defaultsJson, const ParseRecord& parse,
+                  Report& report) {
+  if (!engine::Files::Exists(path)) {
+    WriteDefaults(path, defaultsJson, report);
+    return;
+  }
+  engine::TextResult read = engine::Files::ReadText(path);
+  if (!read) {
+    // Left untouched: the file may be fine once it can be read again.
+    report.warnings.push_back("could not read the record file, using the defaults: " + read.error);
+    return;
+  }
+  std::string parseError;
+  if (parse(read.text, &parseError)) return;
+  const std::string aside = FreeAsideName(path);
+  if (std::rename(path.c_str(), aside.c_str()) != 0) {
+    report.warnings.push_back("record file " + path + " does not parse (" + parseError +
+                              ") and could not be kept aside; left in place, using the defaults");
+    return;
+  }
+  report.warnings.push_back("record file " + path + " does not parse (" + parseError + "); kept it as " + aside +
+                            " and using the defaults");
+  WriteDefaults(path, defaultsJson, report);
+}
+
+std::string PathLine(const char* label, engine::Color color, const std::string& path) {
+  return Tavi::String::Color(label, color) + ": " + path;
+}
+
+}  // namespace
+
+void OpenFile(const std::string& path, const std::string& defaultsJson, const ParseRecord& parse) {
+  Report report;
+  {
+    engine::WorkerThread worker([&] { OpenOnWorker(path, defaultsJson, parse, report); });
+    worker.Join();
+  }
+  for (const std::string& warning : report.warnings) engine::Log::Warning(warning);
+  engine::Log::Info(PathLine("Opened Path: ", engine::Color(0, 1, 1, 1), path));
+}
+
+bool SaveFile(const std::string& path, const std::string& json) {
+  engine::FileResult written;
+  {
+    // Never deletes first: the old record stays until the new one is complete on disk.
+    engine::WorkerThread worker([&] { written = engine::Files::ReplaceAtomically(path, json); });
+    worker.Join();
+  }
+  if (!written) {
+    engine::Log::Warning("could not save the record file, the previous one is kept: " + written.error);
+    return false;
+  }
+  engine::Log::Info(PathLine("Saved Path: ", engine::Color(0, 1, 0, 1), path));
+  return true;
+}
+
+}  // namespace record_detail
+}  // namespace quorl

@@ -1,0 +1,74 @@
+#include "persist/singleton.h"
+
+#include "engine/io/resources.h"
+#include "engine/log/log.h"
+
+namespace quorl::asset_detail {
+namespace {
+
+// Settings assets may name scene objects (the pool's templates) by their path from a
+// root object of the current scene, inactive objects included.
+class ScenePathContext : public engine::ReadContext {
+ public:
+  bool allowsReferences() const override { return true; }
+
+  engine::Object* Resolve(const engine::Json& value, const engine::TypeInfo* componentType,
+                          std::string* error) override {
+    if (!value.is_string()) return Fail(error, "a scene reference is a path text or null");
+    const std::string path = value.get<std::string>();
+    engine::GameObject* object = Find(path);
+    if (!object) return Fail(error, "no scene object at '" + path + "'");
+    if (!componentType) return object;
+    if (componentType == &engine::Transform::StaticType()) return object->transform();
+    engine::Component* component = object->GetComponentOfType(*componentType);
+    if (!component) return Fail(error, "scene object '" + path + "' has no " + componentType->name);
+    return component;
+  }
+
+ private:
+  static engine::Object* Fail(std::string* error, const std::string& message) {
+    if (error && error->empty()) *error = message;
+    return nullptr;
+  }
+
+  static engine::GameObject* Find(const std::string& path) {
+    const size_t slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (engine::GameObject* root : engine::RootObjects()) {
+      if (root->name != first) continue;
+      if (slash == std::string::npos) return root;
+      if (engine::Transform* t = root->transform()->Find(path.substr(slash + 1))) return t->gameObject();
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+bool ReadSettingsText(const engine::TypeInfo& type, void* record, std::string_view text, std::string* error) {
+  engine::Json json;
+  if (!engine::ParseJson(std::string(text), &json, error)) return false;
+  ScenePathContext context;
+  return engine::ReadFields(type, record, json, context, error, /*strictKeys=*/false);
+}
+
+bool LoadSettingsText(std::string_view typeName, std::string* text, std::string* error) {
+  engine::ResourceText resource = engine::Resources::LoadSettingsText(typeName);
+  if (!resource) {
+    *error = resource.error;
+    return false;
+  }
+  *text = std::move(resource.text);
+  return true;
+}
+
+void WarnLoadFailed(std::string_view typeName, const std::string& error) {
+  engine::Log::Warning("settings asset " + std::string(typeName) + " could not be loaded: " + error);
+}
+
+std::string SimpleName(std::string_view typeName) {
+  const size_t colon = typeName.rfind("::");
+  return std::string(colon == std::string_view::npos ? typeName : typeName.substr(colon + 2));
+}
+
+}  // namespace quorl::asset_detail
