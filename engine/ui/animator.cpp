@@ -146,7 +146,10 @@ void Animator::Tick(float seconds) {
       WarnOnce("c:" + defaultClip, "no clip named '" + defaultClip + "'; starting with the first");
       first = 0;
     }
+    // A trigger or parameter set before the first frame already counts in it.
+    Ref<Animator> self(this);
     Enter(first, 0);
+    if (self) TakeTransition();
     return;
   }
   if (pendingEntry_) {
