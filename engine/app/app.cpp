@@ -1,6 +1,7 @@
 #include "engine/app/app.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -115,6 +116,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
     std::string line = raw;
     size_t hash = line.find('#');
     if (hash != std::string::npos) line = line.substr(0, hash);
+    // Text typed by "type" runs to the end of the line: spaces before a comment and
+    // the carriage return of Windows line ends are not part of it.
+    line.erase(line.find_last_not_of(" \t\r") + 1);
     std::istringstream ls(line);
     std::string at;
     if (!(ls >> at)) continue;  // blank or comment
@@ -125,7 +129,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
     if (!(ls >> timeText)) return fail("missing time");
     char* end = nullptr;
     c.time = std::strtod(timeText.c_str(), &end);
-    if (*end != '\0' || c.time < 0) return fail("bad time '" + timeText + "'");
+    if (*end != '\0' || !std::isfinite(c.time) || c.time < 0) return fail("bad time '" + timeText + "'");
     if (!(ls >> verb)) return fail("missing command");
     auto readInt = [&](int* v) {
       std::string s;
@@ -144,7 +148,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
       char* e1 = nullptr;
       char* e2 = nullptr;
       c.position = {std::strtof(xs.c_str(), &e1), std::strtof(ys.c_str(), &e2)};
-      if (*e1 != '\0' || *e2 != '\0') return fail("tap needs numbers X Y");
+      if (*e1 != '\0' || *e2 != '\0' || !std::isfinite(c.position.x) || !std::isfinite(c.position.y))
+        return fail("tap needs numbers X Y");
     } else if (verb == "tap-plug" || verb == "tap-socket") {
       c.kind = verb == "tap-plug" ? ScriptCommand::Kind::TapPlug : ScriptCommand::Kind::TapSocket;
       if (!readInt(&c.index) || c.index < 0) return fail(verb + " needs an index");
