@@ -1,0 +1,148 @@
+// The order of one frame, as engine/app/app.h writes it down, and the fixed step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/tasks/task.h"
+#include "engine/tasks/timer.h"
+#include "tests/engine/core/engine_fixture.h"
+
+using namespace engine;
+using engine::test::Events;
+using engine::test::kFrame;
+using engine::test::Record;
+using engine::test::RunFrames;
+
+namespace {
+
+class FoProbe : public Component {
+  QUORL_COMPONENT(FoProbe, Component)
+ public:
+  void Start() override { Record("Start"); }
+  void FixedUpdate() override {
+    Record(std::string("FixedUpdate") + (Input::GetMouseButtonDown(0) ? " sees the press" : ""));
+  }
+  void Update() override { Record("Update"); }
+  void LateUpdate() override { Record("LateUpdate"); }
+};
+QUORL_DESCRIBE(FoProbe) {}
+
+class FoDoomed : public Component {
+  QUORL_COMPONENT(FoDoomed, Component)
+ public:
+  void OnDestroy() override { Record("end-of-frame destroy"); }
+};
+QUORL_DESCRIBE(FoDoomed) {}
+
+Task OnTime() {
+  co_await WaitForSeconds(1.0f / 60.0f);
+  Record("task on time");
+}
+
+Task AtFrameEnd() {
+  co_await EndOfFrame();
+  Record("end-of-frame wait");
+}
+
+class FrameOrderTest : public engine::test::EngineTest {
+ protected:
+  void TearDown() override {
+    for (SystemId id : systems) RemoveSystem(id);
+    EngineTest::TearDown();
+  }
+  std::vector<SystemId> systems;
+};
+
+TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
+  GameObject* go = CreateGameObject("Probe");
+  auto* probe = go->AddComponent<FoProbe>();
+  CreateGameObject("Doomed")->AddComponent<FoDoomed>();
+  Destroy(GameObject::Find("Doomed"));
+  probe->StartTask(OnTime());
+  probe->StartTask(AtFrameEnd());
+  Timer::DelayedCall(0.0f, [] { Record("delayed call"); });
+  systems.push_back(AddSystem(FramePhase::Render, [] { Record("Render system"); }));
+  systems.push_back(AddSystem(FramePhase::AfterLateUpdate, [] { Record("AfterLateUpdate system"); }));
+  systems.push_back(AddSystem(FramePhase::FixedStep, [] { Record("FixedStep system"); }));
+  SceneManager::SetBuildScene(0, "Next", [](std::string*) {
+    Record("requested scene load");
+    return true;
+  });
+  SceneManager::LoadScene(0);
+
+  std::vector<ScriptCommand> script;
+  std::string error;
+  ASSERT_TRUE(ParseScript("at 0 tap 10 20", &script, &error)) << error;
+  ScriptPlayer player(script);
+  FrameIo io;
+  io.script = &player;
+  RunOneFrame(kFrame, &io);
+  EXPECT_TRUE(io.error.empty()) << io.error;
+
+  EXPECT_EQ(Events(), (std::vector<std::string>{
+                          "Start",
+                          "FixedUpdate sees the press",
+                          "FixedStep system",
+                          "Update",
+                          "task on time",
+                          "delayed call",
+                          "LateUpdate",
+                          "AfterLateUpdate system",
+                          "Render system",
+                          "end-of-frame wait",
+                          "end-of-frame destroy",
+                          "requested scene load",
+                      }));
+}
+
+TEST_F(FrameOrderTest, SystemsOfOnePhaseRunByTheirOrderNumber) {
+  systems.push_back(AddSystem(FramePhase::Render, [] { Record("late"); }, 10));
+  systems.push_back(AddSystem(FramePhase::Render, [] { Record("early"); }, -10));
+  systems.push_back(AddSystem(FramePhase::Render, [] { Record("middle"); }));
+  SystemId removed = AddSystem(FramePhase::Render, [] { Record("removed"); }, 5);
+  RemoveSystem(removed);
+  RunFrames(1);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"early", "middle", "late"}));
+}
+
+TEST_F(FrameOrderTest, FixedStepsKeepSixtyPerSecondWhateverTheFrameLength) {
+  CreateGameObject("Probe")->AddComponent<FoProbe>();
+  auto fixedSteps = [] {
+    int n = 0;
+    for (const std::string& e : Events()) n += e.rfind("FixedUpdate", 0) == 0 ? 1 : 0;
+    Events().clear();
+    return n;
+  };
+  RunOneFrame(1.0 / 30.0);
+  EXPECT_EQ(fixedSteps(), 2);
+  int total = 0;
+  for (int i = 0; i < 10; ++i) {
+    RunOneFrame(1.0 / 120.0);
+    total += fixedSteps();
+  }
+  EXPECT_EQ(total, 5);
+  Time::setTimeScale(0);  // the fixed steps follow game time
+  RunFrames(10);
+  EXPECT_EQ(fixedSteps(), 0);
+}
+
+TEST_F(FrameOrderTest, TimeAdvancesByTheFrameAndTheScale) {
+  RunFrames(60);
+  EXPECT_EQ(Time::frameCount(), 60);
+  EXPECT_NEAR(Time::time(), 1.0, 1e-9);
+  Time::setTimeScale(0.5f);
+  RunFrames(60);
+  EXPECT_NEAR(Time::time(), 1.5, 1e-9);
+  EXPECT_NEAR(Time::unscaledTime(), 2.0, 1e-9);
+  EXPECT_NEAR(Time::realtimeSinceStartup(), 2.0, 1e-9);  // the headless clock
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 0.5f / 60.0f);
+  ResetEngine();
+  EXPECT_EQ(Time::frameCount(), 0);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+}  // namespace
