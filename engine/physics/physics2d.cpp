@@ -61,8 +61,6 @@ std::optional<uint64_t> ChangeCount() {
 
 bool Finite(float v) { return std::isfinite(v); }
 
-}  // namespace
-
 enum class Placement : uint8_t { None, Cells, Large };
 
 struct Proxy {
@@ -75,6 +73,8 @@ struct Proxy {
   uint32_t mark = 0;
   int32_t nextFree = -1;
 };
+
+}  // namespace
 
 struct Physics2DWorld {
   std::vector<Proxy> proxies;
