@@ -1,0 +1,182 @@
+// Frame tasks at scale: 10,000 tasks on live components, each waiting for the
+// end of the frame and resumed by the frame loop every frame. Reports the time
+// per frame and the heap allocations per frame (the goal is 0: the end-of-frame
+// wait is one shared object and the scheduler's lists keep their capacity).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/core/scene.h"
+#include "engine/log/log.h"
+#include "engine/tasks/task.h"
+#include "engine/time/time.h"
+
+// ---- counting every heap allocation of the process ----
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+
+void* Allocate(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto a = static_cast<std::size_t>(align);
+  const std::size_t rounded = (size + a - 1) / a * a;
+  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+// ---- the workload ----
+
+namespace {
+
+class BenchWaiter : public engine::Component {
+  QUORL_COMPONENT(BenchWaiter, engine::Component)
+ public:
+  uint64_t steps = 0;
+};
+
+engine::Task StepEveryFrameEnd(BenchWaiter* waiter) {
+  for (;;) {
+    ++waiter->steps;
+    co_await engine::EndOfFrame();
+  }
+}
+
+constexpr int kTasks = 10000;
+constexpr int kWarmUpFrames = 3;  // the scheduler's lists reach their working size
+constexpr double kFrame = 1.0 / 60.0;
+
+struct Summary {
+  double allocationsPerFrame = -1;
+  double resumesPerFrame = 0;
+  double nsPerFrame = 0;
+};
+Summary g_summary;
+
+std::vector<BenchWaiter*> MakeWaiters(bool withTasks) {
+  std::vector<BenchWaiter*> waiters;
+  waiters.reserve(kTasks);
+  for (int i = 0; i < kTasks; ++i) {
+    engine::GameObject* go = engine::CreateGameObject("Waiter" + std::to_string(i));
+    auto* w = go->AddComponent<BenchWaiter>();
+    if (withTasks) w->StartTask(StepEveryFrameEnd(w));
+    waiters.push_back(w);
+  }
+  return waiters;
+}
+
+uint64_t TotalSteps(const std::vector<BenchWaiter*>& waiters) {
+  uint64_t n = 0;
+  for (const BenchWaiter* w : waiters) n += w->steps;
+  return n;
+}
+
+void RunFrames(benchmark::State& state, bool withTasks) {
+  engine::ResetEngine();
+  engine::Time::UseFixedClock(true);
+  const uint64_t atSetup = g_allocations.load(std::memory_order_relaxed);
+  std::vector<BenchWaiter*> waiters = MakeWaiters(withTasks);
+  // Shows the counter at work: making objects, components and task frames allocates.
+  state.counters["setup_allocations"] =
+      static_cast<double>(g_allocations.load(std::memory_order_relaxed) - atSetup);
+  for (int i = 0; i < kWarmUpFrames; ++i) engine::RunOneFrame(kFrame);
+
+  const uint64_t stepsBefore = TotalSteps(waiters);
+  const uint64_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) engine::RunOneFrame(kFrame);
+  const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+  const uint64_t resumes = TotalSteps(waiters) - stepsBefore;
+
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["allocations_per_frame"] = static_cast<double>(allocations) / frames;
+  state.counters["resumes_per_frame"] = static_cast<double>(resumes) / frames;
+  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  if (withTasks) {
+    g_summary.allocationsPerFrame = static_cast<double>(allocations) / frames;
+    g_summary.resumesPerFrame = static_cast<double>(resumes) / frames;
+  }
+  engine::ResetEngine();
+}
+
+// 10,000 live components, each with one task waiting for the end of the frame.
+void BM_EndOfFrameTasks(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_EndOfFrameTasks)->Unit(benchmark::kMicrosecond);
+
+// The same components without tasks: the frame loop's own cost, to set beside it.
+void BM_FrameWithoutTasks(benchmark::State& state) { RunFrames(state, false); }
+BENCHMARK(BM_FrameWithoutTasks)->Unit(benchmark::kMicrosecond);
+
+// Keeps the measured time per frame of the task benchmark for the summary line.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  SummaryReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.benchmark_name() == "BM_EndOfFrameTasks" && run.iterations > 0)
+        g_summary.nsPerFrame = run.GetAdjustedRealTime() * 1e3;  // reported in microseconds
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+QUORL_DESCRIBE(BenchWaiter) {}
+
+int main(int argc, char** argv) {
+  engine::Log::SetConsoleEnabled(false);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (g_summary.allocationsPerFrame >= 0) {
+    std::printf("tasks=%d\n", kTasks);
+    std::printf("resumes_per_frame=%.0f\n", g_summary.resumesPerFrame);
+    std::printf("time_per_frame_us=%.1f\n", g_summary.nsPerFrame / 1e3);
+    std::printf("allocations_per_frame=%.0f\n", g_summary.allocationsPerFrame);
+  }
+  return 0;
+}
