@@ -31,7 +31,8 @@ std::string Preferences::encryptedPassword() { return Shared()._encryptedPasswor
 std::string Preferences::GetPath(const std::string&) { return engine::Folders::UserDataFolder(); }
 
 std::string Preferences::SaveFilePath(const std::string& typeName) {
-  return engine::Files::JoinPath(GetPath(savefileDirectory()), "(" + typeName + ")" + savefileExtensions());
+  const Preferences& rules = Shared();  // one read of the asset per path
+  return engine::Files::JoinPath(GetPath(rules._savefileDirectory), "(" + typeName + ")" + rules._savefileExtensions);
 }
 
 namespace record_detail {
