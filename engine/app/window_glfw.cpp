@@ -16,6 +16,13 @@
 
 namespace engine {
 
+Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth,
+                    int framebufferHeight) {
+  const double sx = windowWidth > 0 ? static_cast<double>(framebufferWidth) / windowWidth : 1.0;
+  const double sy = windowHeight > 0 ? static_cast<double>(framebufferHeight) / windowHeight : 1.0;
+  return {static_cast<float>(x * sx), static_cast<float>(framebufferHeight - y * sy)};
+}
+
 #if QUORL_HAS_GLFW
 
 namespace {
@@ -53,9 +60,7 @@ struct GlfwWindow::Impl {
     int ww = 0, wh = 0, fw = 0, fh = 0;
     glfwGetWindowSize(window, &ww, &wh);
     glfwGetFramebufferSize(window, &fw, &fh);
-    const double sx = ww > 0 ? static_cast<double>(fw) / ww : 1.0;
-    const double sy = wh > 0 ? static_cast<double>(fh) / wh : 1.0;
-    return {static_cast<float>(x * sx), static_cast<float>(fh - y * sy)};
+    return WindowToPixels(x, y, ww, wh, fw, fh);
   }
   Vec2 CursorPixels() const {
     double x = 0, y = 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "engine/core/math.h"
 
 namespace engine {
 
@@ -49,6 +50,12 @@ class GlfwWindow final : public WindowBackend {
   explicit GlfwWindow(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// A cursor position in window coordinates (origin top-left, screen units) as a
+// pointer position in framebuffer pixels (origin bottom-left), which is what Input
+// and the cameras use; on dense displays the framebuffer has more pixels.
+Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth,
+                    int framebufferHeight);
 
 // For SetWindowFactory.
 WindowFactory GlfwWindowFactory(WindowOptions options = {});

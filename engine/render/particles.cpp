@@ -3,6 +3,24 @@
 #include <cmath>
 
 namespace engine {
+
+QUORL_DESCRIBE(ParticleBurstSettings) {
+  t.Field("count", &ParticleBurstSettings::count);
+  t.Field("lifetimeMin", &ParticleBurstSettings::lifetimeMin);
+  t.Field("lifetimeMax", &ParticleBurstSettings::lifetimeMax);
+  t.Field("speedMin", &ParticleBurstSettings::speedMin);
+  t.Field("speedMax", &ParticleBurstSettings::speedMax);
+  t.Field("direction", &ParticleBurstSettings::direction);
+  t.Field("spreadDegrees", &ParticleBurstSettings::spreadDegrees);
+  t.Field("gravity", &ParticleBurstSettings::gravity);
+  t.Field("drag", &ParticleBurstSettings::drag);
+  t.Field("sizeMin", &ParticleBurstSettings::sizeMin);
+  t.Field("sizeMax", &ParticleBurstSettings::sizeMax);
+  t.Field("spinMaxDegrees", &ParticleBurstSettings::spinMaxDegrees);
+  t.Field("colors", &ParticleBurstSettings::colors);
+  t.Field("fadeOutFraction", &ParticleBurstSettings::fadeOutFraction);
+}
+
 namespace {
 
 // A small PCG generator: the same seed gives the same burst on every platform.

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/reflect/reflect.h"
 #include "engine/render/mesh.h"
 
 namespace engine {
 
+// Scene data gives it as an object with these field names.
 struct ParticleBurstSettings {
+  QUORL_RECORD(ParticleBurstSettings)
+ public:
   int count = 40;
   float lifetimeMin = 1.0f, lifetimeMax = 1.6f;  // seconds
   float speedMin = 2.0f, speedMax = 5.0f;        // units per second
