@@ -7,6 +7,7 @@
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_gl.h"
+#include "engine/render/render_system.h"
 #include "engine/time/time.h"
 
 #if QUORL_HAS_GLFW
@@ -156,6 +157,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& options, std::
     return fail(why);
   }
   Graphics::SetRenderer(std::move(renderer));
+  RenderSystem::Install();  // a window shows frames even when no component asked for drawing
 
   glfwSetWindowUserPointer(window, impl.get());
   glfwSetFramebufferSizeCallback(window, Impl::OnFramebufferSize);

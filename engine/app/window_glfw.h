@@ -29,9 +29,9 @@ struct WindowOptions {
 
 class GlfwWindow final : public WindowBackend {
  public:
-  // Opens the window, makes its context current and installs the GL renderer as
-  // Graphics::renderer(). Null with a reason (no display, no GLFW in this build,
-  // GL too old), never a crash. One window at a time.
+  // Opens the window, makes its context current, installs the GL renderer as
+  // Graphics::renderer() and the frame's render system. Null with a reason (no
+  // display, no GLFW in this build, GL too old), never a crash. One window at a time.
   static std::unique_ptr<GlfwWindow> Open(const WindowOptions& options, std::string* error);
   // Puts the null renderer back before the context goes away.
   ~GlfwWindow() override;
