@@ -100,7 +100,9 @@ TEST_F(DrawTest, RoundedCornersLeaveTheCornersOpen) {
   for (const Vec3& p : mesh.positions()) {
     // No vertex nearer the corner than the radius allows.
     const float dx = std::min(p.x - r.x, r.x + r.width - p.x), dy = std::min(p.y - r.y, r.y + r.height - p.y);
-    if (dx < 40 && dy < 40) EXPECT_LE(std::hypot(40 - dx, 40 - dy), 40.01f);
+    if (dx < 40 && dy < 40) {
+      EXPECT_LE(std::hypot(40 - dx, 40 - dy), 40.01f);
+    }
   }
 }
 
