@@ -243,10 +243,14 @@ TaskHandle Component::StartTask(Task task) {
                  " is not active");
     return {};
   }
+  // The new task is not in tasks_ while its first step runs, so a stop or a destroy
+  // made by that step cannot reach it: look at what the step did once it returns.
+  const ObjectId self = id();
+  const uint32_t stopsBefore = stopAllCount_;
   TaskHandle h = Tasks::Start(std::move(task), this);
   if (!h.IsRunning()) return h;
-  if (!gameObject_->live_) {  // its first step switched the object off
-    Tasks::Stop(h);
+  if (!detail::LookupObject(self) || !gameObject_->live_ || stopAllCount_ != stopsBefore) {
+    Tasks::Stop(h);  // this component is gone, dark, or stopped all its tasks
     return h;
   }
   std::erase_if(tasks_, [](const TaskHandle& t) { return !t.IsRunning(); });
@@ -257,6 +261,7 @@ TaskHandle Component::StartTask(Task task) {
 void Component::StopTask(TaskHandle& handle) { Tasks::Stop(handle); }
 
 void Component::StopAllTasks() {
+  ++stopAllCount_;
   if (!tasks_.empty()) Tasks::StopAllOwnedBy(this, tasks_);
 }
 

@@ -90,6 +90,7 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
   bool started_ = false;
   bool startPending_ = false;
+  uint32_t stopAllCount_ = 0;  // lets StartTask see a StopAllTasks made by a task's first step
   std::vector<TaskHandle> tasks_;
 };
 
