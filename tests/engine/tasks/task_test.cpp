@@ -119,6 +119,23 @@ Task DarkensItsObject(TkHost* host) {
   Record("never");
 }
 
+Task DestroysItsObject(TkHost* host) {
+  DestroyImmediate(host->gameObject());
+  co_await EndOfFrame();
+  Record("never");
+}
+
+Task StopsAllInItsFirstStep(TkHost* host, bool blink) {
+  if (blink) {  // off and on again: its tasks were stopped on the way
+    host->gameObject()->SetActive(false);
+    host->gameObject()->SetActive(true);
+  } else {
+    host->StopAllTasks();
+  }
+  co_await EndOfFrame();
+  Record("never");
+}
+
 class TaskTest : public engine::test::EngineTest {
  protected:
   void SetUp() override {
@@ -321,6 +338,27 @@ TEST_F(TaskTest, TaskThatSwitchesItsObjectOffInItsFirstStepIsStopped) {
   go->SetActive(true);
   RunFrames(3);
   EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(TaskTest, TaskThatDestroysItsObjectInItsFirstStepIsStopped) {
+  Ref<GameObject> ref(go);
+  TaskHandle h = host->StartTask(DestroysItsObject(host));
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(h.IsRunning());
+  RunFrames(3);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(Tasks::runningCount(), 0);
+}
+
+TEST_F(TaskTest, TaskStoppedByItsComponentInItsFirstStepDoesNotGoOn) {
+  for (bool blink : {false, true}) {
+    SCOPED_TRACE(blink ? "object switched off and on" : "StopAllTasks");
+    TaskHandle h = host->StartTask(StopsAllInItsFirstStep(host, blink));
+    EXPECT_FALSE(h.IsRunning());
+    RunFrames(3);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(Tasks::runningCount(), 0);
+  }
 }
 
 TEST_F(TaskTest, WaitWhileTestsOncePerFrameAndResumesWhenTheConditionEnds) {
