@@ -1,46 +1,124 @@
 #include "menus/menu_main.h"
 
+#include <cstdint>
+#include <string>
+
 #include "engine/log/log.h"
+#include "persist/kel_game_utilities.h"
+// Until the board lands in the tree the menus build without it and skip its calls.
+#if __has_include("game/quorl_game.h")
 #include "game/quorl_game.h"
+#define QUORL_MENUS_HAVE_BOARD 1
+#endif
 
 namespace quorl {
 
 QUORL_DESCRIBE(MenuMain) {
-  t.Method("Open", &MenuMain::Open);
-  t.Method("Close", &MenuMain::Close);
+  t.Field("_currentLevelText", &MenuMain::_currentLevelText);
+  t.Field("_menuComponents", &MenuMain::_menuComponents);
+  t.Field("_bg", &MenuMain::_bg);
   t.Method("PlayGame", &MenuMain::PlayGame);
+  t.Method("OpenChallenge", &MenuMain::OpenChallenge);
+  t.Method("OpenSettings", &MenuMain::OpenSettings);
+  t.Method("OpenTheme", &MenuMain::OpenTheme);
+  t.Method("OpenEditor", &MenuMain::OpenEditor);
   t.Method("ResetGame", &MenuMain::ResetGame);
 }
 
+namespace {
+engine::Color WithAlpha(engine::Color c, float alpha) {
+  c.a = alpha;
+  return c;
+}
+}  // namespace
+
+void MenuMain::Awake() {
+  MenuAbs::Awake();
+  for (const engine::Ref<MenuComponent>& panel : _menuComponents)
+    if (panel) panel->SetAsClosed();
+}
+
 void MenuMain::Start() {
+  KelGameUtilities::OnChangeCurrentLevel += IntHandler(this, &MenuMain::OnChangeCurrentLevel);
+  _subscribed = true;
+  OnChangeCurrentLevel(KelGameUtilities::LevelCurrent());
   Open();
   PlayGame();
 }
 
+void MenuMain::OnDestroy() {
+  if (_subscribed) KelGameUtilities::OnChangeCurrentLevel -= IntHandler(this, &MenuMain::OnChangeCurrentLevel);
+  _subscribed = false;
+}
+
 void MenuMain::Open() {
   _isOpened = true;
-  StopTask(_bgCorou);
+  // The main menu opens over a transparent background: the board stays in view.
+  engine::Ref<engine::Image> bgRef = _bg;
+  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
+  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, 0.0f), kFadeTime, [bgRef] {
+    if (bgRef) bgRef->gameObject()->SetActive(true);
+  });
+  SlidePanels(MenuState::open);
 }
 
 void MenuMain::Close() {
   _isOpened = false;
-  StopTask(_bgCorou);
+  FadeOutBg({});
+  SlidePanels(MenuState::close);
 }
 
 void MenuMain::PlayGame() {
   _isOpened = false;
-  StopTask(_bgCorou);
-  _bgCorou = StartTask(PlayAfterFade());
+  FadeOutBg([] {
+#ifdef QUORL_MENUS_HAVE_BOARD
+    if (QuorlGame* game = QuorlGame::instance()) game->StartGame();
+#endif
+  });
+  SlidePanels(MenuState::close);
 }
 
-engine::Task MenuMain::PlayAfterFade() {
-  co_await engine::WaitForSeconds(kFadeTime);
-  if (QuorlGame* game = QuorlGame::instance()) game->StartGame();
+void MenuMain::FadeOutBg(std::function<void()> atEnd) {
+  engine::Ref<engine::Image> bgRef = _bg;
+  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
+  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, 0.0f), kFadeTime, {}, [bgRef, atEnd = std::move(atEnd)] {
+    if (bgRef) bgRef->gameObject()->SetActive(false);
+    if (atEnd) atEnd();
+  });
+}
+
+void MenuMain::SlidePanels(MenuState to) {
+  for (const engine::Ref<MenuComponent>& panel : _menuComponents) {
+    if (!panel) continue;
+    if (to == MenuState::open) panel->Open(kFadeTime);
+    else panel->Close(kFadeTime);
+  }
+}
+
+void MenuMain::OpenChallenge() {}
+
+// The settings, theme and editor menus come with a later part of the game; until
+// then their buttons say so in the log and leave the main menu as it is.
+void MenuMain::OpenSettings() { engine::Log::Info("OpenSettings: the settings menu is not in this build yet"); }
+
+void MenuMain::OpenTheme() { engine::Log::Info("OpenTheme: the theme menu is not in this build yet"); }
+
+void MenuMain::OpenEditor() {
+  // Closing first would strand the player with no menu and no play, so the main menu
+  // stays open while there is no editor to hand over to.
+  engine::Log::Info("OpenEditor: the level editor is not in this build yet");
 }
 
 void MenuMain::ResetGame() {
   engine::Log::Info("resetting");
+#ifdef QUORL_MENUS_HAVE_BOARD
   if (QuorlGame* game = QuorlGame::instance()) game->ResetGame();
+#endif
+}
+
+void MenuMain::OnChangeCurrentLevel(int level) {
+  if (engine::Text* text = _currentLevelText.get())
+    text->text = "Level " + std::to_string(static_cast<int64_t>(level) + 1);
 }
 
 }  // namespace quorl

@@ -1,30 +1,53 @@
-// Stand-in for the main menu until the menus arrive: at start it opens and at once
-// plays, so play begins 0.5 s after the scene starts, as with the real menu's fade.
+// The menu between levels: shows "Level " and the one-based stored level, slides its
+// panels in and out, uncovers the board and starts play. At scene start it opens and
+// plays at once, so the cover fades out and the first level starts without a tap.
 #pragma once
 
-#include "engine/core/scene.h"
-#include "persist/singleton.h"
+#include <functional>
+#include <vector>
+
+#include "engine/ui/graphic.h"
+#include "menus/menu_abs.h"
+#include "menus/menu_component.h"
 
 namespace quorl {
 
-class MenuMain : public TaviSingleton<MenuMain> {
-  QUORL_COMPONENT(MenuMain, TaviSingleton<MenuMain>)
+class MenuMain : public MenuAbs<MenuMain> {
+  QUORL_COMPONENT(MenuMain, MenuAbs<MenuMain>)
  public:
-  virtual void Open();
-  virtual void Close();
-  void PlayGame();
-  void ResetGame();
-  bool isOpened() const { return _isOpened; }
-
   static constexpr float kFadeTime = 0.5f;
 
- protected:
+  void Awake() override;
   void Start() override;
+  void OnDestroy() override;
+
+  void Open() override;
+  void Close() override;
+  // A close that starts the level when the background fade ends, 0.5 s later.
+  void PlayGame();
+  void OpenChallenge();
+  void OpenSettings();
+  void OpenTheme();
+  void OpenEditor();
+  void ResetGame();
+
+  // Follows the stored level (zero-based) with a one-based text.
+  void OnChangeCurrentLevel(int level);
+
+  engine::Text* currentLevelText() const { return _currentLevelText.get(); }
+  engine::Image* bg() const { return _bg.get(); }
+  const std::vector<engine::Ref<MenuComponent>>& menuComponents() const { return _menuComponents; }
 
  private:
-  engine::Task PlayAfterFade();
-  bool _isOpened = false;
+  // Fades _bg to transparent from its current colour; `atEnd` runs after _bg is hidden.
+  void FadeOutBg(std::function<void()> atEnd);
+  void SlidePanels(MenuState to);
+
+  engine::Ref<engine::Text> _currentLevelText;
+  std::vector<engine::Ref<MenuComponent>> _menuComponents;
+  engine::Ref<engine::Image> _bg;
   engine::TaskHandle _bgCorou;
+  bool _subscribed = false;
 };
 
 }  // namespace quorl

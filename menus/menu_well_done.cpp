@@ -1,25 +1,104 @@
 #include "menus/menu_well_done.h"
 
-#include "game/quorl_game.h"
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "coins/game_config_manager.h"
+#include "engine/log/log.h"
 #include "persist/kel_game_utilities.h"
+// Until the board lands in the tree the menus build without it and skip its calls.
+#if __has_include("game/quorl_game.h")
+#include "game/quorl_game.h"
+#define QUORL_MENUS_HAVE_BOARD 1
+#endif
 
 namespace quorl {
 
 QUORL_DESCRIBE(MenuWellDone) {
-  t.Method("Open", &MenuWellDone::Open);
-  t.Method("Close", &MenuWellDone::Close);
+  t.Field("_menuComponents", &MenuWellDone::_menuComponents);
+  t.Field("_bg", &MenuWellDone::_bg);
+  t.Field("_fillRewardProgress", &MenuWellDone::_fillRewardProgress);
+  t.Field("_fillRewardProgressText", &MenuWellDone::_fillRewardProgressText);
+  t.Field("_rewardX3Amount", &MenuWellDone::_rewardX3Amount);
+  t.Field("_rewardAmount", &MenuWellDone::_rewardAmount);
+  t.Field("_loadingx3RewardGO", &MenuWellDone::_loadingx3RewardGO);
   t.Method("GetReward", &MenuWellDone::GetReward);
   t.Method("GetX3Reward", &MenuWellDone::GetX3Reward);
 }
 
-void MenuWellDone::Open() { _isOpened = true; }
+namespace {
+constexpr float kOpenAlpha = 0.5f;
 
-void MenuWellDone::Close() { _isOpened = false; }
+engine::Color WithAlpha(engine::Color c, float alpha) {
+  c.a = alpha;
+  return c;
+}
+}  // namespace
+
+int MenuWellDone::X3RewardFor(int levelCurrent, int coinReceiveWatchVideoDoneLevel) {
+  // In 64 bits: a damaged stored level must not overflow the product.
+  const int64_t x3 = static_cast<int64_t>(coinReceiveWatchVideoDoneLevel) * levelCurrent;
+  return static_cast<int>(std::clamp<int64_t>(x3, std::numeric_limits<int>::min(), kMaxX3Reward));
+}
+
+void MenuWellDone::Start() {
+  // Real time, so the offer appears also while the game's time scale is 0.
+  engine::Ref<engine::GameObject> loading = _loadingx3RewardGO;
+  _offerTimer = engine::Timer::DelayedCall(kOfferDelay, [loading] {
+    if (loading) loading->SetActive(true);
+  });
+}
+
+void MenuWellDone::OnDestroy() { engine::Timer::Cancel(_offerTimer); }
+
+void MenuWellDone::Open() {
+  _isOpened = true;
+  engine::Ref<engine::Image> bgRef = _bg;
+  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
+  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, kOpenAlpha), _menuSpeed, [bgRef] {
+    if (bgRef) bgRef->gameObject()->SetActive(true);
+  });
+  for (const engine::Ref<MenuComponent>& panel : _menuComponents)
+    if (panel) panel->Open(_menuSpeed);
+  if (components) components->SetActive(true);
+
+  int perLevel = GameConfigManager::kDefaultCoinReceiveWhenDoneLevel * 3;
+  if (GameConfigManager* config = GameConfigManager::instance())
+    perLevel = config->CoinReceiveWatchVideoDoneLevel();
+  else
+    engine::Log::Warning("MenuWellDone: no GameConfigManager in the scene, the tripled offer uses the default figure");
+  if (_rewardX3Amount)
+    _rewardX3Amount->text = std::to_string(X3RewardFor(KelGameUtilities::LevelCurrent(), perLevel));
+  if (_rewardAmount) _rewardAmount->text = std::to_string(kReward);
+}
+
+void MenuWellDone::Close() {
+  if (!_isOpened) return;
+  _isOpened = false;
+  engine::Ref<engine::Image> bgRef = _bg;
+  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
+  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, 0.0f), _menuSpeed, {}, [bgRef] {
+    if (bgRef) bgRef->gameObject()->SetActive(false);
+  });
+  for (const engine::Ref<MenuComponent>& panel : _menuComponents)
+    if (panel) panel->Close(_menuSpeed);
+  if (components) components->SetActive(false);
+}
 
 void MenuWellDone::GetReward() {
-  KelGameUtilities::SetCoinGame(KelGameUtilities::CoinGame() + kReward);
+  // One payment per opening: a second tap while the panel slides out would otherwise
+  // pay again and skip a level.
+  if (!_isOpened) return;
+  const int64_t coins = static_cast<int64_t>(KelGameUtilities::CoinGame()) + kReward;
+  KelGameUtilities::SetCoinGame(static_cast<int>(std::min<int64_t>(coins, std::numeric_limits<int>::max())));
+#ifdef QUORL_MENUS_HAVE_BOARD
   if (QuorlGame* game = QuorlGame::instance()) game->LoadNextLevel();
+#endif
   Close();
 }
+
+void MenuWellDone::GetX3Reward() {}
 
 }  // namespace quorl
