@@ -57,15 +57,22 @@ struct SceneInternals {
     return s;
   }
 
+  // A hook may destroy its own object (a second copy of a one-of-a-kind manager
+  // does so in Awake): after each hook, go on only while the id still resolves.
+  static bool Alive(ObjectId id) { return detail::LookupObject(id) != nullptr; }
+
   static void Activate(Component* c) {
+    const ObjectId self = c->id();
     GameObject* go = c->gameObject_;
     if (!c->awoken_) {
       c->awoken_ = true;
       c->Awake();
+      if (!Alive(self)) return;
     }
     if (go->live_ && c->enabled_ && !c->enableCalled_) {
       c->enableCalled_ = true;
       c->OnEnable();
+      if (!Alive(self)) return;
       if (!c->started_ && !c->startPending_) {
         c->startPending_ = true;
         Get().pendingStarts.push_back(c->id());
@@ -75,8 +82,10 @@ struct SceneInternals {
 
   static void Deactivate(Component* c) {
     if (c->enableCalled_) {
+      const ObjectId self = c->id();
       c->enableCalled_ = false;
       c->OnDisable();
+      if (!Alive(self)) return;  // destroyed: its tasks went with it
     }
     c->StopAllTasks();
   }
@@ -89,14 +98,19 @@ struct SceneInternals {
     bool nowLive = parentLive && go->activeSelf_ && !go->destroying_;
     if (nowLive == go->live_) return;
     go->live_ = nowLive;
+    const ObjectId self = go->id();
     // Hooks may add components or children: walk by index and re-check.
     for (size_t i = 1; i < go->components_.size(); ++i) {
       Component* c = go->components_[i].get();
       if (go->live_ != nowLive) return;  // a hook changed it again; that call finished the job
       if (nowLive) Activate(c);
       else Deactivate(c);
+      if (!Alive(self)) return;
     }
-    for (size_t i = 0; i < go->transform_->children_.size(); ++i) Propagate(go->transform_->children_[i]->gameObject());
+    for (size_t i = 0; i < go->transform_->children_.size(); ++i) {
+      Propagate(go->transform_->children_[i]->gameObject());
+      if (!Alive(self)) return;
+    }
   }
 
   static void Detach(GameObject* go) {
