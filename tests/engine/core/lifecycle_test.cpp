@@ -39,6 +39,42 @@ class LcProbe : public Component {
 
 QUORL_DESCRIBE(LcProbe) { t.Field("tag", &LcProbe::tag); }
 
+// A second copy of a one-of-a-kind component destroys its object while waking.
+class LcOnlyOne : public Component {
+  QUORL_COMPONENT(LcOnlyOne, Component)
+ public:
+  static inline LcOnlyOne* instance = nullptr;
+  void Awake() override {
+    Record(gameObject()->name + ".LcOnlyOne.Awake");
+    if (instance) {
+      DestroyImmediate(gameObject());
+      return;
+    }
+    instance = this;
+  }
+  void OnDestroy() override {
+    if (instance == this) instance = nullptr;
+  }
+};
+QUORL_DESCRIBE(LcOnlyOne) {}
+
+// Destroys an object (its own, or its parent) from the hook named in `when`.
+class LcDestroyer : public Component {
+  QUORL_COMPONENT(LcDestroyer, Component)
+ public:
+  std::string when;
+  bool parent = false;
+  void Go(const char* hook) {
+    if (when != hook) return;
+    when.clear();
+    DestroyImmediate(parent ? transform()->parent()->gameObject() : gameObject());
+  }
+  void Awake() override { Go("Awake"); }
+  void OnEnable() override { Go("OnEnable"); }
+  void OnDisable() override { Go("OnDisable"); }
+};
+QUORL_DESCRIBE(LcDestroyer) {}
+
 LcProbe* AddProbe(GameObject* go, const std::string& tag = {}, bool logFrames = false) {
   auto* p = go->AddComponent<LcProbe>();
   p->tag = tag;
@@ -221,6 +257,57 @@ TEST_F(Lifecycle, ReparentingUnderAnInactiveParentDisablesAndBackEnables) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"Go.OnDisable"}));
   go->transform()->SetParent(nullptr);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Go.OnEnable"}));
+}
+
+TEST_F(Lifecycle, ObjectDestroyedByItsOwnAwakeStopsWakingAndTheRestGoesOn) {
+  LcOnlyOne::instance = nullptr;
+  SceneManager::SetBuildScene(0, "Singletons", [](std::string*) {
+    CreateGameObject("First")->AddComponent<LcOnlyOne>();
+    GameObject* copy = CreateGameObject("Copy");
+    copy->AddComponent<LcOnlyOne>();
+    AddProbe(copy, "CopyProbe");
+    AddProbe(CreateGameObject("CopyChild", copy->transform()));
+    AddProbe(CreateGameObject("After"));
+    return true;
+  });
+  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"First.LcOnlyOne.Awake", "Copy.LcOnlyOne.Awake", "After.Awake",
+                                              "After.OnEnable"}));
+  EXPECT_EQ(GameObject::Find("Copy"), nullptr);
+  EXPECT_EQ(LcOnlyOne::instance, GameObject::Find("First")->GetComponent<LcOnlyOne>());
+  RunFrames(1);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"After.Start"}));
+  LcOnlyOne::instance = nullptr;
+}
+
+TEST_F(Lifecycle, HookThatDestroysItsObjectEndsThatObjectsHooksSafely) {
+  struct Case {
+    const char* hook;
+    bool parent;
+  };
+  for (const Case& c : {Case{"Awake", false}, Case{"OnEnable", false}, Case{"OnDisable", false},
+                        Case{"Awake", true}, Case{"OnDisable", true}}) {
+    SCOPED_TRACE(std::string(c.hook) + (c.parent ? " (parent)" : ""));
+    ResetEngine();
+    Events().clear();
+    GameObject* root = CreateGameObject("Root");
+    root->SetActive(false);
+    GameObject* target = CreateGameObject("Target", root->transform());
+    target->SetActive(false);
+    auto* d = target->AddComponent<LcDestroyer>();
+    d->when = c.hook;
+    d->parent = c.parent;
+    AddProbe(target, "Beside");
+    AddProbe(CreateGameObject("Below", target->transform()));
+    AddProbe(CreateGameObject("Sibling", root->transform()));
+    Ref<GameObject> targetRef(target), rootRef(root);
+    root->SetActive(true);
+    target->SetActive(true);
+    if (targetRef) target->SetActive(false);
+    EXPECT_FALSE(targetRef);
+    EXPECT_EQ(static_cast<bool>(rootRef), !c.parent);
+    RunFrames(1);
+  }
 }
 
 TEST_F(Lifecycle, FindSeesOnlyLiveObjects) {
