@@ -23,7 +23,8 @@ struct RunResult {
 // Arguments are fixed texts of this file: nothing from outside reaches the shell.
 RunResult RunQuorl(const std::string& args) {
   RunResult r;
-  std::string command = "'" + QuorlBin() + "' " + args + " 2>&1 </dev/null";
+  std::string command = "'";
+  command.append(QuorlBin()).append("' ").append(args).append(" 2>&1 </dev/null");
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
   char buffer[4096];
