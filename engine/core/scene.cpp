@@ -291,12 +291,14 @@ Vec3 Transform::position() const {
 }
 
 void Transform::setPosition(Vec3 world) {
+  ++changes_;
   localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint(world) : world;
 }
 
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::setRotation(Quat world) {
+  ++changes_;
   localRotation_ = parent_ ? (parent_->rotation().Conjugate() * world).Normalized() : world;
 }
 
@@ -368,6 +370,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vec3 worldScale = lossyScale();
   GameObject* go = gameObject();
   SceneInternals::Detach(go);
+  ++changes_;
   parent_ = parent;
   if (parent) {
     parent->children_.push_back(this);
@@ -476,6 +479,7 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
     S().roots.push_back(copy);
   }
   S().batchMade.push_back(copy->id());
+  ++Transform::changes_;
   }
   return copy;
 }

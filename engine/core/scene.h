@@ -100,9 +100,12 @@ class Transform final : public Component {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
-  void setLocalRotation(Quat q) { localRotation_ = q; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; ++changes_; }
+  void setLocalRotation(Quat q) { localRotation_ = q; ++changes_; }
+  void setLocalScale(Vec3 s) { localScale_ = s; ++changes_; }
+  // Grows with every change of any transform, so caches of world positions (the 2D
+  // physics hash) know when to look again.
+  static uint64_t changeCount() { return changes_; }
 
   Vec3 position() const;
   void setPosition(Vec3 world);
@@ -133,6 +136,7 @@ class Transform final : public Component {
   Vec3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  static inline uint64_t changes_ = 0;
 };
 
 class GameObject final : public Object {

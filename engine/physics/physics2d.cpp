@@ -47,18 +47,6 @@ Vec2 WorldXY(const Transform* t) {
   return {p.x, p.y};
 }
 
-// A scene runtime that counts transform changes lets queries skip the re-read when
-// nothing moved; without it every query re-reads, which is correct but costs O(boxes).
-template <class T>
-concept CountsTransformChanges = requires {
-  { T::changeCount() } -> std::convertible_to<uint64_t>;
-};
-template <class T>
-std::optional<uint64_t> ChangeCount() {
-  if constexpr (CountsTransformChanges<T>) return static_cast<uint64_t>(T::changeCount());
-  else return std::nullopt;
-}
-
 bool Finite(float v) { return std::isfinite(v); }
 
 enum class Placement : uint8_t { None, Cells, Large };
@@ -84,6 +72,8 @@ struct Physics2DWorld {
   std::vector<int32_t> large;
   uint32_t mark = 0;
   bool autoSync = true;
+  // The transforms' change count the positions belong to; queries skip the re-read
+  // while nothing moved.
   std::optional<uint64_t> syncedChangeCount;
 
   static Physics2DWorld& Get() {
@@ -127,7 +117,7 @@ struct Physics2DWorld {
 
   // Every box's transform now; the change count seen is the one these positions belong to.
   void SyncAll() {
-    syncedChangeCount = ChangeCount<Transform>();
+    syncedChangeCount = Transform::changeCount();
     for (size_t i = 0; i < proxies.size(); ++i) {
       Proxy& p = proxies[i];
       if (!p.collider) continue;
@@ -142,8 +132,7 @@ struct Physics2DWorld {
 
   void SyncIfNeeded() {
     if (!autoSync) return;
-    std::optional<uint64_t> now = ChangeCount<Transform>();
-    if (now && now == syncedChangeCount) return;
+    if (syncedChangeCount == Transform::changeCount()) return;
     SyncAll();
   }
 
