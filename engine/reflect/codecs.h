@@ -154,7 +154,7 @@ struct Codec<T, std::enable_if_t<IsDescribed<T>::value && !std::is_base_of_v<Obj
   static constexpr bool kHasRefs = true;  // decided per field at visit time
   static void Write(const T& v, Json& out) { WriteFields(T::StaticType(), &v, out); }
   static bool Read(T& v, const Json& in, ReadContext& ctx, std::string* err) {
-    return ReadFields(T::StaticType(), &v, in, ctx, err, false);
+    return ReadFields(T::StaticType(), &v, in, ctx, err, ctx.strictKeys());
   }
   static void VisitRefs(T& v, const RefVisitor& visit) {
     for (const FieldInfo& f : T::StaticType().fields)

@@ -44,6 +44,8 @@ class ReadContext {
   virtual Object* Resolve(const Json& value, const TypeInfo* componentType, std::string* error);
   // Whether references may be read at all (record JSON has none).
   virtual bool allowsReferences() const { return false; }
+  // Whether an unknown key in a nested record is an error (scene data) or ignored (record JSON).
+  virtual bool strictKeys() const { return false; }
 };
 
 // Visits every reference field of an object (used by Instantiate to remap).

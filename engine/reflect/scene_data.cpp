@@ -28,6 +28,7 @@ class SceneReadContext : public ReadContext {
   std::vector<GameObject*> roots;
 
   bool allowsReferences() const override { return true; }
+  bool strictKeys() const override { return true; }
 
   Object* Resolve(const Json& value, const TypeInfo* componentType, std::string* error) override {
     if (!value.is_string()) {
