@@ -125,6 +125,14 @@ Task DestroysItsObject(TkHost* host) {
   Record("never");
 }
 
+Task DestroysItsObjectLater(TkHost* host) {
+  co_await EndOfFrame();
+  DestroyImmediate(host->gameObject());
+  Record("rest of that step");
+  co_await EndOfFrame();
+  Record("never");
+}
+
 Task StopsAllInItsFirstStep(TkHost* host, bool blink) {
   if (blink) {  // off and on again: its tasks were stopped on the way
     host->gameObject()->SetActive(false);
@@ -347,6 +355,15 @@ TEST_F(TaskTest, TaskThatDestroysItsObjectInItsFirstStepIsStopped) {
   EXPECT_FALSE(h.IsRunning());
   RunFrames(3);
   EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(Tasks::runningCount(), 0);
+}
+
+TEST_F(TaskTest, TaskThatDestroysItsObjectInALaterStepEndsAtItsNextWait) {
+  Ref<GameObject> ref(go);
+  host->StartTask(DestroysItsObjectLater(host));
+  RunFrames(3);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"rest of that step"}));
   EXPECT_EQ(Tasks::runningCount(), 0);
 }
 
