@@ -15,7 +15,9 @@
 #include "engine/log/log.h"
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"
+#include "engine/render/render_system.h"
 #include "engine/time/time.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 namespace {
@@ -234,6 +236,7 @@ void RunOneFrame(double unscaledDelta, FrameIo* io) {
   Input::BeginFrame();
   if (io->window && !io->window->PollEvents()) io->windowClosed = true;
   if (io->script && !io->script->Feed(&io->error) && io->error.empty()) io->error = "script failed";
+  Frame::RunPhase(FramePhase::Input);
   // 2. fixed steps
   Frame::RunPendingStarts();
   g_fixedAccumulator += Time::deltaTime();
@@ -279,6 +282,10 @@ void InitServices(const AppOptions& options) {
   Folders::SetAssetRoot(options.assets);
   Prefs::Open(Folders::UserDataFolder());
   Resources::Init(Folders::AssetRoot());
+  // The scene is drawn (to the null renderer until a window installs the GL one) and
+  // the UI takes input and scripted taps in every run, headless included.
+  RenderSystem::Install();
+  UI::Init();
 }
 
 int RunApp(const AppOptions& options) {

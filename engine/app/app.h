@@ -1,7 +1,8 @@
 // The main loop, the command line and scripted input.
 //
 // One frame, in this order (the engine's contract; tests pin it):
-//   1. read input (window events, touch, or the script's events due now)
+//   1. read input (window events, touch, or the script's events due now), then
+//      Input systems (the UI sees a press before anything else)
 //   2. pending Starts, then the fixed steps (components' FixedUpdate, the rope
 //      solver and other FixedStep systems) at the fixed rate of 60 per second
 //   3. pending Starts of objects made in the fixed steps, then Update hooks

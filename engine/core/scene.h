@@ -251,7 +251,7 @@ const std::string& activeSceneName();
 }  // namespace SceneManager
 
 // Engine systems that run at fixed points of the frame (rope solver, renderer...).
-enum class FramePhase { FixedStep, AfterLateUpdate, Render };
+enum class FramePhase { Input, FixedStep, AfterLateUpdate, Render };
 using SystemId = int;
 SystemId AddSystem(FramePhase phase, std::function<void()> run, int order = 0);
 void RemoveSystem(SystemId id);

@@ -15,8 +15,6 @@ namespace {
 struct UiState {
   Ref<Button> held;
   Ref<InputField> focused;
-  bool inputDone = false;  // the input step ran in this frame
-  int64_t inputFrame = -1;
   bool initialised = false;
   std::shared_ptr<Mesh> caretMesh;
 };
@@ -160,10 +158,6 @@ Graphic* UI::RaycastTop(Vec2 screenPoint) {
 }
 
 void UI::ProcessInput() {
-  UiState& s = S();
-  if (s.inputDone && s.inputFrame == Time::frameCount()) return;
-  s.inputDone = true;
-  s.inputFrame = Time::frameCount();
   try {
     if (Input::GetMouseButtonDown(0)) OnPress(Input::mousePosition());
     if (Input::GetMouseButtonUp(0)) OnRelease(Input::mousePosition());
@@ -248,13 +242,8 @@ void UI::Init() {
   UiState& s = S();
   if (s.initialised) return;
   s.initialised = true;
-  // The UI looks at the press before the Update hooks when the frame has a fixed step
-  // (the frame loop has no earlier point for systems); otherwise before drawing.
-  AddSystem(FramePhase::FixedStep, [] { ProcessInput(); }, -1000);
-  AddSystem(FramePhase::Render, [] {
-    ProcessInput();
-    S().inputDone = false;
-  }, -1000);
+  // The UI sees each press right after input is read, before any hook of the frame.
+  AddSystem(FramePhase::Input, [] { ProcessInput(); }, -1000);
   RenderSystem::Install();
   RenderSystem::AddOverlay([](Renderer& renderer, int, int) { DrawOverlay(renderer); });
   RegisterScriptTargets();
