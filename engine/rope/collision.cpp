@@ -10,7 +10,7 @@
 namespace engine::rope_detail {
 namespace {
 
-constexpr float kSkinFactor = 0.5f;  // extra margin, in radii, for motion the step's speeds miss
+constexpr float kSkinFactor = 0.25f;  // extra margin, in radii, for motion the step's speeds miss
 
 inline bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -100,8 +100,10 @@ void FindCandidates(RopeSolverState& s, float dt) {
       if (box.min.x > box.max.x) continue;
       int x0 = CellOf(box.min.x, invCell), x1 = CellOf(box.max.x, invCell);
       int y0 = CellOf(box.min.y, invCell), y1 = CellOf(box.max.y, invCell);
+      const Segment& seg = s.segments[i];
       for (int cx = x0; cx <= x1 && cx <= x0 + 1; ++cx)
-        for (int cy = y0; cy <= y1 && cy <= y0 + 1; ++cy) s.gridEntries.push_back({i, cx, cy});
+        for (int cy = y0; cy <= y1 && cy <= y0 + 1; ++cy)
+          s.gridEntries.push_back({i, cx, cy, seg.actor, seg.index, box.min, box.max});
     }
     size_t buckets = 1;
     while (buckets < s.gridEntries.size() * 2) buckets <<= 1;
@@ -116,32 +118,38 @@ void FindCandidates(RopeSolverState& s, float dt) {
     s.gridBucketStart[0] = 0;
 
     for (size_t b = 0; b < buckets; ++b) {
-      const int begin = s.gridBucketStart[b], end = s.gridBucketStart[b + 1];
-      for (int i = begin; i < end; ++i) {
-        const GridEntry& ei = s.gridSorted[i];
-        const Segment& si = s.segments[ei.segment];
-        const Aabb& bi = s.segmentBounds[ei.segment];
-        const ActorCollision& ci = s.actorCollision[si.actor];
-        for (int j = i + 1; j < end; ++j) {
-          const GridEntry& ej = s.gridSorted[j];
-          if (ej.cx != ei.cx || ej.cy != ei.cy) continue;
-          const Segment& sj = s.segments[ej.segment];
-          if (si.actor == sj.actor) {
-            if (!ci.selfCollides || std::abs(si.index - sj.index) < ci.selfExclusion) continue;
-          } else if (!ci.collides || !s.actorCollision[sj.actor].collides) {
+      const GridEntry* first = s.gridSorted.data() + s.gridBucketStart[b];
+      const GridEntry* last = s.gridSorted.data() + s.gridBucketStart[b + 1];
+      for (const GridEntry* ei = first; ei < last; ++ei) {
+        const ActorCollision& ci = s.actorCollision[ei->actor];
+        for (const GridEntry* ej = ei + 1; ej < last; ++ej) {
+          if (ej->cx != ei->cx || ej->cy != ei->cy) continue;
+          // Neighbours along one rope fill most cells: rule them out before comparing boxes.
+          if (ei->actor == ej->actor) {
+            if (!ci.selfCollides || std::abs(ei->index - ej->index) < ci.selfExclusion) continue;
+          } else if (!ci.collides || !s.actorCollision[ej->actor].collides) {
             continue;
           }
-          const Aabb& bj = s.segmentBounds[ej.segment];
-          if (bi.min.x > bj.max.x || bj.min.x > bi.max.x || bi.min.y > bj.max.y || bj.min.y > bi.max.y ||
-              bi.min.z > bj.max.z || bj.min.z > bi.max.z)
+          if (ei->min.x > ej->max.x || ej->min.x > ei->max.x || ei->min.y > ej->max.y || ej->min.y > ei->max.y ||
+              ei->min.z > ej->max.z || ej->min.z > ei->max.z)
             continue;
           // A pair sharing several cells is kept only in the cell holding its overlap's corner.
-          if (CellOf(std::max(bi.min.x, bj.min.x), invCell) != ei.cx ||
-              CellOf(std::max(bi.min.y, bj.min.y), invCell) != ei.cy)
+          if (CellOf(std::max(ei->min.x, ej->min.x), invCell) != ei->cx ||
+              CellOf(std::max(ei->min.y, ej->min.y), invCell) != ei->cy)
             continue;
-          float friction = 0.5f * (ci.friction + s.actorCollision[sj.actor].friction);
-          int a = std::min(ei.segment, ej.segment), c = std::max(ei.segment, ej.segment);
-          s.candidates.push_back({a, c, friction});
+          const Segment& sa = s.segments[std::min(ei->segment, ej->segment)];
+          const Segment& sb = s.segments[std::max(ei->segment, ej->segment)];
+          // Boxes of slanted segments overlap far more often than the capsules can meet.
+          Vec3 a0 = Xyz(s.positions[sa.a]), a1 = Xyz(s.positions[sa.b]);
+          Vec3 b0 = Xyz(s.positions[sb.a]), b1 = Xyz(s.positions[sb.b]);
+          float u, v;
+          ClosestPointsOnSegments(a0, a1, b0, b1, u, v);
+          float reach = sa.radius + sb.radius;
+          float range = reach * (1.0f + kSkinFactor) + std::max(s.travel[sa.a], s.travel[sa.b]) +
+                        std::max(s.travel[sb.a], s.travel[sb.b]);
+          if ((Lerp(a0, a1, u) - Lerp(b0, b1, v)).LengthSq() > range * range) continue;
+          float friction = 0.5f * (ci.friction + s.actorCollision[ej->actor].friction);
+          s.candidates.push_back({sa.a, sa.b, sb.a, sb.b, reach, friction});
         }
       }
     }
@@ -174,17 +182,15 @@ void SolveContacts(RopeSolverState& s) {
   const Vec4* prev = s.prevPositions.data();
   const float* w = s.w.data();
   for (const Candidate& c : s.candidates) {
-    const Segment& sa = s.segments[c.segA];
-    const Segment& sb = s.segments[c.segB];
-    const float reach = sa.radius + sb.radius;
-    Vec3 a0 = Xyz(x[sa.a]), a1 = Xyz(x[sa.b]), b0 = Xyz(x[sb.a]), b1 = Xyz(x[sb.b]);
+    const float reach = c.reach;
+    Vec3 a0 = Xyz(x[c.a0]), a1 = Xyz(x[c.a1]), b0 = Xyz(x[c.b0]), b1 = Xyz(x[c.b1]);
     // Capsules whose boxes are apart now cannot be touching.
     if (std::max(a0.x, a1.x) + reach < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) + reach < std::min(a0.x, a1.x) ||
         std::max(a0.y, a1.y) + reach < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) + reach < std::min(a0.y, a1.y) ||
         std::max(a0.z, a1.z) + reach < std::min(b0.z, b1.z) || std::max(b0.z, b1.z) + reach < std::min(a0.z, a1.z))
       continue;
 
-    Vec3 pa0 = Xyz(prev[sa.a]), pa1 = Xyz(prev[sa.b]), pb0 = Xyz(prev[sb.a]), pb1 = Xyz(prev[sb.b]);
+    Vec3 pa0 = Xyz(prev[c.a0]), pa1 = Xyz(prev[c.a1]), pb0 = Xyz(prev[c.b0]), pb1 = Xyz(prev[c.b1]);
     float u, v;
     ClosestPointsOnSegments(pa0, pa1, pb0, pb1, u, v);
     Vec3 pA = Lerp(pa0, pa1, u), pB = Lerp(pb0, pb1, v);
@@ -207,7 +213,7 @@ void SolveContacts(RopeSolverState& s) {
     if (gap >= 0) continue;
 
     float ga0 = 1 - u, ga1 = u, gb0 = 1 - v, gb1 = v;
-    float wa0 = w[sa.a] * ga0, wa1 = w[sa.b] * ga1, wb0 = w[sb.a] * gb0, wb1 = w[sb.b] * gb1;
+    float wa0 = w[c.a0] * ga0, wa1 = w[c.a1] * ga1, wb0 = w[c.b0] * gb0, wb1 = w[c.b1] * gb1;
     float weight = wa0 * ga0 + wa1 * ga1 + wb0 * gb0 + wb1 * gb1;
     if (weight < 1e-9f) continue;
     float dl = -gap / weight;
@@ -229,10 +235,10 @@ void SolveContacts(RopeSolverState& s) {
       b0 += f * wb0;
       b1 += f * wb1;
     }
-    x[sa.a] = WithXyz(a0, x[sa.a].w);
-    x[sa.b] = WithXyz(a1, x[sa.b].w);
-    x[sb.a] = WithXyz(b0, x[sb.a].w);
-    x[sb.b] = WithXyz(b1, x[sb.b].w);
+    x[c.a0] = WithXyz(a0, x[c.a0].w);
+    x[c.a1] = WithXyz(a1, x[c.a1].w);
+    x[c.b0] = WithXyz(b0, x[c.b0].w);
+    x[c.b1] = WithXyz(b1, x[c.b1].w);
   }
 }
 

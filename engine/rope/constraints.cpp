@@ -13,9 +13,10 @@ namespace engine::rope_detail {
 void SolveStretch(RopeSolverState& s, float h) {
   const size_t count = s.segments.size();
   s.chainNormal.resize(count);
+  s.chainDiag.resize(count);
+  s.chainLower.resize(count);
   s.chainUpper.resize(count);
   s.chainRhs.resize(count);
-  s.chainLambda.resize(count);
   Vec4* x = s.positions.data();
   const float* w = s.w.data();
   const float invH2 = 1.0f / (h * h);
@@ -25,12 +26,14 @@ void SolveStretch(RopeSolverState& s, float h) {
     if (m == 0) continue;
     const Segment* seg = s.segments.data() + chain.first;
     Vec3* n = s.chainNormal.data() + chain.first;
+    float* diag = s.chainDiag.data() + chain.first;
+    float* lower = s.chainLower.data() + chain.first;  // A[j][j-1] = A[j-1][j]
     float* upper = s.chainUpper.data() + chain.first;
     float* rhs = s.chainRhs.data() + chain.first;
-    float* lambda = s.chainLambda.data() + chain.first;
     // A little compliance keeps a chain pulled straight between two pins solvable.
     const float alpha = std::max(chain.compliance, 1e-9f) * invH2;
 
+    // Directions, errors and the matrix, segment by segment.
     for (int j = 0; j < m; ++j) {
       const Vec4& pa = x[seg[j].a];
       const Vec4& pb = x[seg[j].b];
@@ -38,24 +41,26 @@ void SolveStretch(RopeSolverState& s, float h) {
       float len = d.Length();
       // Particles on top of each other (the cursor adds them at one spot) still need a
       // direction to be pushed apart along: the neighbour's, else down.
-      n[j] = len > 1e-7f ? d / len : (j > 0 ? n[j - 1] : Vec3{0, -1, 0});
+      n[j] = len > 1e-7f ? d * (1.0f / len) : (j > 0 ? n[j - 1] : Vec3{0, -1, 0});
       rhs[j] = seg[j].rest - len;
+      float wa = w[seg[j].a];
+      diag[j] = wa + w[seg[j].b] + alpha;
+      lower[j] = j > 0 ? -wa * Dot(n[j - 1], n[j]) : 0.0f;  // coupled through the shared particle
     }
-    float lower = 0;  // A[j][j-1], the coupling through the particle two segments share
+    // Forward elimination.
+    upper[0] = 0;
+    float prevUpper = 0, prevRhs = 0;
     for (int j = 0; j < m; ++j) {
-      float diag = w[seg[j].a] + w[seg[j].b] + alpha;
-      float denom = j > 0 ? diag - lower * upper[j - 1] : diag;
+      float denom = diag[j] - lower[j] * prevUpper;
       float inv = denom > 1e-12f ? 1.0f / denom : 0.0f;
-      float next = j + 1 < m ? -w[seg[j].b] * Dot(n[j], n[j + 1]) : 0.0f;
-      upper[j] = next * inv;
-      rhs[j] = (rhs[j] - (j > 0 ? lower * rhs[j - 1] : 0.0f)) * inv;
-      lower = next;
+      prevUpper = upper[j] = (j + 1 < m ? lower[j + 1] : 0.0f) * inv;
+      prevRhs = rhs[j] = (rhs[j] - lower[j] * prevRhs) * inv;
     }
-    lambda[m - 1] = rhs[m - 1];
-    for (int j = m - 2; j >= 0; --j) lambda[j] = rhs[j] - upper[j] * lambda[j + 1];
-
-    for (int j = 0; j < m; ++j) {
-      Vec3 step = n[j] * lambda[j];
+    // Back substitution, moving the particles as each multiplier is known.
+    float lambda = 0;
+    for (int j = m - 1; j >= 0; --j) {
+      lambda = rhs[j] - upper[j] * lambda;
+      Vec3 step = n[j] * lambda;
       Vec4& pa = x[seg[j].a];
       Vec4& pb = x[seg[j].b];
       float wa = w[seg[j].a], wb = w[seg[j].b];
@@ -65,28 +70,39 @@ void SolveStretch(RopeSolverState& s, float h) {
   }
 }
 
-// Rope bending: the middle of three particles is drawn towards their centroid.
-void SolveBending(RopeSolverState& s, float h) {
-  Vec4* x = s.positions.data();
+// Rope bending: the middle of three particles is drawn towards their centroid. With a rest
+// offset of zero the constraint's length and its gradient's length cancel, so the correction is
+// linear in the offset d = b - centroid: a fixed share of it for each particle, set per step.
+void PrepareBending(RopeSolverState& s, float h) {
   const float* w = s.w.data();
   const float invH2 = 1.0f / (h * h);
-  for (const Bend& bend : s.bends) {
+  for (Bend& bend : s.bends) {
     float wa = w[bend.a], wb = w[bend.b], wc = w[bend.c];
     float weight = (wa + 4.0f * wb + wc) * (1.0f / 9.0f);
-    if (weight <= 0) continue;
-    Vec4& pa = x[bend.a];
-    Vec4& pb = x[bend.b];
-    Vec4& pc = x[bend.c];
-    const float third = 1.0f / 3.0f;
-    Vec3 d{pb.x - (pa.x + pb.x + pc.x) * third, pb.y - (pa.y + pb.y + pc.y) * third,
-           pb.z - (pa.z + pb.z + pc.z) * third};
-    float len = d.Length();
-    if (len < 1e-9f) continue;
-    float dl = -len / (weight + bend.compliance * invH2);
-    Vec3 n = d * (dl / len * third);  // gradient: -n/3 at the ends, 2n/3 in the middle
-    pa.x -= n.x * wa, pa.y -= n.y * wa, pa.z -= n.z * wa;
-    pb.x += 2 * n.x * wb, pb.y += 2 * n.y * wb, pb.z += 2 * n.z * wb;
-    pc.x -= n.x * wc, pc.y -= n.y * wc, pc.z -= n.z * wc;
+    float k = weight > 0 ? (1.0f / 3.0f) / (weight + bend.compliance * invH2) : 0.0f;
+    bend.ka = k * wa;
+    bend.kb = -2.0f * k * wb;
+    bend.kc = k * wc;
+  }
+}
+
+// Three interleaved sweeps: bends three apart share no particle, so none waits on the last.
+void SolveBending(RopeSolverState& s) {
+  Vec4* x = s.positions.data();
+  const float third = 1.0f / 3.0f;
+  const size_t count = s.bends.size();
+  for (size_t start = 0; start < 3; ++start) {
+    for (size_t i = start; i < count; i += 3) {
+      const Bend& bend = s.bends[i];
+      Vec4& pa = x[bend.a];
+      Vec4& pb = x[bend.b];
+      Vec4& pc = x[bend.c];
+      float dx = (2 * pb.x - pa.x - pc.x) * third, dy = (2 * pb.y - pa.y - pc.y) * third,
+            dz = (2 * pb.z - pa.z - pc.z) * third;
+      pa.x += dx * bend.ka, pa.y += dy * bend.ka, pa.z += dz * bend.ka;
+      pb.x += dx * bend.kb, pb.y += dy * bend.kb, pb.z += dz * bend.kb;
+      pc.x += dx * bend.kc, pc.y += dy * bend.kc, pc.z += dz * bend.kc;
+    }
   }
 }
 

@@ -73,9 +73,10 @@ void ReserveStepStorage(RopeSolverState& s) {
   s.bends.reserve(segs);
   s.bendTwists.reserve(segs);
   s.chainNormal.reserve(segs);
+  s.chainDiag.reserve(segs);
+  s.chainLower.reserve(segs);
   s.chainUpper.reserve(segs);
   s.chainRhs.reserve(segs);
-  s.chainLambda.reserve(segs);
   s.segmentBounds.reserve(segs);
   s.gridEntries.reserve(segs * 4);
   s.gridSorted.reserve(segs * 4);
@@ -333,12 +334,13 @@ void RopeSolver::Step(float dt) {
   std::copy(s.positions.begin(), s.positions.end(), s.stepStartPositions.begin());
   std::copy(s.orientations.begin(), s.orientations.end(), s.stepStartOrientations.begin());
   FindCandidates(s, dt);
+  PrepareBending(s, h);
 
   for (int k = 0; k < substeps; ++k) {
     IntegrateParticles(s, h);
     MovePins(s, static_cast<float>(k + 1) / substeps);
     for (int it = 0; it < iterations; ++it) {
-      SolveBending(s, h);
+      SolveBending(s);
       SolveRods(s, h);
       SolveStretch(s, h);
       SolveContacts(s);
@@ -438,7 +440,7 @@ void BuildConstraints(RopeSolverState& s) {
       for (int i = 0; i + 1 < a.particleCount; ++i)
         s.bendTwists.push_back({idx[i], idx[i + 1], a.restDarboux[i], bend});
     } else {
-      for (int i = 1; i + 1 < a.particleCount; ++i) s.bends.push_back({idx[i - 1], idx[i], idx[i + 1], bend});
+      for (int i = 1; i + 1 < a.particleCount; ++i) s.bends.push_back({idx[i - 1], idx[i], idx[i + 1], bend, 0, 0, 0});
     }
   }
 }
@@ -526,11 +528,9 @@ void UpdateVelocities(RopeSolverState& s, float h) {
   const Vec4* x = s.positions.data();
   const Vec4* prev = s.prevPositions.data();
   Vec4* v = s.velocities.data();
-  const float* w = s.w.data();
-  const uint8_t* pinned = s.pinned.data();
   const float maxSpeed = s.settings.maxSpeed > 0 ? s.settings.maxSpeed : 1e30f;
+  // Particles nothing moved this substep come out at rest, idle slots included.
   for (int i = 0; i < n; ++i) {
-    if (w[i] == 0 && !pinned[i]) continue;
     Vec3 vel{(x[i].x - prev[i].x) * inv, (x[i].y - prev[i].y) * inv, (x[i].z - prev[i].z) * inv};
     float speed2 = vel.LengthSq();
     if (speed2 > maxSpeed * maxSpeed) vel = vel * (maxSpeed / std::sqrt(speed2));

@@ -28,6 +28,7 @@ struct Chain {  // one actor's run of segments in the segment array
 struct Bend {  // three consecutive particles of a rope; b is the middle one
   int a, b, c;
   float compliance;
+  float ka, kb, kc;  // each particle's share of the correction, set once per step
 };
 
 struct BendTwist {  // two consecutive oriented particles of a rod
@@ -64,8 +65,9 @@ struct ActiveSlotPin {  // a pin resolved to its slot for this step
   Vec3 start, target;
 };
 
-struct Candidate {  // segments that may touch during this step
-  int segA, segB;
+struct Candidate {  // two segments (by their particles' slots) that may touch during this step
+  int a0, a1, b0, b1;
+  float reach;  // sum of the capsule radii
   float friction;
 };
 struct ColliderCandidate {
@@ -76,9 +78,11 @@ struct ActorCollision {  // per actor index, rebuilt with the constraints
   int selfExclusion;  // segments closer than this along the rope never collide
   float friction;
 };
-struct GridEntry {
+struct GridEntry {  // a segment in one grid cell, with what the pair test needs at hand
   int segment;
   int cx, cy;
+  int actor, index;
+  Vec3 min, max;
 };
 
 struct Aabb {
@@ -131,7 +135,7 @@ struct RopeSolverState {
 
   // Chain solve scratch, one entry per segment.
   std::vector<Vec3> chainNormal;
-  std::vector<float> chainUpper, chainRhs, chainLambda;
+  std::vector<float> chainDiag, chainLower, chainUpper, chainRhs;
 
   // Collision detection, once per step.
   std::vector<rope_detail::Aabb> segmentBounds;
@@ -159,7 +163,8 @@ void PrepareMasses(RopeSolverState& s);
 void FindCandidates(RopeSolverState& s, float dt);
 void IntegrateParticles(RopeSolverState& s, float h);
 void MovePins(RopeSolverState& s, float fraction);
-void SolveBending(RopeSolverState& s, float h);
+void PrepareBending(RopeSolverState& s, float h);
+void SolveBending(RopeSolverState& s);
 void SolveRods(RopeSolverState& s, float h);
 void SolveStretch(RopeSolverState& s, float h);
 void SolveContacts(RopeSolverState& s);

@@ -1,0 +1,215 @@
+// The rope simulator's budgets: the game's board (4 ropes of about 4 units, 61 particles each,
+// every collision on), a stress board (64 ropes of 128 particles) at 4, 16 and 64 ropes, the
+// allocations of a steady frame, and Box2D 2.4's b2Rope stepping the same 2D chain as ours.
+// The last line printed is ratio_vs_b2rope=R (our step time over b2Rope's).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/rope/solver.h"
+
+#if QUORL_HAS_BOX2D
+#include <box2d/b2_rope.h>
+#endif
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace engine;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kRadius = 0.05f;
+constexpr float kSpacing = 0.1f / 1.5f;  // thickness 0.1, resolution 1.5
+
+// A bowed path of `particles` particles from `from` to `to`.
+std::vector<Vec3> Bowed(Vec3 from, Vec3 to, int particles, float side) {
+  float length = (particles - 1) * kSpacing;
+  Vec3 along = to - from;
+  Vec3 perp = Vec3{-along.y, along.x, 0}.Normalized() * side;
+  float half = along.Length() * 0.5f;
+  float k = length > 2 * half ? std::sqrt(length * length * 0.25f - half * half) : 0.0f;
+  Vec3 apex = from + along * 0.5f + perp * k;
+  return {from, apex, to};
+}
+
+struct Board {
+  std::unique_ptr<RopeSolver> solver = std::make_unique<RopeSolver>();
+  std::vector<RopePinId> plugs;
+  std::vector<Vec3> plugHome;
+  int frame = 0;
+
+  // Groups of four crossed ropes, like the game's board, tiled side by side.
+  Board(int ropes, int particles) {
+    solver->AddPlane({0, 0, 0}, {0, 0, 1});
+    const int perm[4] = {2, 3, 0, 1};
+    float height = (particles - 1) * kSpacing * 0.8f;
+    for (int r = 0; r < ropes; ++r) {
+      int group = r / 4, i = r % 4;
+      float gx = (group % 8) * 4.0f, gy = -(group / 8) * (height + 1.0f);
+      Vec3 knot{gx - 0.9f + 0.6f * i, gy, kRadius};
+      Vec3 plug{gx - 0.9f + 0.6f * perm[i], gy - height, kRadius + 2 * kRadius * (i % 2)};
+      RopeActorDef def;
+      def.blueprint.path = Bowed(knot, plug, particles, i % 2 ? 1.0f : -1.0f);
+      def.blueprint.thickness = 2 * kRadius;
+      def.blueprint.resolution = 1.5f;
+      RopeActorId id = solver->CreateActor(def);
+      solver->AddPin(id, 0, knot);
+      plugs.push_back(solver->AddPin(id, solver->GetActor(id)->particleCount - 1, plug));
+      plugHome.push_back(plug);
+    }
+    for (int f = 0; f < 90; ++f) Frame();  // settle
+  }
+
+  // One rendered frame: one fixed step (60 Hz) and the display interpolation; the first plug of
+  // every group keeps moving, as a player's plug would.
+  void Frame() {
+    for (size_t p = 0; p < plugs.size(); p += 4) {
+      Vec3 home = plugHome[p];
+      solver->SetPinTarget(plugs[p], home + Vec3{0.4f * std::sin(frame * 0.05f), 0.3f * std::sin(frame * 0.031f), 0});
+    }
+    solver->Step(kDt);
+    solver->Interpolate(1.0f);
+    ++frame;
+  }
+};
+
+void BM_GameBoardFrame(benchmark::State& state) {
+  Board board(4, 61);
+  for (auto _ : state) board.Frame();
+  state.counters["particles"] = 4 * 61;
+}
+BENCHMARK(BM_GameBoardFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_StressFrame(benchmark::State& state) {
+  Board board(static_cast<int>(state.range(0)), 128);
+  for (auto _ : state) board.Frame();
+  state.counters["particles"] = static_cast<double>(state.range(0) * 128);
+}
+BENCHMARK(BM_StressFrame)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The peer chain: 128 particles in the x-y plane, particle 0 pinned, gravity, no collisions,
+// the same substeps (one b2Rope step per substep) and one iteration each.
+constexpr int kChainParticles = 128;
+constexpr int kSubsteps = 10;
+constexpr int kIterations = 1;
+
+void BM_ChainOurs(benchmark::State& state) {
+  RopeSolverSettings settings;
+  settings.substeps = kSubsteps;
+  settings.iterations = kIterations;
+  settings.collisions = false;
+  RopeSolver solver(settings);
+  RopeActorDef def;
+  def.blueprint.path = {{0, 0, 0}, {(kChainParticles - 1) * kSpacing, 0, 0}};
+  def.blueprint.thickness = 2 * kRadius;
+  def.blueprint.resolution = 1.5f;
+  def.collides = def.selfCollides = false;
+  RopeActorId id = solver.CreateActor(def);
+  solver.AddPin(id, 0, {0, 0, 0});
+  if (solver.GetActor(id)->particleCount != kChainParticles) state.SkipWithError("chain has the wrong particle count");
+  for (auto _ : state) solver.Step(kDt);
+}
+BENCHMARK(BM_ChainOurs)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+#if QUORL_HAS_BOX2D
+void BM_ChainB2Rope(benchmark::State& state) {
+  std::vector<b2Vec2> vertices(kChainParticles);
+  std::vector<float> masses(kChainParticles, 0.05f);
+  for (int i = 0; i < kChainParticles; ++i) vertices[i] = b2Vec2(i * kSpacing, 0.0f);
+  masses[0] = 0.0f;  // pinned
+  b2RopeDef def;
+  def.vertices = vertices.data();
+  def.count = kChainParticles;
+  def.masses = masses.data();
+  def.gravity = b2Vec2(0.0f, -9.81f);
+  def.tuning.stretchingModel = b2_pbdStretchingModel;
+  def.tuning.bendingModel = b2_pbdTriangleBendingModel;  // the closest to our bending
+  def.tuning.damping = 1.0f;
+  def.tuning.stretchStiffness = 1.0f;
+  def.tuning.bendStiffness = 0.5f;
+  b2Rope rope;
+  rope.Create(def);
+  const b2Vec2 origin(0.0f, 0.0f);
+  for (auto _ : state)
+    for (int k = 0; k < kSubsteps; ++k) rope.Step(kDt / kSubsteps, kIterations, origin);
+}
+BENCHMARK(BM_ChainB2Rope)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+#endif
+
+// Keeps each benchmark's median CPU time per iteration, in milliseconds (CPU time: the cost on
+// one core, whatever else the machine is doing).
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ms;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      ms[name] = run.GetAdjustedCPUTime() / UnitsPerMillisecond(run.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  static double UnitsPerMillisecond(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      case benchmark::kMillisecond: return 1.0;
+      default: return 1e-3;
+    }
+  }
+};
+
+long AllocationsInSteadyFrames() {
+  Board board(4, 61);
+  gAllocations = 0;
+  gCounting = true;
+  for (int f = 0; f < 120; ++f) board.Frame();
+  gCounting = false;
+  return gAllocations.load();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  auto get = [&](const std::string& name) {
+    auto it = reporter.ms.find(name);
+    return it == reporter.ms.end() ? -1.0 : it->second;
+  };
+  std::printf("board_frame_ms=%.4f (budget 0.5)\n", get("BM_GameBoardFrame"));
+  std::printf("stress_frame_ms: 4=%.3f 16=%.3f 64=%.3f (budget 8 at 64)\n", get("BM_StressFrame/4"),
+              get("BM_StressFrame/16"), get("BM_StressFrame/64"));
+  std::printf("allocations_in_120_steady_frames=%ld\n", AllocationsInSteadyFrames());
+  double ours = get("BM_ChainOurs"), peer = get("BM_ChainB2Rope");
+  std::printf("chain_step_us: ours=%.2f b2rope=%.2f\n", ours * 1000.0, peer * 1000.0);
+  if (ours > 0 && peer > 0)
+    std::printf("ratio_vs_b2rope=%.3f\n", ours / peer);
+  else
+    std::printf("ratio_vs_b2rope=nan\n");
+  return 0;
+}
