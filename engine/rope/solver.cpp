@@ -83,7 +83,8 @@ void ReserveStepStorage(RopeSolverState& s) {
   size_t buckets = 1;
   while (buckets < segs * 8) buckets <<= 1;
   s.gridBucketStart.reserve(buckets + 1);
-  s.candidates.reserve(std::max(s.candidates.capacity(), segs * 8));
+  // The only list without a tight bound: room for 16 pairs a segment, ample for tangled piles.
+  s.candidates.reserve(std::max(s.candidates.capacity(), segs * 16));
   s.colliderCandidates.reserve(std::max(s.colliderCandidates.capacity(), particles * (s.colliders.size() + 1)));
   s.stepPins.reserve(s.pins.size());
   s.actorCollision.reserve(s.actors.size());
