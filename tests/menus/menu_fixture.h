@@ -1,0 +1,71 @@
+// A clean engine with an in-memory preference store for each test, scenes built from
+// scene-data text (so the tests go through the same field and button descriptions as
+// the game scene), and a frame stepper at the headless clock of 1/60 s.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/app/app.h"
+#include "engine/core/scene.h"
+#include "engine/io/prefs.h"
+#include "engine/log/log.h"
+#include "engine/reflect/scene_data.h"
+#include "engine/time/time.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+
+namespace quorl::test {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+inline void RunFrames(int count) {
+  for (int i = 0; i < count; ++i) engine::RunOneFrame(kFrame);
+}
+
+template <class T>
+T* Find(const std::string& name) {
+  engine::GameObject* object = engine::GameObject::Find(name);
+  return object ? object->GetComponent<T>() : nullptr;
+}
+
+inline engine::Vec2 PositionOf(const std::string& name) {
+  auto* rect = Find<engine::RectTransform>(name);
+  return rect ? rect->anchoredPosition : engine::Vec2{-99999, -99999};
+}
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Time::UseFixedClock(true);
+    engine::ResetEngine();
+    previousPrefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
+  }
+  void TearDown() override {
+    engine::ResetEngine();
+    engine::Prefs::Install(std::move(previousPrefs_));
+  }
+
+  // Builds the scene now: every live component wakes; Starts run in the next frame.
+  void Load(const std::string& sceneText) {
+    std::string error;
+    ASSERT_TRUE(engine::SceneData::LoadText(sceneText, "test scene", &error)) << error;
+  }
+  // Registers the text as build scene 0 and loads it, so a reset can reload it.
+  void LoadAsScene0(const std::string& sceneText) {
+    engine::SceneManager::SetBuildScene(0, "Test", [sceneText](std::string* error) {
+      return engine::SceneData::LoadText(sceneText, "test scene", error);
+    });
+    std::string error;
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
+  }
+
+  engine::LogCapture log_;
+
+ private:
+  std::unique_ptr<engine::PrefStore> previousPrefs_;
+};
+
+}  // namespace quorl::test
