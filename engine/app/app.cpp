@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/app/profiler.h"
 #include "engine/core/scene.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
@@ -266,6 +267,7 @@ void RunOneFrame(double unscaledDelta, FrameIo* io) {
   // 8.-9.
   Tasks::ResumeEndOfFrame();
   Frame::RunEndOfFrameDestroys();
+  Profiler::EndFrame();
 }
 
 void ResetEngine() {

@@ -1,9 +1,8 @@
 // The UI toolkit: canvases, rect transforms, images, texts, buttons, input fields and
 // the animator, and the UI's share of each frame.
 //
-// Input: once per frame the UI looks at the pointer before the game's Update hooks
-// (from the first fixed step of the frame; from the Render phase when a frame has no
-// fixed step). A press lands on the topmost raycast target under the pointer
+// Input: once per frame, in the frame's Input phase (right after input is read,
+// before any hook), the UI looks at the pointer. A press lands on the topmost raycast target under the pointer
 // (canvases by sortingOrder, then scene order; later siblings above earlier ones)
 // and goes to the nearest Button or InputField on it or above it. The UI never
 // swallows the press: the game's own ray cast still sees it.
@@ -31,8 +30,7 @@ void Init();
 // Only the `tap-ui NAME` resolver (Init calls it).
 void RegisterScriptTargets();
 
-// The UI's input for this frame: press, release, typed text. Runs at most once per
-// frame, however often it is called.
+// The UI's input for this frame: press, release, typed text (the Input phase runs it).
 void ProcessInput();
 
 // The overlay's draw items in drawing order and its view (window pixels).

@@ -3,6 +3,8 @@
 // when there is no display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -49,7 +51,9 @@ bool Near(Color a, Color b, float tolerance = 0.03f) {
 }
 
 std::string Describe(Color c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "(%f, %f, %f)", c.r, c.g, c.b);
+  return buf;
 }
 
 TEST(GlUi, DrawsPanelsButtonsAndTextWithKnownPixels) {

@@ -1,0 +1,24 @@
+#include "game/debug/fps_counter.h"
+
+#include <cmath>
+
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "engine/ui/graphic.h"
+
+QUORL_DESCRIBE(FPSCounter) { t.Field("pauseNotice", &FPSCounter::pauseNotice); }
+QUORL_DESCRIBE(FrameCounterLogger) {}
+
+void FPSCounter::Update() {
+  auto* label = GetComponent<engine::Text>();
+  if (!label) return;
+  if (engine::Time::timeScale() != 1.0f) {
+    label->text = pauseNotice;
+    return;
+  }
+  const float dt = engine::Time::unscaledDeltaTime();
+  const long fps = dt > 0 ? std::lround(1.0f / dt) : 0;
+  label->text = "FPS : " + std::to_string(fps);
+}
+
+void FrameCounterLogger::Update() { engine::Log::Info("frame " + std::to_string(engine::Time::frameCount())); }

@@ -1,0 +1,20 @@
+// Debug aids: a label with the frame rate and a component that logs the frame count.
+#pragma once
+
+#include "engine/core/scene.h"
+
+// Shows "FPS : " and the rounded rate of the last frame on the Text beside it, or a
+// pause notice while the time scale is not 1.
+class FPSCounter : public engine::Component {
+  QUORL_COMPONENT(FPSCounter, engine::Component)
+ public:
+  std::string pauseNotice = "PAUSE";
+  void Update() override;
+};
+
+// Logs "frame " and the frame count once per frame.
+class FrameCounterLogger : public engine::Component {
+  QUORL_COMPONENT(FrameCounterLogger, engine::Component)
+ public:
+  void Update() override;
+};
