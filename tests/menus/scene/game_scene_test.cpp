@@ -1,0 +1,121 @@
+// The menus' part of the game scene: the named buttons are bound to operations that
+// exist, the texts the menus write are real text widgets, and the layout fits a
+// portrait phone with touch targets and letters of a readable size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coins/coin_bar.h"
+#include "coins/ui_coin_amout.h"
+#include "engine/time/time.h"
+#include "engine/ui/button.h"
+#include "menus/menu_main.h"
+#include "menus/menu_well_done.h"
+#include "tests/menus/menu_fixture.h"
+
+namespace quorl::test {
+namespace {
+
+constexpr float kMinTouch = 120;  // canvas units: about 9 mm on a 6-inch phone
+constexpr float kMinLetters = 36;
+
+class GameSceneTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    engine::Screen::SetSize(1080, 1920);
+    std::string error;
+    ASSERT_TRUE(engine::SceneData::LoadFile(std::string(QUORL_SOURCE_ASSETS) + "/Scenes/Game.scene.json", &error))
+        << error;
+    canvas = engine::GameObject::Find("Canvas");
+    ASSERT_TRUE(canvas);
+  }
+  // Every panel at its opened place, as between levels and at the end of a level.
+  void OpenAllPanels() {
+    for (MenuComponent* panel : canvas->GetComponentsInChildren<MenuComponent>(true))
+      panel->rectTransform()->anchoredPosition = panel->openedPos();
+    for (engine::Transform* t : {canvas->transform()->Find("WellDone/WellDoneContent")}) t->gameObject()->SetActive(true);
+  }
+  engine::GameObject* canvas = nullptr;
+};
+
+TEST_F(GameSceneTest, TheNamedButtonsCallTheirMenusOperations) {
+  const struct {
+    const char* button;
+    const char* method;
+  } cases[] = {{"PlayButton", "MenuMain.PlayGame"},         {"SettingsButton", "MenuMain.OpenSettings"},
+               {"ThemeButton", "MenuMain.OpenTheme"},       {"ChallengeButton", "MenuMain.OpenChallenge"},
+               {"EditorButton", "MenuMain.OpenEditor"},     {"ResetButton", "MenuMain.ResetGame"},
+               {"RewardButton", "MenuWellDone.GetReward"}, {"X3RewardButton", "MenuWellDone.GetX3Reward"}};
+  for (const auto& c : cases) {
+    engine::Button* button = Find<engine::Button>(c.button);
+    ASSERT_TRUE(button) << c.button;
+    ASSERT_EQ(button->onClick.size(), 1u) << c.button;
+    const engine::MethodBinding& binding = button->onClick[0];
+    EXPECT_EQ(binding.method, c.method) << c.button;
+    ASSERT_TRUE(binding.target) << c.button;
+    const std::string type = std::string(c.method).substr(0, std::string(c.method).find('.'));
+    const engine::Component* menu = type == "MenuMain" ? static_cast<engine::Component*>(binding.target->GetComponent<MenuMain>())
+                                                       : binding.target->GetComponent<MenuWellDone>();
+    ASSERT_TRUE(menu) << c.button << " points at an object without " << type;
+    EXPECT_TRUE(menu->type().FindMethod(binding.method.substr(type.size() + 1))) << c.method;
+  }
+}
+
+TEST_F(GameSceneTest, TheMenusWriteIntoRealTextsAndTheWidgetsTheyNeedAreSet) {
+  MenuMain* main = MenuMain::instance();
+  MenuWellDone* wellDone = MenuWellDone::instance();
+  ASSERT_TRUE(main && wellDone && CoinBar::instance());
+  EXPECT_TRUE(main->currentLevelText());
+  EXPECT_TRUE(main->bg());
+  EXPECT_EQ(main->menuComponents().size(), 2u);
+  EXPECT_TRUE(wellDone->rewardAmount());
+  EXPECT_TRUE(wellDone->rewardX3Amount());
+  EXPECT_TRUE(wellDone->bg());
+  EXPECT_TRUE(wellDone->loadingX3Reward());
+  EXPECT_FALSE(wellDone->loadingX3Reward()->activeSelf()) << "the offer's loading sign comes 2 s after start";
+  EXPECT_TRUE(CoinBar::instance()->curCoin());
+  EXPECT_TRUE(CoinBar::instance()->iconCoin());
+  std::vector<UICoinAmout*> coinTexts = canvas->GetComponentsInChildren<UICoinAmout>(true);
+  EXPECT_GE(coinTexts.size(), 2u);
+  for (UICoinAmout* coins : coinTexts) EXPECT_TRUE(coins->coinText()) << coins->gameObject()->name;
+}
+
+TEST_F(GameSceneTest, OpenedPanelsFitThePortraitScreenWithTouchSizedButtons) {
+  OpenAllPanels();
+  const engine::Rect screen(0, 0, 1080, 1920);
+  std::vector<engine::Button*> buttons = canvas->GetComponentsInChildren<engine::Button>(true);
+  ASSERT_GE(buttons.size(), 8u);
+  for (engine::Button* button : buttons) {
+    const engine::Rect r = button->GetComponent<engine::RectTransform>()->rect();
+    const std::string& name = button->gameObject()->name;
+    EXPECT_GE(r.width, kMinTouch) << name;
+    EXPECT_GE(r.height, kMinTouch) << name;
+    EXPECT_GE(r.x, screen.x) << name;
+    EXPECT_GE(r.y, screen.y) << name;
+    EXPECT_LE(r.x + r.width, screen.width) << name;
+    EXPECT_LE(r.y + r.height, screen.height) << name;
+  }
+  for (size_t i = 0; i < buttons.size(); ++i)
+    for (size_t j = i + 1; j < buttons.size(); ++j) {
+      const engine::Rect a = buttons[i]->GetComponent<engine::RectTransform>()->rect();
+      const engine::Rect b = buttons[j]->GetComponent<engine::RectTransform>()->rect();
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << buttons[i]->gameObject()->name << " overlaps " << buttons[j]->gameObject()->name;
+    }
+  for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>(true))
+    EXPECT_GE(text->fontSize, kMinLetters) << text->gameObject()->name;
+}
+
+TEST_F(GameSceneTest, ClosedPanelsLeaveTheScreen) {
+  for (MenuComponent* panel : canvas->GetComponentsInChildren<MenuComponent>(true)) {
+    panel->rectTransform()->anchoredPosition = panel->closedPos();
+    const engine::Rect r = panel->rectTransform()->rect();
+    const bool offScreen = r.y >= 1920 || r.y + r.height <= 0 || r.x >= 1080 || r.x + r.width <= 0;
+    EXPECT_TRUE(offScreen) << panel->gameObject()->name;
+  }
+}
+
+}  // namespace
+}  // namespace quorl::test
