@@ -68,6 +68,9 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
   systems.push_back(AddSystem(FramePhase::Render, [] { Record("Render system"); }));
   systems.push_back(AddSystem(FramePhase::AfterLateUpdate, [] { Record("AfterLateUpdate system"); }));
   systems.push_back(AddSystem(FramePhase::FixedStep, [] { Record("FixedStep system"); }));
+  systems.push_back(AddSystem(FramePhase::Input, [] {
+    Record(std::string("Input system") + (Input::GetMouseButtonDown(0) ? " sees the press" : ""));
+  }));
   SceneManager::SetBuildScene(0, "Next", [](std::string*) {
     Record("requested scene load");
     return true;
@@ -84,6 +87,7 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
   EXPECT_TRUE(io.error.empty()) << io.error;
 
   EXPECT_EQ(Events(), (std::vector<std::string>{
+                          "Input system sees the press",
                           "Start",
                           "FixedUpdate sees the press",
                           "FixedStep system",
