@@ -17,6 +17,7 @@ class ImpostorMeshBuilder {
   // Rebuilds the meshes from the actor's active particles at their display positions.
   // Reuses the meshes it holds, so rebuilding a rope of unchanged size allocates nothing.
   void Update(const RopeActor& actor);
+  void Update(const RopeActor* actor) { actor ? Update(*actor) : Clear(); }  // none: no meshes
   void Clear();  // destroys the meshes at once
 
   const std::vector<RopeMesh>& meshes() const { return meshes_; }
