@@ -1,11 +1,70 @@
 #include "app/game_setup.h"
 
 #include <filesystem>
+#include <string>
 
 #include "engine/io/folders.h"
 #include "engine/reflect/scene_data.h"
+#include "engine/render/camera.h"
+#include "game/plug_place.h"
+#include "game/plug_places_manager.h"
+#include "game/rod_plugger.h"
+#include "game/rope.h"
+#include "game/rope_manager.h"
 
 namespace quorl {
+namespace {
+
+// Where a world point is seen, through the main camera (the tap then goes through the
+// real ray cast, as a finger's would).
+bool SeenAt(engine::Vec3 world, const std::string& what, engine::Vec2* screenPoint, std::string* error) {
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) {
+    *error = "no camera sees the board";
+    return false;
+  }
+  const engine::Vec3 p = camera->WorldToScreenPoint(world);
+  if (p.z <= 0) {
+    *error = what + " is behind the camera";
+    return false;
+  }
+  *screenPoint = {p.x, p.y};
+  return true;
+}
+
+bool ResolvePlug(const engine::ScriptCommand& command, engine::Vec2* screenPoint, std::string* error) {
+  RopeManager* roster = RopeManager::instance();
+  const int count = roster ? static_cast<int>(roster->ropes().size()) : 0;
+  if (command.index < 0 || command.index >= count) {
+    *error = "tap-plug " + std::to_string(command.index) + ": the board has " + std::to_string(count) + " ropes";
+    return false;
+  }
+  Rope* rope = roster->ropes()[command.index].get();
+  RodPlugger* plug = rope ? rope->rodPlugger.get() : nullptr;
+  if (!plug || !plug->gameObject()->activeInHierarchy()) {
+    *error = "tap-plug " + std::to_string(command.index) + ": that rope's plug is not on the board";
+    return false;
+  }
+  return SeenAt(plug->transform()->position(), "plug " + std::to_string(command.index), screenPoint, error);
+}
+
+bool ResolveSocket(const engine::ScriptCommand& command, engine::Vec2* screenPoint, std::string* error) {
+  PlugPlacesManager* sockets = PlugPlacesManager::instance();
+  const int count = sockets ? static_cast<int>(sockets->plugPlaces.size()) : 0;
+  if (command.index < 0 || command.index >= count || !sockets->plugPlaces[command.index]) {
+    *error = "tap-socket " + std::to_string(command.index) + ": the board has " + std::to_string(count) + " sockets";
+    return false;
+  }
+  PlugPlace* socket = sockets->plugPlaces[command.index].get();
+  return SeenAt(socket->transform()->position(), "socket " + std::to_string(command.index), screenPoint, error);
+}
+
+}  // namespace
+
+void RegisterScriptTargets() {
+  engine::SetScriptResolver(engine::ScriptCommand::Kind::TapPlug, ResolvePlug);
+  engine::SetScriptResolver(engine::ScriptCommand::Kind::TapSocket, ResolveSocket);
+}
 
 bool SetupGame(const engine::AppOptions& options, std::string* error) {
   (void)options;
@@ -15,6 +74,7 @@ bool SetupGame(const engine::AppOptions& options, std::string* error) {
     return false;
   }
   engine::SceneManager::SetBuildScene(0, "Game", engine::SceneData::FileBuilder(scene));
+  RegisterScriptTargets();
   return true;
 }
 

@@ -1,0 +1,24 @@
+// One box of a rope's tangle-test chain: a 2D box collider and the rope it shadows.
+#pragma once
+
+#include "engine/core/scene.h"
+#include "engine/physics/physics2d.h"
+
+namespace quorl {
+
+class Rope;
+
+class RodCheckBoxCollider2D : public engine::Component {
+  QUORL_COMPONENT(RodCheckBoxCollider2D, engine::Component)
+ public:
+  engine::BoxCollider2D* bc2D() const { return _bc2D.get(); }
+  Rope* hostRope() const { return _hostRope.get(); }
+  void setHostRope(Rope* rope) { _hostRope = rope; }
+
+  engine::Ref<engine::BoxCollider2D> _bc2D;  // set on the check-box template
+
+ private:
+  engine::Ref<Rope> _hostRope;
+};
+
+}  // namespace quorl

@@ -1,0 +1,222 @@
+#include "check/rod_checker.h"
+
+#include "check/rod_check_box_collider_2d.h"
+#include "engine/log/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_assets.h"
+#include "engine/render/renderer.h"
+#include "engine/render/rope_draw.h"
+#include "game/rope.h"
+#include "menus/menu_theme.h"
+#include "persist/kel_game_utilities.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(RodChecker) {
+  t.Field("_box2DCheckPrefab", &RodChecker::_box2DCheckPrefab);
+  t.Field("_hostRope", &RodChecker::_hostRope);
+  t.Field("render", &RodChecker::render);
+  t.Field("shader", &RodChecker::shader);
+  t.Field("particleColor", &RodChecker::particleColor);
+  t.Field("radiusScale", &RodChecker::radiusScale);
+  t.Field("_meshRenderer", &RodChecker::_meshRenderer);
+  t.Field("materialIndex", &RodChecker::materialIndex);
+}
+
+engine::ProfilerMarker& RodChecker::m_DrawParticlesPerfMarker() {
+  static engine::ProfilerMarker marker("DrawParticles");
+  return marker;
+}
+
+engine::ProfilerMarker& RodChecker::m_UpdateCollidersPerfMarker() {
+  static engine::ProfilerMarker marker("RodChecker.UpdateColliderPosition");
+  return marker;
+}
+
+engine::RopeActorComponent* RodChecker::Body() const {
+  Rope* rope = _hostRope.get();
+  return rope ? rope->simRope.get() : nullptr;
+}
+
+void RodChecker::OnEnable() {
+  impostors = std::make_unique<engine::ImpostorMeshBuilder>();
+  if (auto* body = GetComponent<engine::RopeActorComponent>()) {
+    subscribedBody_ = body;
+    interpolationToken_ =
+        body->SubscribeInterpolation([this](engine::RopeActorComponent& actor) { DrawParticles(actor); });
+  }
+  KelGameUtilities::OnChangeMaterialRope +=
+      IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
+  updateCorou_ = StartTask(UpdateColliderPosition());
+}
+
+void RodChecker::OnDisable() {
+  if (engine::RopeActorComponent* body = subscribedBody_.get()) body->UnsubscribeInterpolation(interpolationToken_);
+  subscribedBody_ = nullptr;
+  interpolationToken_ = 0;
+  KelGameUtilities::OnChangeMaterialRope -=
+      IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
+  if (impostors) impostors->Clear();
+  material.reset();
+  // The collider task is a task of this component: stopping it keeps one per enabling.
+  StopTask(updateCorou_);
+}
+
+void RodChecker::Start() { CreateListCheckBoxCollider(); }
+
+void RodChecker::CreateListCheckBoxCollider() {
+  ApplyStartMaterial();
+  engine::RopeActorComponent* body = Body();
+  if (!body) return;
+  const int particles = body->particleCount();
+  const auto slots = body->solverIndices();
+  for (int i = 0; i < particles; ++i) {
+    RodCheckBoxCollider2D* box = CreateBoxCollider2D();
+    if (!box) return;
+    const engine::Vec3 p = i < static_cast<int>(slots.size()) ? body->GetParticlePosition(slots[i]) : engine::Vec3{};
+    box->transform()->setPosition(p + engine::Vec3(0, 0, kBoxDepth));
+  }
+}
+
+RodCheckBoxCollider2D* RodChecker::CreateBoxCollider2D() {
+  engine::GameObject* prefab = _box2DCheckPrefab.get();
+  if (!prefab) return nullptr;
+  engine::GameObject* copy = engine::Instantiate(prefab, transform());
+  if (!copy) return nullptr;
+  copy->SetActive(true);
+  auto* box = copy->GetComponent<RodCheckBoxCollider2D>();
+  if (!box) {
+    engine::DestroyImmediate(copy);
+    return nullptr;
+  }
+  box->setHostRope(_hostRope.get());
+  if (engine::BoxCollider2D* collider = box->bc2D()) collider->setSize({shadownSize.x, shadownSize.y});
+  _rodCheckBoxCollider2DList.push_back(box);
+  return box;
+}
+
+engine::Task RodChecker::UpdateColliderPosition() {
+  while (true) {
+    co_await engine::WaitForSeconds(kUpdateInterval);
+    auto sample = m_UpdateCollidersPerfMarker().Auto();
+    if (impostors) {
+      for (const engine::RopeMesh& mesh : impostors->meshes()) {
+        count = 0;
+        _rodCheckBoxCollider2DListCount = static_cast<int>(_rodCheckBoxCollider2DList.size());
+        for (int v = 0; v < mesh.VertexCount(); v += 4) {
+          RodCheckBoxCollider2D* box = count < _rodCheckBoxCollider2DListCount
+                                           ? _rodCheckBoxCollider2DList[count].get()
+                                           : CreateBoxCollider2D();
+          const engine::Vec3& p = mesh.positions[v];
+          if (box) box->transform()->setPosition({p.x, p.y, kBoxDepth});
+          ++count;
+        }
+      }
+    }
+    Rope* rope = _hostRope.get();
+    if (_isCheckFree && rope && !rope->isPluggerBusy && !rope->isFree && rope->curRodState != RopeState::unplugged) {
+      if (CheckFree() && isFree) {
+        rope->IsFree();
+        co_return;
+      }
+    }
+  }
+}
+
+int RodChecker::CountForeignOverlaps(bool stopAtFirst) {
+  Rope* host = _hostRope.get();
+  int hits = 0;
+  for (const auto& ref : _rodCheckBoxCollider2DList) {
+    RodCheckBoxCollider2D* box = ref.get();
+    if (!box || !box->gameObject()->activeInHierarchy()) continue;
+    const engine::Vec3 p = box->transform()->position();
+    engine::BoxCollider2D* own = box->bc2D();
+    const engine::Vec2 size = own ? own->size() : engine::Vec2(shadownSize.x, shadownSize.y);
+    engine::Physics2D::OverlapBoxAll({p.x, p.y}, size, &colliders);
+    if (colliders.size() < 2) continue;
+    for (const auto& hit : colliders) {
+      engine::BoxCollider2D* collider = hit.get();
+      auto* other = collider ? collider->GetComponent<RodCheckBoxCollider2D>() : nullptr;
+      if (!other) continue;  // not a box of any rope
+      if (other->hostRope() != host) {
+        ++hits;
+        if (stopAtFirst) return hits;
+        isFree = false;
+      }
+    }
+  }
+  return hits;
+}
+
+bool RodChecker::CheckFree() {
+  if (CountForeignOverlaps(true) > 0) return false;
+  StartTask(CheckFreeDelay(kConfirmDelay));
+  return true;
+}
+
+engine::Task RodChecker::CheckFreeDelay(float amout) {
+  co_await engine::WaitForSeconds(amout);
+  if (CountForeignOverlaps(false) == 0) isFree = true;
+}
+
+void RodChecker::DrawParticles(engine::RopeActorComponent& actor) {
+  auto sample = m_DrawParticlesPerfMarker().Auto();
+  const engine::RopeActor* simulated = actor.actor();
+  if (isActiveAndEnabled() && actor.isActiveAndEnabled() && actor.isLoaded() && simulated && impostors) {
+    CreateMaterialIfNeeded();
+    impostors->Update(*simulated);
+    DrawParticles();
+  } else if (impostors) {
+    impostors->Clear();
+  }
+}
+
+void RodChecker::CreateMaterialIfNeeded() {
+  if (!shader) return;
+  if (!shader->IsSupported()) engine::Log::Warning("Particle rendering shader not suported.");
+  if (material && material->shader() == shader) return;
+  material = std::make_shared<engine::Material>(shader);
+  material->hideFlags = engine::kHideAndDontSave;
+}
+
+void RodChecker::DrawParticles() {
+  if (!material) return;
+  material->SetFloat("_RadiusScale", radiusScale);
+  material->SetColor("_Color", particleColor);
+  if (!render || !impostors) return;
+  const auto& meshes = impostors->meshes();
+  if (drawMeshes_.size() < meshes.size()) drawMeshes_.resize(meshes.size());
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    if (!drawMeshes_[i]) drawMeshes_[i] = std::make_shared<engine::Mesh>();
+    engine::CopyToMesh(meshes[i], drawMeshes_[i].get());
+    engine::Graphics::DrawMesh(drawMeshes_[i], engine::Mat4::Identity(), material, gameObject()->layer);
+  }
+}
+
+void RodChecker::ApplyStartMaterial() {
+  if (!_meshRenderer) _meshRenderer = GetComponent<engine::MeshRenderer>();
+  KelGameUtilities_OnChangeMaterialRope(materialIndex);
+}
+
+void RodChecker::KelGameUtilities_OnChangeMaterialRope(int index) {
+  engine::MeshRenderer* renderer = _meshRenderer.get();
+  MenuTheme* theme = MenuTheme::instance();
+  if (!renderer || !theme) return;
+  // An index outside the theme's list leaves the rope as it is.
+  if (index < 0 || index >= static_cast<int>(theme->_materialRope.size()) || !theme->_materialRope[index]) return;
+  auto copy = std::make_shared<engine::Material>(*theme->_materialRope[index]);
+  renderer->materials.assign(1, nullptr);
+  renderer->SetMaterial(std::move(copy));
+}
+
+const std::vector<engine::RopeMesh>* RodChecker::ParticleMeshes() const {
+  return impostors ? &impostors->meshes() : nullptr;
+}
+
+std::vector<engine::RopeMesh>* RodChecker::listMeshes() { return impostors ? &impostors->meshes() : nullptr; }
+
+void RodChecker::setListMeshes(std::vector<engine::RopeMesh> meshes) {
+  if (impostors) impostors->SetMeshes(std::move(meshes));
+}
+
+}  // namespace quorl

@@ -1,0 +1,101 @@
+// A rope's tangle test: a chain of 0.1 x 0.1 boxes that follows the rope's particles;
+// every 0.1 s, while testing is on and the rope sits still in its socket, the boxes
+// ask the 2D physics world whether they touch another rope's boxes. A clear rope that
+// is still clear 0.3 s later is reported free. The same component keeps the rope's
+// material and draws its particles as impostors.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/app/profiler.h"
+#include "engine/core/scene.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/shader.h"
+#include "engine/rope/impostors.h"
+#include "engine/rope/rope_components.h"
+
+namespace engine {
+class MeshRenderer;
+}
+
+namespace quorl {
+
+class Rope;
+class RodCheckBoxCollider2D;
+
+class RodChecker : public engine::Component {
+  QUORL_COMPONENT(RodChecker, engine::Component)
+ public:
+  // Set in the rope template.
+  engine::Ref<engine::GameObject> _box2DCheckPrefab;
+  engine::Ref<Rope> _hostRope;
+  bool render = true;
+  std::shared_ptr<engine::Shader> shader;
+  engine::Color particleColor = engine::Color::White();
+  float radiusScale = 1.0f;
+  engine::Ref<engine::MeshRenderer> _meshRenderer;
+  int materialIndex = 0;
+
+  // The state of the test.
+  bool isFree = false;  // the result of the latest confirmation
+  int count = 0;
+  int _rodCheckBoxCollider2DListCount = 0;
+  engine::Vec3 shadownSize{0.1f, 0.1f, 0.1f};
+
+  bool isCheckFree() const { return _isCheckFree; }
+  void isCheckFree(bool on) { _isCheckFree = on; }
+
+  void CreateListCheckBoxCollider();
+  RodCheckBoxCollider2D* CreateBoxCollider2D();
+  engine::Task UpdateColliderPosition();
+  bool CheckFree();
+  engine::Task CheckFreeDelay(float amout);
+  void DrawParticles(engine::RopeActorComponent& actor);
+
+  // Particle drawing and the rope material.
+  void KelGameUtilities_OnChangeMaterialRope(int index);
+  void CreateMaterialIfNeeded();
+  void DrawParticles();
+
+  const std::vector<engine::RopeMesh>* ParticleMeshes() const;
+  std::vector<engine::RopeMesh>* listMeshes();
+  void setListMeshes(std::vector<engine::RopeMesh> meshes);
+  engine::Material* ParticleMaterial() const { return material.get(); }
+  const std::vector<engine::Ref<RodCheckBoxCollider2D>>& boxes() const { return _rodCheckBoxCollider2DList; }
+  const engine::ImpostorMeshBuilder* impostorBuilder() const { return impostors.get(); }
+
+  // Brackets each run of the interpolation callback, and each collider update and test.
+  static engine::ProfilerMarker& m_DrawParticlesPerfMarker();
+  static engine::ProfilerMarker& m_UpdateCollidersPerfMarker();
+
+  static constexpr float kUpdateInterval = 0.1f;
+  static constexpr float kConfirmDelay = 0.3f;
+  static constexpr float kBoxDepth = 5.0f;
+
+ protected:
+  void OnEnable() override;
+  void Start() override;
+  void OnDisable() override;
+
+ private:
+  // Counts the boxes of other ropes that touch this rope's boxes; stops at the first
+  // when stopAtFirst.
+  int CountForeignOverlaps(bool stopAtFirst);
+  void ApplyStartMaterial();
+  engine::RopeActorComponent* Body() const;
+
+  std::shared_ptr<engine::Material> material;
+  std::unique_ptr<engine::ImpostorMeshBuilder> impostors;
+  bool _isCheckFree = false;
+  std::vector<engine::Ref<RodCheckBoxCollider2D>> _rodCheckBoxCollider2DList;
+  std::vector<engine::Ref<engine::BoxCollider2D>> colliders;
+  std::vector<std::shared_ptr<engine::Mesh>> drawMeshes_;
+  engine::TaskHandle updateCorou_;
+  int interpolationToken_ = 0;
+  engine::Ref<engine::RopeActorComponent> subscribedBody_;
+};
+
+}  // namespace quorl

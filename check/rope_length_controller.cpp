@@ -1,0 +1,55 @@
+#include "check/rope_length_controller.h"
+
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "game/game_manager.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(RopeLengthController) {
+  t.Field("speed", &RopeLengthController::speed);
+  t.Method("ShortenRope", &RopeLengthController::ShortenRope);
+  t.Method("ResetLength", &RopeLengthController::ResetLength);
+}
+
+void RopeLengthController::Start() {
+  cursor = GetComponent<engine::RopeCursor>();
+  rope = cursor ? cursor->GetComponent<engine::RopeActorComponent>() : nullptr;
+  originLength = RestLength();
+}
+
+float RopeLengthController::RestLength() const {
+  const engine::RopeActorComponent* body = rope.get();
+  return body ? body->restLength() : 0.0f;
+}
+
+void RopeLengthController::ChangeLength(float length) {
+  if (engine::RopeCursor* c = cursor.get()) c->ChangeLength(length);
+}
+
+void RopeLengthController::Update() {
+  const float step = speed * engine::Time::deltaTime();
+  if (engine::Input::GetKey(engine::Key::W)) ChangeLength(RestLength() - step);
+  if (engine::Input::GetKey(engine::Key::S)) ChangeLength(RestLength() + step);
+}
+
+void RopeLengthController::ShortenRope() { StartTask(CRShortenRope()); }
+
+engine::Task RopeLengthController::CRShortenRope() {
+  while (rope) {
+    const float length = RestLength() - speed * engine::Time::deltaTime();
+    if (length <= 0) {
+      ChangeLength(0);
+      co_return;
+    }
+    ChangeLength(length);
+    co_await GameManager::waitForEndOfFrame();
+  }
+}
+
+void RopeLengthController::ResetLength() {
+  if (engine::RopeActorComponent* body = rope.get()) body->ResetParticles();
+  ChangeLength(originLength);
+}
+
+}  // namespace quorl

@@ -1,0 +1,33 @@
+// Turns a fresh press into a click: a ray from the main camera through the pressed
+// point, and the IClickable on the object it hits. Also spawns the confetti bursts.
+#pragma once
+
+#include "engine/core/scene.h"
+#include "engine/physics/physics3d.h"
+#include "persist/singleton.h"
+
+namespace quorl {
+
+class GameController : public TaviSingleton<GameController> {
+  QUORL_COMPONENT(GameController, TaviSingleton<GameController>)
+ public:
+  bool isControllable = false;
+  engine::Ref<engine::GameObject> _confettiPrefab;
+
+  // One burst at pos, removed 4.5 s of real time later.
+  void AddConfetti(engine::Vec3 pos);
+
+  const engine::Ray& lastRay() const { return _ray; }
+  const engine::RaycastHit& lastHit() const { return _hit; }
+
+  static constexpr float kConfettiLifetime = 4.5f;
+
+ protected:
+  void Update() override;
+
+ private:
+  engine::Ray _ray;
+  engine::RaycastHit _hit;
+};
+
+}  // namespace quorl

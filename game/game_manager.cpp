@@ -1,0 +1,19 @@
+#include "game/game_manager.h"
+
+#include "engine/time/time.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(GameManager) {}
+
+const engine::WaitForEndOfFrame& GameManager::waitForEndOfFrame() {
+  static const engine::WaitForEndOfFrame& shared = engine::EndOfFrame();
+  return shared;
+}
+
+void GameManager::Start() {
+  engine::Time::setTargetFrameRate(60);
+  engine::Screen::setSleepTimeout(-1);
+}
+
+}  // namespace quorl

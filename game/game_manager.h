@@ -1,0 +1,20 @@
+// The application-level component: a steady 60 frames per second, a screen that never
+// sleeps, and the one end-of-frame wait that the ropes' motions share. It survives
+// scene reloads.
+#pragma once
+
+#include "engine/core/scene.h"
+#include "persist/singleton.h"
+
+namespace quorl {
+
+class GameManager : public PersistentSingleton<GameManager> {
+  QUORL_COMPONENT(GameManager, PersistentSingleton<GameManager>)
+ public:
+  static const engine::WaitForEndOfFrame& waitForEndOfFrame();
+
+ protected:
+  void Start() override;
+};
+
+}  // namespace quorl

@@ -1,0 +1,25 @@
+// A socket of the board: where a plug rests (pluggedPlace), where a lifted plug
+// hovers (unplugPlace), and which plug occupies it. Shown while empty, hidden while
+// a plug is seated in it.
+#pragma once
+
+#include "engine/core/scene.h"
+#include "game/clickable.h"
+
+namespace quorl {
+
+class RodPlugger;
+
+class PlugPlace : public engine::Component, public IClickable {
+  QUORL_COMPONENT(PlugPlace, engine::Component)
+ public:
+  engine::Ref<engine::Transform> pluggedPlace;
+  engine::Ref<engine::Transform> unplugPlace;
+  engine::Ref<RodPlugger> curRodPlugger;
+
+  void SetPlugged();    // hides the socket
+  void SetUnPlugged();  // shows it again
+  void OnClicked() override;
+};
+
+}  // namespace quorl

@@ -1,0 +1,198 @@
+#include "game/quorl_game.h"
+
+#include <string>
+
+#include "engine/android/bridge.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "engine/ui/animator.h"
+#include "check/rod_checker.h"
+#include "game/game_controller.h"
+#include "game/plug_place.h"
+#include "game/plug_places_manager.h"
+#include "game/rod_plugger.h"
+#include "game/rope.h"
+#include "game/rope_manager.h"
+#include "levels/levels_manager.h"
+#include "menus/menu_main.h"
+#include "menus/menu_well_done.h"
+#include "persist/kel_game_utilities.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(QuorlGame) {
+  t.Field("woman", &QuorlGame::woman);
+  t.Field("clipIndexForPlugs", &QuorlGame::clipIndexForPlugs);
+  t.Field("clipIndexForPrefabs", &QuorlGame::clipIndexForPrefabs);
+  t.Field("clipChangedForPlugs", &QuorlGame::clipChangedForPlugs);
+  t.Field("clipChangedForPrefabs", &QuorlGame::clipChangedForPrefabs);
+  t.Method("StartGame", &QuorlGame::StartGame);
+  t.Method("EditorMode", &QuorlGame::EditorMode);
+  t.Method("EditorModeExit", &QuorlGame::EditorModeExit);
+  t.Method("LoadNextLevel", &QuorlGame::LoadNextLevel);
+  t.Method("ResetGame", &QuorlGame::ResetGame);
+  t.Method("ResetOriginRopes", &QuorlGame::ResetOriginRopes);
+}
+
+RopeManager* QuorlGame::ropeManager() { return RopeManager::instance(); }
+PlugPlacesManager* QuorlGame::plugPlacesManager() { return PlugPlacesManager::instance(); }
+LevelsManager* QuorlGame::levelsManager() { return LevelsManager::instance(); }
+GameController* QuorlGame::gameController() { return GameController::instance(); }
+
+const LevelModel* QuorlGame::curLevelModel() const {
+  LevelsManager* lm = levelsManager();
+  return lm ? lm->curLevelModel() : nullptr;
+}
+
+int QuorlGame::RopeCount() const {
+  RopeManager* rm = ropeManager();
+  return rm ? static_cast<int>(rm->ropes().size()) : 0;
+}
+
+void QuorlGame::Start() {
+  if (LevelsManager* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
+  ClipSystemForPlugs();
+  ClipSystemForPrefabs();
+}
+
+void QuorlGame::StartGame() {
+  _isPlayable = true;
+  if (GameController* gc = gameController()) gc->isControllable = true;
+  if (RopeManager* rm = ropeManager())
+    for (const auto& rope : rm->ropes())
+      if (rope && rope->rodChecker) rope->rodChecker->isCheckFree(true);
+  engine::Time::setTargetFrameRate(60);
+}
+
+void QuorlGame::EditorMode() {
+  _isPlayable = true;
+  if (GameController* gc = gameController()) gc->isControllable = true;
+}
+
+void QuorlGame::EditorModeExit() {
+  _isPlayable = false;
+  if (GameController* gc = gameController()) gc->isControllable = false;
+}
+
+void QuorlGame::OnRodPluggerClicked(RodPlugger* rodPlugger) {
+  if (!rodPlugger) return;
+  engine::Log::Info("OnRodPluggerClicked: " + rodPlugger->gameObject()->name);
+  Rope* rope = rodPlugger->rodHost.get();
+  if (!rope) return;
+  if (rope->curRodState == RopeState::unplugged) {
+    if (_activeRodPlugger == rodPlugger) {
+      if (!rope->isFree) rope->SetPlugged();
+      _activeRodPlugger = nullptr;
+    }
+    return;
+  }
+  if (!_activeRodPlugger && !rope->isFree) {
+    rope->SetUnPlugged();
+    _activeRodPlugger = rodPlugger;
+  }
+}
+
+void QuorlGame::OnPlugSlotClicked(PlugPlace* plugPlace) {
+  RodPlugger* plugger = _activeRodPlugger.get();  // a destroyed plug reads as none
+  if (!plugger || !plugPlace) return;
+  Rope* rope = plugger->rodHost.get();
+  if (!rope) {
+    _activeRodPlugger = nullptr;
+    return;
+  }
+  if (rope->curPlugPlace == plugPlace) {
+    if (!rope->isFree) rope->SetPlugged();
+    _activeRodPlugger = nullptr;
+    return;
+  }
+  if (plugPlace->curRodPlugger) return;  // occupied: the plug stays lifted
+  if (!rope->isFree) SwapPlugPlace(plugger, plugPlace);
+  _activeRodPlugger = nullptr;
+}
+
+void QuorlGame::SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace) {
+  Rope* rope = ropePlugger->rodHost.get();
+  if (PlugPlace* old = rope->curPlugPlace.get()) old->curRodPlugger = nullptr;
+  rope->curPlugPlace = plugPlace;
+  plugPlace->curRodPlugger = ropePlugger;
+  rope->SetPlugged();
+}
+
+void QuorlGame::IsFree(Rope* rod) {
+  if (!rod) return;
+  ++_totalFree;
+  const int total = RopeCount();
+  engine::Log::Info("@LOG IsFree: " + std::to_string(_totalFree) + "/" + std::to_string(total));
+  rod->SetFree([this] { ++_totalFreeDone; });
+  engine::Handheld::Vibrate();
+  if (_totalFree == total) {
+    engine::Log::Info("s");
+    StopTask(_corou);
+    _corou = StartTask(ShowWellDone());
+  }
+}
+
+engine::Task QuorlGame::ShowWellDone() {
+  engine::Log::Info("@LOG LoadNextLevel");
+  if (engine::GameObject* figure = woman.get())
+    if (auto* animator = figure->GetComponent<engine::Animator>()) animator->SetInteger("state", 1);
+  co_await engine::WaitWhile([this] { return _totalFreeDone < RopeCount(); });
+  co_await engine::WaitForSeconds(1.0f);
+  if (MenuWellDone* menu = MenuWellDone::instance()) menu->Open();
+}
+
+int QuorlGame::NextLevelNumber(int level) { return level > 27 ? 0 : level + 1; }
+
+void QuorlGame::LoadNextLevel() {
+  engine::Log::Info("@LOG LoadNextLevel");
+  _totalFree = 0;
+  _totalFreeDone = 0;
+  _isPlayable = false;
+  if (RopeManager* rm = ropeManager())
+    for (const auto& rope : rm->ropes())
+      if (rope) rope->OnNextLevel();
+  KelGameUtilities::SetLevelCurrent(NextLevelNumber(KelGameUtilities::LevelCurrent()));
+  if (LevelsManager* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
+  ClipSystemForPlugs();
+  ClipSystemForPrefabs();
+  if (MenuMain* menu = MenuMain::instance()) menu->Open();
+}
+
+void QuorlGame::ResetGame() { engine::SceneManager::LoadScene(0); }
+
+void QuorlGame::ResetOriginRopes() {
+  RopeManager* rm = ropeManager();
+  PlugPlacesManager* pm = plugPlacesManager();
+  if (!rm || !pm) return;
+  const auto& ropes = rm->ropes();
+  for (size_t i = 0; i < ropes.size(); ++i) {
+    Rope* rope = ropes[i].get();
+    // More ropes than sockets cannot be seated; the editor keeps within the sockets.
+    if (!rope || i >= pm->plugPlaces.size() || !pm->plugPlaces[i]) continue;
+    PlugPlace* socket = pm->plugPlaces[i].get();
+    rope->curPlugPlace = socket;
+    socket->curRodPlugger = rope->rodPlugger;
+    rope->SetPlugged();
+  }
+}
+
+int QuorlGame::ClipIndexForPlugs(int level) { return (level < 15 ? level : level % 15) / 5; }
+
+int QuorlGame::ClipIndexForPrefabs(int level) {
+  const int k = level != 0 ? level + 1 : 0;
+  return (k < 15 ? k : k % 15) / 5;
+}
+
+void QuorlGame::ClipSystemForPlugs() {
+  clipChangedForPlugs = true;
+  clipIndexForPlugs = ClipIndexForPlugs(KelGameUtilities::LevelCurrent());
+}
+
+void QuorlGame::ClipSystemForPrefabs() {
+  clipChangedForPrefabs = true;
+  const int level = KelGameUtilities::LevelCurrent();
+  engine::Log::Info(std::to_string(level));
+  clipIndexForPrefabs = ClipIndexForPrefabs(level);
+}
+
+}  // namespace quorl

@@ -1,0 +1,71 @@
+// The one controller of play: the tap protocol for plugs and sockets, the count of
+// freed ropes, the well-done sequence, the level number and the board dressing.
+#pragma once
+
+#include "engine/core/scene.h"
+#include "persist/singleton.h"
+
+namespace quorl {
+
+class RodPlugger;
+class PlugPlace;
+class Rope;
+class RopeManager;
+class PlugPlacesManager;
+class LevelsManager;
+class GameController;
+struct LevelModel;
+
+class QuorlGame : public TaviSingleton<QuorlGame> {
+  QUORL_COMPONENT(QuorlGame, TaviSingleton<QuorlGame>)
+ public:
+  engine::Ref<engine::GameObject> woman;
+  int clipIndexForPlugs = 0;
+  int clipIndexForPrefabs = 0;
+  bool clipChangedForPlugs = false;
+  bool clipChangedForPrefabs = false;
+
+  static RopeManager* ropeManager();
+  static PlugPlacesManager* plugPlacesManager();
+  static LevelsManager* levelsManager();
+  static GameController* gameController();
+  const LevelModel* curLevelModel() const;
+
+  bool isPlayable() const { return _isPlayable; }
+  RodPlugger* activeRodPlugger() const { return _activeRodPlugger.get(); }
+  int totalFree() const { return _totalFree; }
+  int totalFreeDone() const { return _totalFreeDone; }
+
+  void StartGame();
+  void EditorMode();
+  void EditorModeExit();
+  void OnRodPluggerClicked(RodPlugger* rodPlugger);
+  void OnPlugSlotClicked(PlugPlace* plugPlace);
+  void IsFree(Rope* rod);
+  void LoadNextLevel();
+  void ResetGame();
+  void ResetOriginRopes();
+
+  // The level numbers run 0..28 and then start again at 0.
+  static int NextLevelNumber(int level);
+  static int ClipIndexForPlugs(int level);
+  static int ClipIndexForPrefabs(int level);
+
+ protected:
+  void Start() override;
+
+ private:
+  void ClipSystemForPlugs();
+  void ClipSystemForPrefabs();
+  void SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace);
+  engine::Task ShowWellDone();
+  int RopeCount() const;
+
+  engine::Ref<RodPlugger> _activeRodPlugger;
+  engine::TaskHandle _corou;
+  bool _isPlayable = false;
+  int _totalFree = 0;
+  int _totalFreeDone = 0;
+};
+
+}  // namespace quorl

@@ -1,0 +1,17 @@
+#include "game/rod_plugger.h"
+
+#include "game/quorl_game.h"
+#include "game/rope.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(RodPlugger) {
+  t.Field("rodHost", &RodPlugger::rodHost);
+  t.Method("OnClicked", &RodPlugger::OnClicked);
+}
+
+void RodPlugger::OnClicked() {
+  if (QuorlGame* game = QuorlGame::instance()) game->OnRodPluggerClicked(this);
+}
+
+}  // namespace quorl

@@ -1,0 +1,9 @@
+#include "game/rods_manager.h"
+
+#include "game/rod.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(RodsManager) { t.Field("rods", &RodsManager::rods); }
+
+}  // namespace quorl

@@ -1,0 +1,19 @@
+// The roster of the rigid rope variant; authored, and read by nothing in the game.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "persist/singleton.h"
+
+namespace quorl {
+
+class Rod;
+
+class RodsManager : public TaviSingleton<RodsManager> {
+  QUORL_COMPONENT(RodsManager, TaviSingleton<RodsManager>)
+ public:
+  std::vector<engine::Ref<Rod>> rods;
+};
+
+}  // namespace quorl

@@ -1,0 +1,157 @@
+#include "game/rope.h"
+
+#include "engine/log/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "check/rod_checker.h"
+#include "check/rope_length_controller.h"
+#include "game/game_controller.h"
+#include "game/game_manager.h"
+#include "game/nut_controller.h"
+#include "game/plug_place.h"
+#include "game/quorl_game.h"
+#include "game/rod_plugger.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(Rope) {
+  t.Field("simRope", &Rope::simRope);
+  t.Field("rodPlugger", &Rope::rodPlugger);
+  t.Field("rodChecker", &Rope::rodChecker);
+  t.Field("curPlugPlace", &Rope::curPlugPlace);
+  t.Field("curRodState", &Rope::curRodState);
+  t.Field("isPluggerBusy", &Rope::isPluggerBusy);
+  t.Field("isFree", &Rope::isFree);
+  t.Field("ropeLengthController", &Rope::ropeLengthController);
+  t.Field("tangleParticleEffectKnut", &Rope::tangleParticleEffectKnut);
+  t.Field("tangleParticleEffectPlugger", &Rope::tangleParticleEffectPlugger);
+  t.Field("knut", &Rope::knut);
+  t.Field("nut", &Rope::nut);
+  t.Method("SetPluggedAbs", &Rope::SetPluggedAbs);
+  t.Method("SetPlugged", &Rope::SetPlugged);
+  t.Method("SetUnPlugged", &Rope::SetUnPlugged);
+  t.Method("Reset", &Rope::Reset);
+  t.Method("OnNextLevel", &Rope::OnNextLevel);
+  t.Method("ResetRopeLength", &Rope::ResetRopeLength);
+}
+
+float Rope::RestLength() const {
+  const engine::RopeActorComponent* body = simRope.get();
+  return body ? body->restLength() : 0.0f;
+}
+
+engine::Task Rope::LerpTo(engine::Ref<engine::Transform> tarTF, engine::Vec3 tarPos, float inTime, Callback onStart,
+                          Callback onDone) {
+  if (onStart) onStart();
+  if (!tarTF) co_return;
+  const engine::Vec3 start = tarTF->position();
+  engine::MotionProgress motion(inTime);
+  while (!motion.done()) {
+    if (engine::Transform* tf = tarTF.get()) tf->setPosition(start + (tarPos - start) * motion.value());
+    motion.advance();
+    co_await GameManager::waitForEndOfFrame();
+  }
+  if (engine::Transform* tf = tarTF.get()) tf->setPosition(tarPos);
+  if (onDone) onDone();
+}
+
+void Rope::SetPlugged() {
+  StopTask(_ropePluggerCorou);
+  PlugPlace* socket = curPlugPlace.get();
+  if (!socket || !socket->pluggedPlace || !rodPlugger) return;
+  const engine::Vec3 target = socket->pluggedPlace->position();
+  _ropePluggerCorou = StartTask(LerpTo(
+      rodPlugger->transform(), target, kPlugMotionTime,
+      [this] {
+        curRodState = RopeState::plugged;
+        isPluggerBusy = true;
+      },
+      [this] {
+        isPluggerBusy = false;
+        if (PlugPlace* place = curPlugPlace.get()) place->SetPlugged();
+      }));
+}
+
+void Rope::SetUnPlugged() {
+  StopTask(_ropePluggerCorou);
+  PlugPlace* socket = curPlugPlace.get();
+  if (!socket || !socket->unplugPlace || !rodPlugger) return;
+  const engine::Vec3 target = socket->unplugPlace->position();
+  _ropePluggerCorou = StartTask(LerpTo(
+      rodPlugger->transform(), target, kPlugMotionTime,
+      [this] {
+        curRodState = RopeState::unplugged;
+        isPluggerBusy = true;
+        if (PlugPlace* place = curPlugPlace.get()) place->SetUnPlugged();
+      },
+      [this] { isPluggerBusy = false; }));
+}
+
+void Rope::SetPluggedAbs() {
+  PlugPlace* socket = curPlugPlace.get();
+  if (!socket || !socket->pluggedPlace) return;
+  if (rodPlugger) rodPlugger->transform()->setPosition(socket->pluggedPlace->position());
+  curRodState = RopeState::plugged;
+  socket->SetPlugged();
+}
+
+void Rope::Reset() {
+  curPlugPlace = nullptr;
+  isPluggerBusy = false;
+  curRodState = RopeState::unplugged;
+  isFree = false;
+}
+
+void Rope::IsFree() {
+  if (QuorlGame* game = QuorlGame::instance()) game->IsFree(this);
+}
+
+void Rope::SetFree(Callback onDone) {
+  isFree = true;
+  if (rodChecker) rodChecker->isCheckFree(false);
+  StopTask(_freeCorou);
+  _freeCorou = StartTask(SetFreeIE(std::move(onDone)));
+}
+
+engine::Task Rope::SetFreeIE(Callback onDone) {
+  while (isPluggerBusy) co_await GameManager::waitForEndOfFrame();
+  StopTask(_ropePluggerCorou);
+  if (GameController* controller = GameController::instance())
+    controller->AddConfetti(transform()->position() + engine::Vec3(0, kConfettiHeight, 0));
+  FreeEffect();
+  co_await engine::WaitWhile([this] { return RestLength() > kReeledInLength; });
+  engine::Log::Info("@LOG SetFreeIE");
+  if (PlugPlace* socket = curPlugPlace.get()) socket->curRodPlugger = nullptr;
+  if (onDone) onDone();
+  gameObject()->SetActive(false);
+}
+
+void Rope::FreeEffect() {
+  if (RopeLengthController* length = ropeLengthController.get()) length->StartTask(length->CRShortenRope());
+  if (NutController* n = nut.get()) n->TurnNut();
+  if (PlugPlace* socket = curPlugPlace.get()) socket->SetUnPlugged();
+  if (tangleParticleEffectKnut) tangleParticleEffectKnut->Play();
+  if (tangleParticleEffectPlugger) tangleParticleEffectPlugger->Play();
+  if (knut) knut->setEnabled(false);
+  if (rodPlugger)
+    if (auto* renderer = rodPlugger->GetComponent<engine::MeshRenderer>()) renderer->setEnabled(false);
+}
+
+void Rope::OnNextLevel() {
+  if (knut) knut->setEnabled(true);
+  if (rodPlugger)
+    if (auto* renderer = rodPlugger->GetComponent<engine::MeshRenderer>()) renderer->setEnabled(true);
+}
+
+void Rope::ResetRopeLength() {
+  gameObject()->SetActive(true);
+  if (RopeLengthController* length = ropeLengthController.get()) length->ResetLength();
+}
+
+const std::vector<engine::RopeMesh>* Rope::ParticleMeshes() const {
+  return rodChecker ? rodChecker->ParticleMeshes() : nullptr;
+}
+
+std::vector<engine::RopeMesh>* Rope::listMeshes() { return rodChecker ? rodChecker->listMeshes() : nullptr; }
+
+}  // namespace quorl

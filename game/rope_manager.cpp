@@ -1,0 +1,70 @@
+#include "game/rope_manager.h"
+
+#include <string>
+
+#include "engine/log/log.h"
+#include "game/plug_place.h"
+#include "game/quorl_game.h"
+#include "game/rope.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(RopeManager) {
+  t.Field("ropes", &RopeManager::_ropes);
+  t.Field("ropePref", &RopeManager::ropePref);
+  t.Field("solver", &RopeManager::solver);
+  t.Method("AddRope", &RopeManager::AddRope);
+  t.Method("RemoveRope", &RopeManager::RemoveRope);
+}
+
+engine::Vec3 RopeManager::RopePosition(int index) { return {index * 0.4f - 0.75f, 0.0f, 2.11f}; }
+
+Rope* RopeManager::MakeRope(int index) {
+  if (index < 0 || index >= static_cast<int>(ropePref.size()) || !ropePref[index]) {
+    engine::Log::Warning("RopeManager: no rope template " + std::to_string(index) + " for rope " +
+                         std::to_string(index));
+    return nullptr;
+  }
+  engine::Transform* parent = solver ? solver->transform() : nullptr;
+  engine::GameObject* copy = engine::Instantiate(ropePref[index].get(), parent);
+  Rope* rope = copy ? copy->GetComponent<Rope>() : nullptr;
+  if (!rope) {
+    engine::Log::Warning("RopeManager: rope template " + std::to_string(index) + " has no Rope");
+    if (copy) engine::DestroyImmediate(copy);
+    return nullptr;
+  }
+  _ropes.push_back(rope);
+  rope->transform()->setPosition(RopePosition(index));
+  return rope;
+}
+
+void RopeManager::InstantiateNewRope(int numberRope) {
+  for (const auto& rope : _ropes)
+    if (rope) engine::Destroy(rope->gameObject(), kOldRopeLifetime);
+  _ropes.clear();
+  for (int i = 0; i < numberRope; ++i) MakeRope(i);
+}
+
+void RopeManager::AddRope() {
+  Rope* rope = MakeRope(static_cast<int>(_ropes.size()));
+  if (!rope) return;
+  // Templates are inactive scene objects, so a copy starts dark.
+  rope->gameObject()->SetActive(true);
+  if (QuorlGame* game = QuorlGame::instance()) game->ResetOriginRopes();
+}
+
+void RopeManager::RemoveRope() {
+  if (_ropes.empty()) return;
+  for (const auto& rope : _ropes) {
+    if (!rope) continue;
+    if (PlugPlace* socket = rope->curPlugPlace.get()) {
+      socket->curRodPlugger = nullptr;
+      socket->gameObject()->SetActive(true);
+    }
+  }
+  if (Rope* last = _ropes.back().get()) engine::Destroy(last->gameObject());
+  _ropes.pop_back();
+  if (QuorlGame* game = QuorlGame::instance()) game->ResetOriginRopes();
+}
+
+}  // namespace quorl

@@ -1,0 +1,236 @@
+#include "levels/levels_manager.h"
+
+#include <set>
+
+#include "engine/io/files.h"
+#include "engine/io/folders.h"
+#include "engine/io/resources.h"
+#include "engine/log/log.h"
+#include "engine/rope/rope_components.h"
+#include "engine/ui/animator.h"
+#include "game/plug_place.h"
+#include "game/plug_places_manager.h"
+#include "game/rod_plugger.h"
+#include "game/rope.h"
+#include "game/rope_manager.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(LevelsManager) {
+  t.Field("woman", &LevelsManager::woman);
+  t.Field("_maxLevel", &LevelsManager::_maxLevel);
+}
+
+namespace {
+
+std::string LevelName(int level) { return "level " + std::to_string(level); }
+
+// How many particles a rope made from this template starts with.
+int TemplateParticleCount(engine::GameObject* ropeTemplate) {
+  if (!ropeTemplate) return -1;
+  auto* rope = ropeTemplate->GetComponent<Rope>();
+  engine::RopeActorComponent* body = rope ? rope->simRope.get() : nullptr;
+  if (!body) return -1;
+  engine::RopeBlueprintComponent* blueprint =
+      body->blueprint ? body->blueprint.get() : body->GetComponent<engine::RopeBlueprintComponent>();
+  if (!blueprint) return -1;
+  return static_cast<int>(engine::SampleBlueprint(blueprint->ToBlueprint()).positions.size());
+}
+
+}  // namespace
+
+int LevelsManager::maxLevel() {
+  LevelsManager* lm = instance();
+  return lm ? lm->_maxLevel : 0;
+}
+
+std::optional<Level> LevelsManager::LoadSaveLevel(int level, std::string* error) {
+  engine::Log::Info("@LOG LevelsManager-LoadSaveLevel: " + std::to_string(level + 1) + "/" +
+                    std::to_string(maxLevel()));
+  if (level >= maxLevel()) {
+    *error = "it is beyond the last level (" + std::to_string(maxLevel()) + " levels)";
+    return std::nullopt;
+  }
+  std::string path = "Levels/Level" + std::to_string(level) + levelExtension();
+  engine::Log::Info("LoadSaveLevel: " + path);
+  path.resize(path.size() - levelExtension().size());
+  engine::ResourceText text = engine::Resources::LoadText(path);
+  if (!text) {
+    *error = "its text is missing (" + text.error + ")";
+    return std::nullopt;
+  }
+  engine::Log::Info("levelSaveJson: " + text.text);
+  Level parsed;
+  std::string parseError;
+  if (!engine::FromJson(text.text, parsed, &parseError)) {
+    *error = "its text does not parse (" + parseError + ")";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::string LevelsManager::CheckLevel(int level, Level* out) {
+  std::string error;
+  std::optional<Level> parsed = LoadSaveLevel(level, &error);
+  if (!parsed) return error;
+  const Level& data = *parsed;
+  RopeManager* roster = RopeManager::instance();
+  PlugPlacesManager* sockets = PlugPlacesManager::instance();
+  if (!roster || !sockets) return "the board has no rope roster or socket list";
+  if (data._numberOfRope <= 0) return "it has no ropes";
+  if (static_cast<int>(data._levelRod.size()) < data._numberOfRope)
+    return "it lists " + std::to_string(data._levelRod.size()) + " rope entries for " +
+           std::to_string(data._numberOfRope) + " ropes";
+  if (data._numberOfRope > static_cast<int>(roster->ropePref.size()))
+    return "it has " + std::to_string(data._numberOfRope) + " ropes but there are only " +
+           std::to_string(roster->ropePref.size()) + " rope templates";
+  std::set<int> used;
+  for (int i = 0; i < data._numberOfRope; ++i) {
+    const LevelRod& entry = data._levelRod[i];
+    const int socket = entry._pluggerIndex;
+    if (socket < 0 || socket >= static_cast<int>(sockets->plugPlaces.size()) || !sockets->plugPlaces[socket])
+      return "rope " + std::to_string(i) + " names socket " + std::to_string(socket) + ", outside the " +
+             std::to_string(sockets->plugPlaces.size()) + " sockets";
+    if (!used.insert(socket).second)
+      return "rope " + std::to_string(i) + " names socket " + std::to_string(socket) + ", which another rope holds";
+    const int particles = TemplateParticleCount(roster->ropePref[i].get());
+    if (particles < 0) return "rope template " + std::to_string(i) + " has no rope body";
+    const ActorState& state = entry._actorState;
+    if (static_cast<int>(state.positions.size()) < particles || static_cast<int>(state.velocities.size()) < particles)
+      return "rope " + std::to_string(i) + " has " + std::to_string(state.positions.size()) +
+             " particle positions and " + std::to_string(state.velocities.size()) + " velocities for " +
+             std::to_string(particles) + " particles";
+    const bool oriented = roster->ropePref[i]->GetComponent<Rope>()->simRope->usesOrientedParticles();
+    if (oriented && (static_cast<int>(state.orientations.size()) < particles ||
+                     static_cast<int>(state.angularVelocities.size()) < particles))
+      return "rope " + std::to_string(i) + " lacks orientations for its " + std::to_string(particles) + " particles";
+  }
+  if (out) *out = std::move(*parsed);
+  return {};
+}
+
+int LevelsManager::LoadLevel(int level) {
+  const int last = maxLevel() - 1;
+  int candidate = level > last ? last : level;
+  if (candidate < 0) candidate = 0;
+  for (; candidate >= 0; --candidate) {
+    Level data;
+    std::string reason = CheckLevel(candidate, &data);
+    if (reason.empty()) {
+      BuildBoard(data);
+      ChooseLevelModel(candidate);
+      return candidate;
+    }
+    engine::Log::Warning("Level " + std::to_string(candidate) + " refused: " + reason +
+                         (candidate > 0 ? "; loading level " + std::to_string(candidate - 1) + " instead" : ""));
+  }
+  engine::Log::Warning("No level could be loaded (asked for " + LevelName(level) + ")");
+  return -1;
+}
+
+void LevelsManager::BuildBoard(const Level& level) {
+  RopeManager* roster = RopeManager::instance();
+  PlugPlacesManager* sockets = PlugPlacesManager::instance();
+  roster->InstantiateNewRope(level._numberOfRope);
+  if (engine::GameObject* figure = woman.get())
+    if (auto* animator = figure->GetComponent<engine::Animator>()) animator->SetInteger("state", 2);
+  const auto& ropes = roster->ropes();
+  for (size_t i = 0; i < ropes.size() && i < level._levelRod.size(); ++i) {
+    Rope* rope = ropes[i].get();
+    if (!rope) continue;
+    const LevelRod& entry = level._levelRod[i];
+    rope->Reset();
+    rope->gameObject()->SetActive(true);
+    PlugPlace* socket = sockets->plugPlaces[entry._pluggerIndex].get();
+    rope->curPlugPlace = socket;
+    socket->curRodPlugger = rope->rodPlugger;
+    rope->SetPluggedAbs();
+    if (engine::RopeActorComponent* body = rope->simRope.get())
+      if (const engine::RopeActor* actor = body->actor()) LoadActorState(*actor, entry._actorState);
+  }
+}
+
+void LevelsManager::ChooseLevelModel(int level) {
+  LevelsDatabase* database = LevelsDatabase::instance();
+  if (!database || database->levelModels().empty()) {
+    engine::Log::Warning("The levels database has no level settings; level " + std::to_string(level) +
+                         " takes the default settings (reward 0)");
+    _curLevelModel = LevelModel();
+  } else {
+    const auto& models = database->levelModels();
+    _curLevelModel = level < static_cast<int>(models.size()) ? models[level] : models.back();
+  }
+  _hasLevelModel = true;
+}
+
+void LevelsManager::LoadActorState(const engine::RopeActor& actor, const ActorState& state) {
+  engine::RopeSolver* solver = actor.solver;
+  if (!solver) return;
+  auto positions = solver->positions();
+  auto velocities = solver->velocities();
+  auto orientations = solver->orientations();
+  auto angular = solver->angularVelocities();
+  const bool oriented = actor.usesOrientedParticles();
+  for (int i = 0; i < actor.particleCount; ++i) {
+    const int slot = actor.solverIndices[i];
+    if (i < static_cast<int>(state.positions.size())) positions[slot] = engine::Vec4(state.positions[i], 0);
+    if (i < static_cast<int>(state.velocities.size())) velocities[slot] = engine::Vec4(state.velocities[i], 0);
+    if (!oriented) continue;
+    if (i < static_cast<int>(state.orientations.size())) orientations[slot] = state.orientations[i];
+    if (i < static_cast<int>(state.angularVelocities.size()))
+      angular[slot] = engine::Vec4(state.angularVelocities[i], 0);
+  }
+}
+
+ActorState LevelsManager::SaveActorState(const engine::RopeActor& actor) {
+  ActorState state;
+  const engine::RopeSolver* solver = actor.solver;
+  if (!solver) return state;
+  const bool oriented = actor.usesOrientedParticles();
+  for (int i = 0; i < actor.particleCount; ++i) {
+    const int slot = actor.solverIndices[i];
+    state.positions.push_back(solver->positions()[slot].xyz());
+    state.velocities.push_back(solver->velocities()[slot].xyz());
+    if (oriented) {
+      state.orientations.push_back(solver->orientations()[slot]);
+      state.angularVelocities.push_back(solver->angularVelocities()[slot].xyz());
+    }
+  }
+  return state;
+}
+
+bool LevelsManager::SaveCurMeshState(int level) {
+  const std::string dir = engine::Folders::AssetRoot() + saveLevelDirectory();
+  engine::Log::Info("@LOG LevelsManager-SaveCurMeshState: " + dir);
+  if (!engine::Files::DirectoryExists(dir)) {
+    engine::FileResult made = engine::Files::CreateDirectories(dir);
+    if (!made) {
+      engine::Log::Warning("Level " + std::to_string(level) + " not saved: " + made.error);
+      return false;
+    }
+  }
+  Level data;
+  RopeManager* roster = RopeManager::instance();
+  PlugPlacesManager* sockets = PlugPlacesManager::instance();
+  const auto& ropes = roster ? roster->ropes() : std::vector<engine::Ref<Rope>>{};
+  data._numberOfRope = static_cast<int>(ropes.size());
+  for (size_t i = 0; i < ropes.size(); ++i) {
+    Rope* rope = ropes[i].get();
+    const int socket = rope && sockets ? sockets->IndexOfPlugPlace(rope->curPlugPlace.get()) : -1;
+    ActorState state;
+    if (rope && rope->simRope)
+      if (const engine::RopeActor* actor = rope->simRope->actor()) state = SaveActorState(*actor);
+    data._levelRod.emplace_back(std::move(state), static_cast<int>(i), socket);
+  }
+  const std::string text = engine::ToJson(data);
+  const std::string path = dir + "Level" + std::to_string(level) + levelExtension();
+  engine::Log::Info("@LOG LevelsManager-SaveCurMeshState path: " + path);
+  engine::FileResult written = engine::Files::ReplaceAtomically(path, text);
+  if (!written) {
+    engine::Log::Warning("Level " + std::to_string(level) + " not saved: " + written.error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quorl

@@ -1,0 +1,55 @@
+// Level loading and saving: a level number becomes a board (fresh ropes seated in their
+// sockets, the saved particle states poured into the rope simulator), and in the editor
+// the board becomes a level text again.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/core/scene.h"
+#include "levels/level_data.h"
+#include "persist/singleton.h"
+
+namespace engine {
+struct RopeActor;
+}
+
+namespace quorl {
+
+class LevelsManager : public TaviSingleton<LevelsManager> {
+  QUORL_COMPONENT(LevelsManager, TaviSingleton<LevelsManager>)
+ public:
+  engine::Ref<engine::GameObject> woman;
+  int _maxLevel = 0;
+
+  // The settings of the level loaded last; null before the first load.
+  const LevelModel* curLevelModel() const { return _hasLevelModel ? &_curLevelModel : nullptr; }
+  static int maxLevel();
+
+  // Builds the board of `level` (clamped below maxLevel). A level that cannot be built
+  // is refused with a warning and the nearest lower valid level is loaded instead.
+  // Returns the number of the level that was built, or -1 when none could be.
+  int LoadLevel(int level);
+  // Writes the current board as the level file of number `level`; false on failure.
+  bool SaveCurMeshState(int level);
+
+  static std::string saveLevelDirectory() { return "/Game/Resources/Levels/"; }
+  static std::string levelExtension() { return ".json"; }
+
+  // Why `level` (its text read into *out) cannot be built on this board, or empty.
+  std::string CheckLevel(int level, Level* out);
+
+  static void LoadActorState(const engine::RopeActor& actor, const ActorState& actorState);
+  static ActorState SaveActorState(const engine::RopeActor& actor);
+
+ private:
+  // Reads and parses one level text; nothing (with *error) when it cannot.
+  std::optional<Level> LoadSaveLevel(int level, std::string* error);
+  void BuildBoard(const Level& level);
+  void ChooseLevelModel(int level);
+
+  LevelModel _curLevelModel;
+  bool _hasLevelModel = false;
+};
+
+}  // namespace quorl

@@ -1,0 +1,116 @@
+// A level's course through the controller: freed ropes counted and logged, the
+// well-done sequence, the level number and the decoration indices.
+#include <gtest/gtest.h>
+
+#include "engine/android/bridge.h"
+#include "engine/log/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "menus/menu_well_done.h"
+#include "persist/kel_game_utilities.h"
+#include "tests/game/board_fixture.h"
+
+namespace quorl::test {
+namespace {
+
+class FlowTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    BuildBoard(6);
+    wellDone = engine::CreateGameObject("MenuWellDone")->AddComponent<MenuWellDone>();
+    SeatRopes({0, 1, 2});
+    RunFrames(1);
+    game->StartGame();
+  }
+  MenuWellDone* wellDone = nullptr;
+};
+
+TEST_F(FlowTest, FreedRopesAreCountedLoggedAndTakenOffTheBoard) {
+  engine::LogCapture log;
+  engine::Android::ClearRecordedCalls();
+  game->IsFree(rope(1));
+  EXPECT_TRUE(log.Contains("@LOG IsFree: 1/3"));
+  EXPECT_TRUE(rope(1)->isFree);
+  RunFrames(3);
+  EXPECT_EQ(log.Count("@LOG SetFreeIE"), 1);
+  EXPECT_FALSE(rope(1)->gameObject()->activeSelf());
+  EXPECT_EQ(socket(1)->curRodPlugger, nullptr);
+  EXPECT_TRUE(socket(1)->gameObject()->activeSelf()) << "the socket shows again";
+  EXPECT_EQ(rope(1)->curPlugPlace, socket(1)) << "the rope still names its socket";
+  EXPECT_EQ(game->totalFreeDone(), 1);
+  EXPECT_FALSE(log.Contains("s"));
+  int vibrations = 0;
+  for (const auto& call : engine::Android::RecordedCalls()) vibrations += call.op == engine::BridgeOp::Vibrate;
+  EXPECT_EQ(vibrations, 1);
+}
+
+// The menu opens one second after the last free sequence has ended, not before.
+TEST_F(FlowTest, WellDoneWaitsForTheLastFreeSequenceThenOneSecond) {
+  engine::LogCapture log;
+  game->OnRodPluggerClicked(plug(2));  // rope 2's plug is moving for 0.25 s
+  game->IsFree(rope(0));
+  game->IsFree(rope(1));
+  game->IsFree(rope(2));
+  EXPECT_TRUE(log.Contains("s"));
+  EXPECT_TRUE(log.Contains("@LOG IsFree: 3/3"));
+  EXPECT_EQ(log.Count("@LOG LoadNextLevel"), 1);
+  int frames = 0;
+  while (game->totalFreeDone() < 3 && frames < 120) {
+    RunFrames(1);
+    ++frames;
+  }
+  ASSERT_EQ(game->totalFreeDone(), 3);
+  EXPECT_GE(frames, 15) << "the last free sequence waited for its plug";
+  EXPECT_EQ(log.Count("@LOG SetFreeIE"), 3);
+  RunFrames(58);
+  EXPECT_FALSE(wellDone->isOpened());
+  RunFrames(4);
+  EXPECT_TRUE(wellDone->isOpened());
+}
+
+TEST_F(FlowTest, TheLevelNumberRunsToTwentyEightThenStartsAgain) {
+  const struct {
+    int stored, next;
+  } cases[] = {{0, 1}, {26, 27}, {27, 28}, {28, 0}, {40, 0}};
+  for (const auto& c : cases) {
+    KelGameUtilities::SetLevelCurrent(c.stored);
+    game->LoadNextLevel();
+    EXPECT_EQ(KelGameUtilities::LevelCurrent(), c.next) << "after " << c.stored;
+    EXPECT_FALSE(game->isPlayable());
+    EXPECT_EQ(game->totalFree(), 0);
+  }
+}
+
+TEST_F(FlowTest, DecorationIndicesFollowTheLevel) {
+  const struct {
+    int level, plugs, prefabs;
+  } cases[] = {{0, 0, 0}, {3, 0, 0}, {4, 0, 1}, {9, 1, 2}, {14, 2, 0}, {15, 0, 0}, {24, 1, 2}, {29, 2, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuorlGame::ClipIndexForPlugs(c.level), c.plugs) << "level " << c.level;
+    EXPECT_EQ(QuorlGame::ClipIndexForPrefabs(c.level), c.prefabs) << "level " << c.level;
+  }
+  KelGameUtilities::SetLevelCurrent(3);
+  engine::LogCapture log;
+  game->LoadNextLevel();  // to level 4
+  EXPECT_EQ(game->clipIndexForPlugs, 0);
+  EXPECT_EQ(game->clipIndexForPrefabs, 1);
+  EXPECT_TRUE(game->clipChangedForPlugs);
+  EXPECT_TRUE(game->clipChangedForPrefabs);
+  EXPECT_TRUE(log.Contains("4"));
+  EXPECT_TRUE(log.Contains("@LOG LoadNextLevel"));
+}
+
+TEST_F(FlowTest, NextLevelShowsTheFreedRopesPlugAgainAndKeepsTheBoardControllable) {
+  auto* renderer = plug(0)->gameObject()->AddComponent<engine::MeshRenderer>();
+  game->IsFree(rope(0));
+  EXPECT_FALSE(renderer->enabled()) << "the free effect hides the plug";
+  RunFrames(3);
+  game->LoadNextLevel();
+  EXPECT_TRUE(renderer->enabled());
+  EXPECT_FALSE(rope(0)->gameObject()->activeSelf());
+  EXPECT_TRUE(controller->isControllable);
+  EXPECT_FALSE(game->isPlayable());
+}
+
+}  // namespace
+}  // namespace quorl::test
