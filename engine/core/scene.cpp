@@ -20,6 +20,29 @@ const TypeInfo& Component::StaticType() {
 
 QUORL_DESCRIBE(Transform) {}
 
+namespace {
+// Hooks run inside a guard: an error thrown by one component is logged and the
+// frame goes on with the others.
+void LogHookError(ObjectId id, const char* hook, const char* what) {
+  std::string who = "a destroyed component";
+  if (auto* c = static_cast<Component*>(detail::LookupObject(id)))
+    who = c->type().name + (c->gameObject() ? " on " + c->gameObject()->name : std::string());
+  Log::Error(std::string(hook) + " of " + who + " failed: " + what);
+}
+
+template <class F>
+void Guarded(Component* c, const char* hook, F&& call) {
+  const ObjectId id = c->id();
+  try {
+    call();
+  } catch (const std::exception& e) {
+    LogHookError(id, hook, e.what());
+  } catch (...) {
+    LogHookError(id, hook, "unknown error");
+  }
+}
+}  // namespace
+
 struct TimedDestroy {
   ObjectId object;
   double time;
@@ -66,12 +89,12 @@ struct SceneInternals {
     GameObject* go = c->gameObject_;
     if (!c->awoken_) {
       c->awoken_ = true;
-      c->Awake();
+      Guarded(c, "Awake", [c] { c->Awake(); });
       if (!Alive(self)) return;
     }
     if (go->live_ && c->enabled_ && !c->enableCalled_) {
       c->enableCalled_ = true;
-      c->OnEnable();
+      Guarded(c, "OnEnable", [c] { c->OnEnable(); });
       if (!Alive(self)) return;
       if (!c->started_ && !c->startPending_) {
         c->startPending_ = true;
@@ -84,33 +107,48 @@ struct SceneInternals {
     if (c->enableCalled_) {
       const ObjectId self = c->id();
       c->enableCalled_ = false;
-      c->OnDisable();
+      Guarded(c, "OnDisable", [c] { c->OnDisable(); });
       if (!Alive(self)) return;  // destroyed: its tasks went with it
     }
     c->StopAllTasks();
   }
 
-  // Brings the live flag of go and its subtree in line with its parents.
-  static void Propagate(GameObject* go) {
-    if (Get().suspendActivation > 0) return;
+  // Sets the live flags of go's subtree from its parents and records, in pre-order,
+  // the objects whose flag changed.
+  static void Mark(GameObject* go, std::vector<ObjectId>& changed) {
     Transform* parent = go->transform_->parent_;
     bool parentLive = parent ? parent->gameObject()->live_ : true;
     bool nowLive = parentLive && go->activeSelf_ && !go->destroying_;
     if (nowLive == go->live_) return;
     go->live_ = nowLive;
-    const ObjectId self = go->id();
-    // Hooks may add components or children: walk by index and re-check.
-    for (size_t i = 1; i < go->components_.size(); ++i) {
-      Component* c = go->components_[i].get();
-      if (go->live_ != nowLive) return;  // a hook changed it again; that call finished the job
-      if (nowLive) Activate(c);
-      else Deactivate(c);
-      if (!Alive(self)) return;
+    changed.push_back(go->id());
+    for (Transform* c : go->transform_->children_) Mark(c->gameObject(), changed);
+  }
+
+  // Runs the hooks of the objects whose flag changed, in order. Every flag is set
+  // before the first hook, so an Awake sees (and can find) everything that became live.
+  static void RunHooks(const std::vector<ObjectId>& changed) {
+    for (ObjectId id : changed) {
+      auto* go = static_cast<GameObject*>(detail::LookupObject(id));
+      if (!go) continue;
+      const bool live = go->live_;
+      // Hooks may add components or children: walk by index and re-check.
+      for (size_t i = 1; i < go->components_.size(); ++i) {
+        if (go->live_ != live) break;  // a hook switched it again; that call ran the hooks
+        Component* c = go->components_[i].get();
+        if (live) Activate(c);
+        else Deactivate(c);
+        if (!Alive(id)) break;
+      }
     }
-    for (size_t i = 0; i < go->transform_->children_.size(); ++i) {
-      Propagate(go->transform_->children_[i]->gameObject());
-      if (!Alive(self)) return;
-    }
+  }
+
+  // Brings the live flag of go and its subtree in line with its parents.
+  static void Propagate(GameObject* go) {
+    if (Get().suspendActivation > 0) return;
+    std::vector<ObjectId> changed;
+    Mark(go, changed);
+    RunHooks(changed);
   }
 
   static void Detach(GameObject* go) {
@@ -130,7 +168,7 @@ struct SceneInternals {
       Component* c = go->components_[i].get();
       if (c->awoken_) {
         c->awoken_ = false;
-        c->OnDestroy();
+        Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
       }
     }
     for (size_t i = 0; i < go->transform_->children_.size(); ++i) CallOnDestroy(go->transform_->children_[i]->gameObject());
@@ -247,7 +285,7 @@ void Component::setEnabled(bool enabled) {
   if (enabled) SceneInternals::Activate(this);
   else if (enableCalled_) {
     enableCalled_ = false;
-    OnDisable();
+    Guarded(this, "OnDisable", [this] { OnDisable(); });
   }
 }
 
@@ -444,8 +482,10 @@ CreationBatch::~CreationBatch() {
   if (--s.suspendActivation > 0) return;
   std::vector<ObjectId> made;
   made.swap(s.batchMade);
+  std::vector<ObjectId> changed;
   for (ObjectId id : made)
-    if (auto* go = static_cast<GameObject*>(detail::LookupObject(id))) SceneInternals::Propagate(go);
+    if (auto* go = static_cast<GameObject*>(detail::LookupObject(id))) SceneInternals::Mark(go, changed);
+  SceneInternals::RunHooks(changed);
 }
 
 GameObject* CreateGameObject(const std::string& name, Transform* parent) {
@@ -508,7 +548,7 @@ void DestroyImmediate(Component* component) {
   SceneInternals::Deactivate(component);
   if (component->awoken_) {
     component->awoken_ = false;
-    component->OnDestroy();
+    Guarded(component, "OnDestroy", [component] { component->OnDestroy(); });
   }
   auto& list = go->components_;
   for (auto it = list.begin(); it != list.end(); ++it)
@@ -606,7 +646,7 @@ void Frame::RunPendingStarts() {
     }
     c->started_ = true;
     c->startPending_ = false;
-    c->Start();
+    Guarded(c, "Start", [c] { c->Start(); });
   }
   s.pendingStarts.clear();
 }
@@ -616,7 +656,7 @@ void Frame::RunFixedStep() {
   size_t n = s.behaviours.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = LookupComponent(s.behaviours[i]);
-    if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+    if (c && c->started_ && c->isActiveAndEnabled()) Guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
   }
   RunPhase(FramePhase::FixedStep);
 }
@@ -626,7 +666,7 @@ void Frame::RunUpdate() {
   size_t n = s.behaviours.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = LookupComponent(s.behaviours[i]);
-    if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+    if (c && c->started_ && c->isActiveAndEnabled()) Guarded(c, "Update", [c] { c->Update(); });
   }
 }
 
@@ -635,15 +675,21 @@ void Frame::RunLateUpdate() {
   size_t n = s.behaviours.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = LookupComponent(s.behaviours[i]);
-    if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+    if (c && c->started_ && c->isActiveAndEnabled()) Guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
   }
 }
 
 void Frame::RunPhase(FramePhase phase) {
   SceneInternals::SortSystems();
   auto& systems = S().systems;
-  for (size_t i = 0; i < systems.size(); ++i)
-    if (systems[i].phase == phase) systems[i].run();
+  for (size_t i = 0; i < systems.size(); ++i) {
+    if (systems[i].phase != phase) continue;
+    try {
+      systems[i].run();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("an engine system failed: ") + e.what());
+    }
+  }
 }
 
 void Frame::RunEndOfFrameDestroys() {

@@ -50,6 +50,8 @@ void RunLateUpdate();
   friend void Frame::RunUpdate();                                          \
   friend void Frame::RunLateUpdate();
 
+// A component lists Component (or a class derived from it) as its first base: the
+// type descriptions reach fields through that base.
 class Component : public Object {
  public:
   static const TypeInfo& StaticType();

@@ -193,6 +193,10 @@ struct Codec<Ref<T>> {
   }
 };
 
+// Compact JSON text with every float in the shortest form that reads back to the
+// same single-precision value (whole floats keep a ".0"; NaN and infinities are null).
+std::string DumpJson(const Json& value);
+
 template <class T>
 Json ToJsonValue(const T& value) {
   Json j;
@@ -202,7 +206,7 @@ Json ToJsonValue(const T& value) {
 
 template <class T>
 std::string ToJson(const T& value) {
-  return ToJsonValue(value).dump();
+  return DumpJson(ToJsonValue(value));
 }
 
 bool ParseJson(const std::string& text, Json* out, std::string* error);

@@ -1,5 +1,7 @@
 #include "engine/reflect/reflect.h"
 
+#include <charconv>
+#include <cmath>
 #include <map>
 
 namespace engine {
@@ -66,6 +68,88 @@ bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ct
     }
   }
   return true;
+}
+
+namespace {
+// The fewest significant digits that read back to f, written plainly for everyday
+// magnitudes (1.5, 0.001, 136605392.0) and in exponent form beyond them.
+void AppendShortestFloat(float f, std::string& out) {
+  char buf[48];
+  auto result = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(result.ptr - buf));
+  const size_t e = sci.find('e');
+  std::string_view mantissa = sci.substr(0, e);
+  const int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  std::string digits;
+  bool negative = false;
+  for (char c : mantissa) {
+    if (c == '-') negative = true;
+    else if (c >= '0' && c <= '9') digits += c;
+  }
+  if (exponent < -5 || exponent >= 16) {
+    out += sci;
+    return;
+  }
+  if (negative) out += '-';
+  const int n = static_cast<int>(digits.size());
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+  } else if (exponent + 1 >= n) {
+    out += digits;
+    out.append(static_cast<size_t>(exponent + 1 - n), '0');
+    out += ".0";
+  } else {
+    out.append(digits, 0, static_cast<size_t>(exponent + 1));
+    out += '.';
+    out.append(digits, static_cast<size_t>(exponent + 1), std::string::npos);
+  }
+}
+
+void DumpTo(const Json& j, std::string& out) {
+  switch (j.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        out += Json(it.key()).dump();
+        out += ':';
+        DumpTo(*it, out);
+      }
+      out += '}';
+      break;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      for (size_t i = 0; i < j.size(); ++i) {
+        if (i) out += ',';
+        DumpTo(j[i], out);
+      }
+      out += ']';
+      break;
+    }
+    case Json::value_t::number_float: {
+      const float f = j.get<float>();
+      if (!std::isfinite(f)) {
+        out += "null";
+        break;
+      }
+      AppendShortestFloat(f, out);
+      break;
+    }
+    default:
+      out += j.dump();  // strings (escaped), integers, booleans, null
+  }
+}
+}  // namespace
+
+std::string DumpJson(const Json& value) {
+  std::string out;
+  DumpTo(value, out);
+  return out;
 }
 
 bool ParseJson(const std::string& text, Json* out, std::string* error) {

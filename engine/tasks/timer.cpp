@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/log/log.h"
 #include "engine/time/time.h"
 
 namespace engine {
@@ -56,7 +57,12 @@ void Timer::Update() {
   for (Pending& p : due) {
     std::function<void()> call = std::move(p.call);  // a call may cancel itself
     p.call = nullptr;
-    if (call) call();
+    if (!call) continue;
+    try {
+      call();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("a delayed call failed: ") + e.what());
+    }
   }
 }
 

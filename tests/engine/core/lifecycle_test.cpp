@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/log/log.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
@@ -75,6 +77,23 @@ class LcDestroyer : public Component {
 };
 QUORL_DESCRIBE(LcDestroyer) {}
 
+// Looks for another object while waking, as managers do for their peers.
+class LcFinder : public Component {
+  QUORL_COMPONENT(LcFinder, Component)
+ public:
+  std::string target;
+  void Awake() override { Record(std::string("found ") + target + ": " + (GameObject::Find(target) ? "yes" : "no")); }
+};
+QUORL_DESCRIBE(LcFinder) {}
+
+// Throws from Update, as a faulty component might.
+class LcThrower : public Component {
+  QUORL_COMPONENT(LcThrower, Component)
+ public:
+  void Update() override { throw std::runtime_error("broken"); }
+};
+QUORL_DESCRIBE(LcThrower) {}
+
 LcProbe* AddProbe(GameObject* go, const std::string& tag = {}, bool logFrames = false) {
   auto* p = go->AddComponent<LcProbe>();
   p->tag = tag;
@@ -119,6 +138,26 @@ TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
   EXPECT_EQ(std::count_if(second.begin(), second.end(),
                           [](const std::string& e) { return e.find("Start") != std::string::npos; }),
             0);
+}
+
+TEST_F(Lifecycle, AwakeAtSceneLoadFindsObjectsLaterInTheScene) {
+  SceneManager::SetBuildScene(0, "Finder", [](std::string*) {
+    CreateGameObject("First")->AddComponent<LcFinder>()->target = "Last";
+    CreateGameObject("Last");
+    return true;
+  });
+  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"found Last: yes"}));
+}
+
+TEST_F(Lifecycle, AHookThatThrowsIsLoggedAndTheFrameGoesOn) {
+  LogCapture log;
+  CreateGameObject("Bad")->AddComponent<LcThrower>();
+  AddProbe(CreateGameObject("Good"), "", true);
+  RunFrames(2);
+  EXPECT_TRUE(log.Contains("Update of LcThrower on Bad failed: broken"));
+  std::vector<std::string> events = Take();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Good.Update@2"), events.end());
 }
 
 TEST_F(Lifecycle, DeactivationAndReactivationCallDisableAndEnableButWakeOnce) {

@@ -160,21 +160,13 @@ TEST(RecordJson, EveryFloatPrintsShortestAndReadsBackToTheSameBits) {
     std::string error;
     ASSERT_TRUE(FromJson(text, out, &error)) << text << ": " << error;
     ASSERT_EQ(Bits(out.f), Bits(v)) << number;
-    // Shortest: one digit fewer no longer reads back to the same float. The JSON
-    // library's printer does not take a text that lies exactly halfway to the
-    // neighbouring float (it reads back only through round-half-even); those ties
-    // keep one digit more.
+    // Shortest: one digit fewer no longer reads back to the same float.
     const int digits = SignificantDigits(number);
     EXPECT_LE(digits, 9) << number;
     if (digits > 1) {
       char shorter[400];
       std::snprintf(shorter, sizeof shorter, "%.*g", digits - 1, static_cast<double>(v));
-      if (Bits(std::strtof(shorter, nullptr)) == Bits(v)) {
-        const double d = std::strtod(shorter, nullptr);
-        const double up = (static_cast<double>(v) + std::nextafter(v, std::numeric_limits<float>::infinity())) / 2;
-        const double down = (static_cast<double>(v) + std::nextafter(v, -std::numeric_limits<float>::infinity())) / 2;
-        EXPECT_TRUE(d == up || d == down) << number << " could be " << shorter;
-      }
+      EXPECT_NE(Bits(std::strtof(shorter, nullptr)), Bits(v)) << number << " could be " << shorter;
     }
   }
 }
