@@ -4,7 +4,9 @@
 // The last line printed is ratio_vs_b2rope=R (our step time over b2Rope's).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,45 +116,57 @@ constexpr int kChainParticles = 128;
 constexpr int kSubsteps = 10;
 constexpr int kIterations = 1;
 
-void BM_ChainOurs(benchmark::State& state) {
+std::unique_ptr<RopeSolver> MakeOurChain() {
   RopeSolverSettings settings;
   settings.substeps = kSubsteps;
   settings.iterations = kIterations;
   settings.collisions = false;
-  RopeSolver solver(settings);
+  auto solver = std::make_unique<RopeSolver>(settings);
   RopeActorDef def;
   def.blueprint.path = {{0, 0, 0}, {(kChainParticles - 1) * kSpacing, 0, 0}};
   def.blueprint.thickness = 2 * kRadius;
   def.blueprint.resolution = 1.5f;
   def.collides = def.selfCollides = false;
-  RopeActorId id = solver.CreateActor(def);
-  solver.AddPin(id, 0, {0, 0, 0});
-  if (solver.GetActor(id)->particleCount != kChainParticles) state.SkipWithError("chain has the wrong particle count");
-  for (auto _ : state) solver.Step(kDt);
+  RopeActorId id = solver->CreateActor(def);
+  solver->AddPin(id, 0, {0, 0, 0});
+  return solver;
+}
+
+void BM_ChainOurs(benchmark::State& state) {
+  auto solver = MakeOurChain();
+  if (solver->GetActor({0, 0})->particleCount != kChainParticles) state.SkipWithError("chain has the wrong particle count");
+  for (auto _ : state) solver->Step(kDt);
 }
 BENCHMARK(BM_ChainOurs)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #if QUORL_HAS_BOX2D
-void BM_ChainB2Rope(benchmark::State& state) {
-  std::vector<b2Vec2> vertices(kChainParticles);
-  std::vector<float> masses(kChainParticles, 0.05f);
-  for (int i = 0; i < kChainParticles; ++i) vertices[i] = b2Vec2(i * kSpacing, 0.0f);
-  masses[0] = 0.0f;  // pinned
-  b2RopeDef def;
-  def.vertices = vertices.data();
-  def.count = kChainParticles;
-  def.masses = masses.data();
-  def.gravity = b2Vec2(0.0f, -9.81f);
-  def.tuning.stretchingModel = b2_pbdStretchingModel;
-  def.tuning.bendingModel = b2_pbdTriangleBendingModel;  // the closest to our bending
-  def.tuning.damping = 1.0f;
-  def.tuning.stretchStiffness = 1.0f;
-  def.tuning.bendStiffness = 0.5f;
+struct B2Chain {
+  std::vector<b2Vec2> vertices = std::vector<b2Vec2>(kChainParticles);
+  std::vector<float> masses = std::vector<float>(kChainParticles, 0.05f);
   b2Rope rope;
-  rope.Create(def);
-  const b2Vec2 origin(0.0f, 0.0f);
-  for (auto _ : state)
-    for (int k = 0; k < kSubsteps; ++k) rope.Step(kDt / kSubsteps, kIterations, origin);
+  B2Chain() {
+    for (int i = 0; i < kChainParticles; ++i) vertices[i] = b2Vec2(i * kSpacing, 0.0f);
+    masses[0] = 0.0f;  // pinned
+    b2RopeDef def;
+    def.vertices = vertices.data();
+    def.count = kChainParticles;
+    def.masses = masses.data();
+    def.gravity = b2Vec2(0.0f, -9.81f);
+    def.tuning.stretchingModel = b2_pbdStretchingModel;
+    def.tuning.bendingModel = b2_pbdTriangleBendingModel;  // the closest to our bending
+    def.tuning.damping = 1.0f;
+    def.tuning.stretchStiffness = 1.0f;
+    def.tuning.bendStiffness = 0.5f;
+    rope.Create(def);
+  }
+  void Step() {
+    for (int k = 0; k < kSubsteps; ++k) rope.Step(kDt / kSubsteps, kIterations, b2Vec2(0.0f, 0.0f));
+  }
+};
+
+void BM_ChainB2Rope(benchmark::State& state) {
+  B2Chain chain;
+  for (auto _ : state) chain.Step();
 }
 BENCHMARK(BM_ChainB2Rope)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
@@ -180,6 +194,33 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   }
 };
 
+#if QUORL_HAS_BOX2D
+// Our step over b2Rope's, timed alternately step by step so both see the same machine; the
+// median of several batches.
+double InterleavedRatio() {
+  auto ours = MakeOurChain();
+  B2Chain peer;
+  using Clock = std::chrono::steady_clock;
+  for (int i = 0; i < 200; ++i) ours->Step(kDt), peer.Step();
+  std::vector<double> ratios;
+  for (int batch = 0; batch < 7; ++batch) {
+    double tOurs = 0, tPeer = 0;
+    for (int i = 0; i < 300; ++i) {
+      auto t0 = Clock::now();
+      ours->Step(kDt);
+      auto t1 = Clock::now();
+      peer.Step();
+      auto t2 = Clock::now();
+      tOurs += std::chrono::duration<double>(t1 - t0).count();
+      tPeer += std::chrono::duration<double>(t2 - t1).count();
+    }
+    ratios.push_back(tOurs / tPeer);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+#endif
+
 long AllocationsInSteadyFrames() {
   Board board(4, 61);
   gAllocations = 0;
@@ -206,10 +247,12 @@ int main(int argc, char** argv) {
               get("BM_StressFrame/16"), get("BM_StressFrame/64"));
   std::printf("allocations_in_120_steady_frames=%ld\n", AllocationsInSteadyFrames());
   double ours = get("BM_ChainOurs"), peer = get("BM_ChainB2Rope");
-  std::printf("chain_step_us: ours=%.2f b2rope=%.2f\n", ours * 1000.0, peer * 1000.0);
-  if (ours > 0 && peer > 0)
-    std::printf("ratio_vs_b2rope=%.3f\n", ours / peer);
-  else
-    std::printf("ratio_vs_b2rope=nan\n");
+  std::printf("chain_step_us (%d particles, %d substeps, %d iteration): ours=%.2f b2rope=%.2f\n", kChainParticles,
+              kSubsteps, kIterations, ours * 1000.0, peer * 1000.0);
+#if QUORL_HAS_BOX2D
+  std::printf("ratio_vs_b2rope=%.3f\n", InterleavedRatio());
+#else
+  std::printf("ratio_vs_b2rope=nan (built without Box2D)\n");
+#endif
   return 0;
 }

@@ -64,8 +64,8 @@ void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float
   }
 }
 
-void FindCandidates(RopeSolverState& s, float dt) {
-  (void)dt;  // the margins in s.travel were measured for this step
+// Uses the margins PrepareMasses measured for this step (s.travel).
+void FindCandidates(RopeSolverState& s) {
   s.candidates.clear();
   s.colliderCandidates.clear();
   if (!s.settings.collisions) return;

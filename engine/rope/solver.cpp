@@ -331,10 +331,10 @@ void RopeSolver::Step(float dt) {
   float h = dt / substeps;
 
   BuildConstraints(s);
-  PrepareMasses(s);
+  PrepareMasses(s, dt);
   std::copy(s.positions.begin(), s.positions.end(), s.stepStartPositions.begin());
   std::copy(s.orientations.begin(), s.orientations.end(), s.stepStartOrientations.begin());
-  FindCandidates(s, dt);
+  FindCandidates(s);
   PrepareBending(s, h);
 
   for (int k = 0; k < substeps; ++k) {
@@ -446,7 +446,7 @@ void BuildConstraints(RopeSolverState& s) {
   }
 }
 
-void PrepareMasses(RopeSolverState& s) {
+void PrepareMasses(RopeSolverState& s, float dt) {
   int n = s.SlotCount();
   for (int i = 0; i < n; ++i) {
     float m = s.invMasses[i];
@@ -464,7 +464,6 @@ void PrepareMasses(RopeSolverState& s) {
     s.stepPins.push_back({slot, Xyz(s.positions[slot]), pin.target});
   }
   // Collision margins: how far each particle can get this step, at its present speed.
-  float dt = s.settings.fixedTimeStep > 0 ? s.settings.fixedTimeStep : 1.0f / 60.0f;
   float fall = 0.5f * s.settings.gravity.Length() * dt * dt;
   for (int i = 0; i < n; ++i) {
     const Vec4& v = s.velocities[i];

@@ -159,8 +159,8 @@ namespace engine::rope_detail {
 
 // Stages of one step, in pipeline order (solver.cpp runs them).
 void BuildConstraints(RopeSolverState& s);
-void PrepareMasses(RopeSolverState& s);
-void FindCandidates(RopeSolverState& s, float dt);
+void PrepareMasses(RopeSolverState& s, float dt);
+void FindCandidates(RopeSolverState& s);
 void IntegrateParticles(RopeSolverState& s, float h);
 void MovePins(RopeSolverState& s, float fraction);
 void PrepareBending(RopeSolverState& s, float h);
