@@ -1,0 +1,114 @@
+// Whole game frames of level 0 in play: the rope simulation, the checkers (their
+// interpolation callbacks and their 0.1 s tests), and the frame's drawing submitted
+// to the null renderer. Prints the share of each and, last, frame_ms=X, the mean
+// time of one frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/game_setup.h"
+#include "engine/app/app.h"
+#include "engine/app/profiler.h"
+#include "engine/core/scene.h"
+#include "engine/io/prefs.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "game/quorl_game.h"
+#include "game/rope_manager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 60.0;
+
+// Time spent between a pair of systems placed first and last in a frame phase.
+struct PhaseClock {
+  Clock::time_point began;
+  double seconds = 0;
+  void Bracket(engine::FramePhase phase) {
+    engine::AddSystem(phase, [this] { began = Clock::now(); }, -1000000);
+    engine::AddSystem(
+        phase, [this] { seconds += std::chrono::duration<double>(Clock::now() - began).count(); }, 1000000);
+  }
+};
+
+struct Totals {
+  PhaseClock simulation, interpolation, render;
+  double frames = 0, seconds = 0;
+  double checkerTests = 0, checkerDrawing = 0;  // milliseconds, from the checkers' markers
+};
+Totals g_totals;
+
+bool StartLevelZero(std::string* error) {
+  engine::AppOptions options;
+  options.headless = true;
+  options.assets = QUORL_SOURCE_ASSETS;
+  const std::string scratch = (std::filesystem::temp_directory_path() / "quorl-bench-frame").string();
+  std::filesystem::create_directories(scratch);
+  options.dataDir = scratch;
+  engine::InitServices(options);
+  engine::Prefs::Install(engine::PrefStore::OpenInMemory());  // level 0, nothing stored
+  engine::Log::SetConsoleEnabled(false);
+  if (!quorl::SetupGame(options, error)) return false;
+  engine::Time::UseFixedClock(true);
+  if (!engine::SceneManager::LoadSceneNow(0, error)) return false;
+  g_totals.simulation.Bracket(engine::FramePhase::FixedStep);
+  g_totals.interpolation.Bracket(engine::FramePhase::AfterLateUpdate);
+  g_totals.render.Bracket(engine::FramePhase::Render);
+  for (int i = 0; i < 120; ++i) engine::RunOneFrame(kFrame);  // play has begun, the ropes settle
+  g_totals.simulation.seconds = g_totals.interpolation.seconds = g_totals.render.seconds = 0;
+  if (!quorl::QuorlGame::instance() || !quorl::QuorlGame::instance()->isPlayable()) {
+    *error = "level 0 is not in play";
+    return false;
+  }
+  return true;
+}
+
+void BM_GameFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto began = Clock::now();
+    engine::RunOneFrame(kFrame);
+    g_totals.seconds += std::chrono::duration<double>(Clock::now() - began).count();
+    g_totals.frames += 1;
+    for (const engine::ProfilerSample& sample : engine::Profiler::LastFrame()) {
+      if (sample.name == "RodChecker.UpdateColliderPosition") g_totals.checkerTests += sample.milliseconds;
+      if (sample.name == "DrawParticles") g_totals.checkerDrawing += sample.milliseconds;
+    }
+  }
+  state.counters["ropes"] = static_cast<double>(quorl::RopeManager::instance()->ropes().size());
+}
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  if (!StartLevelZero(&error)) {
+    std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_totals.frames <= 0) return 1;
+  const double total = g_totals.seconds;
+  const double sim = g_totals.simulation.seconds, interp = g_totals.interpolation.seconds,
+               render = g_totals.render.seconds;
+  const double tests = g_totals.checkerTests / 1000.0, drawing = g_totals.checkerDrawing / 1000.0;
+  const double rest = total - sim - interp - render - tests;
+  auto share = [&](double s) { return total > 0 ? 100.0 * s / total : 0.0; };
+  std::printf("frames measured: %.0f\n", g_totals.frames);
+  std::printf("simulation (fixed steps, rope solver): %5.1f %%\n", share(sim));
+  std::printf("checkers, per frame (interpolation event: impostors, particle drawing): %5.1f %%"
+              " (of which DrawParticles %.1f %%)\n", share(interp), share(drawing));
+  std::printf("checkers, every 0.1 s (box update and tangle tests): %5.1f %%\n", share(tests));
+  std::printf("rendering (submitted to the null renderer): %5.1f %%\n", share(render));
+  std::printf("the rest (input, updates, other tasks, end of frame): %5.1f %%\n", share(rest));
+  std::printf("frame_ms=%.4f\n", 1000.0 * total / g_totals.frames);
+  engine::ResetEngine();
+  return 0;
+}
