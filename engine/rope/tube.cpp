@@ -103,8 +103,9 @@ void TubeMeshBuilder::Update(const RopeActor& actor) {
     for (int r = 0; r + 1 < rings; ++r)
       for (int j = 0; j < sides; ++j) {
         uint32_t a = static_cast<uint32_t>(r * (sides + 1) + j), b = a + sides + 1;
-        mesh_.indices[k++] = a, mesh_.indices[k++] = b, mesh_.indices[k++] = a + 1;
-        mesh_.indices[k++] = a + 1, mesh_.indices[k++] = b, mesh_.indices[k++] = b + 1;
+        // Counter-clockwise seen from outside, so back-face culling keeps the outer surface.
+        mesh_.indices[k++] = a, mesh_.indices[k++] = a + 1, mesh_.indices[k++] = b;
+        mesh_.indices[k++] = a + 1, mesh_.indices[k++] = b + 1, mesh_.indices[k++] = b;
       }
     indexedRings_ = rings;
     indexedSides_ = sides;

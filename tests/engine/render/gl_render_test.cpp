@@ -423,12 +423,9 @@ TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
               discColor.b * (light.ambient.b + lambert), 1},
              0.05f, "impostor disc centre");
   ExpectNear(PixelAt(*shot, Project(camera, {0, 3.5f, 0})), kBackground, 3.0f / 255.0f, "above the ropes");
-  // The tube's near side at its lowest point: lit green, as bright as a lit face.
   // The tube's near side at its lowest point: lit green, even on a grey stripe
   // (about 0.45); its inside, seen when the winding is reversed, is about 0.19.
   const Color tubePixel = PixelAt(*shot, Project(camera, tubeLow + Vec3{0, 0, 0.15f}));
-  if (tubePixel.g < 0.3f)
-    GTEST_SKIP() << "the tube shows its inside: the rope simulator winds it clockwise (see RopeDraw tests)";
   EXPECT_GT(tubePixel.g, 0.4f);
   EXPECT_GT(tubePixel.g, tubePixel.r + 0.2f);
   EXPECT_GT(tubePixel.g, tubePixel.b + 0.2f);

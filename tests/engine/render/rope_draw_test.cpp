@@ -83,11 +83,7 @@ TEST(RopeDraw, TubeTrianglesFaceOutwards) {
   tube.Update(*solver.GetActor(id));
   Mesh mesh;
   CopyToMesh(tube.mesh(), &mesh);
-  const int inward = InwardTriangles(mesh);
-  if (inward == mesh.triangleCount())
-    GTEST_SKIP() << "the rope simulator's tube is wound clockwise (inside out for the renderer); "
-                    "its triangles need the order (a, a + 1, b), (a + 1, b + 1, b)";
-  EXPECT_EQ(inward, 0);
+  EXPECT_EQ(InwardTriangles(mesh), 0);
 }
 
 }  // namespace
