@@ -249,6 +249,7 @@ void RunOneFrame(double unscaledDelta, FrameIo* io) {
     ++steps;
   }
   if (steps == kMaxFixedStepsPerFrame && g_fixedAccumulator > fixed) g_fixedAccumulator = 0;  // do not spiral
+  Time::SetFixedStepFraction(static_cast<float>(Clamp01(static_cast<float>(g_fixedAccumulator / fixed))));
   // 3. Update
   Frame::RunPendingStarts();
   Frame::RunUpdate();

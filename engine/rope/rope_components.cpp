@@ -45,13 +45,8 @@ void RopeSolverComponent::ApplySettings() {
 void RopeSolverComponent::OnEnable() {
   ApplySettings();
   fixedSystem_ = AddSystem(FramePhase::FixedStep, [this] { FixedStep(Time::fixedDeltaTime()); });
-  interpolationSystem_ = AddSystem(FramePhase::AfterLateUpdate, [this] {
-    // The time the frame loop has not stepped yet decides how far between steps to draw.
-    float fixed = Time::fixedDeltaTime();
-    unstepped_ = Clamp(unstepped_ + Time::deltaTime() - steppedThisFrame_, 0.0f, fixed);
-    steppedThisFrame_ = 0;
-    InterpolateFrame(fixed > 0 ? unstepped_ / fixed : 1.0f);
-  });
+  // The time the frame loop has not stepped yet decides how far between steps to draw.
+  interpolationSystem_ = AddSystem(FramePhase::AfterLateUpdate, [this] { InterpolateFrame(Time::fixedStepFraction()); });
 }
 
 void RopeSolverComponent::OnDisable() {
@@ -83,7 +78,6 @@ void RopeSolverComponent::FixedStep(float dt) {
   std::erase_if(actors_, [](const Ref<RopeActorComponent>& a) { return !a; });
   for (auto& ref : actors_) ref->UpdatePinTargets();
   solver_.Step(dt);
-  steppedThisFrame_ += dt;
 }
 
 void RopeSolverComponent::InterpolateFrame(float alpha) { solver_.Interpolate(alpha); }

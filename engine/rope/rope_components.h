@@ -47,8 +47,6 @@ class RopeSolverComponent : public Component {
   RopeSolver solver_;
   std::vector<Ref<RopeActorComponent>> actors_;
   SystemId fixedSystem_ = -1, interpolationSystem_ = -1;
-  float steppedThisFrame_ = 0;
-  float unstepped_ = 0;  // time not yet stepped, as the frame loop's accumulator holds it
 };
 
 // A blueprint as scene data: the path in the body's own space, thickness, resolution, pool.

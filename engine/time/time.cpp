@@ -8,6 +8,7 @@ struct Clock {
   float delta = 0, unscaledDelta = 0, fixedDelta = 1.0f / 60.0f, scale = 1;
   double time = 0, unscaledTime = 0;
   int64_t frames = 0;
+  float fixedFraction = 0;
   int targetFps = -1;
   bool fixedClock = true;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -29,6 +30,8 @@ double Time::realtimeSinceStartup() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_clock.start).count();
 }
 int64_t Time::frameCount() { return g_clock.frames; }
+float Time::fixedStepFraction() { return g_clock.fixedFraction; }
+void Time::SetFixedStepFraction(float fraction) { g_clock.fixedFraction = fraction; }
 int Time::targetFrameRate() { return g_clock.targetFps; }
 void Time::setTargetFrameRate(int fps) { g_clock.targetFps = fps; }
 

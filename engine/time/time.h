@@ -16,6 +16,10 @@ double time();              // game time since start (scaled)
 double unscaledTime();      // frame-clock time since start, unscaled
 double realtimeSinceStartup();
 int64_t frameCount();
+// How far the frame is between the last fixed step and the next one (0..1): the
+// game time not yet stepped over the fixed step. Drawing interpolates by it.
+float fixedStepFraction();
+void SetFixedStepFraction(float fraction);  // the frame loop, after its fixed steps
 int targetFrameRate();      // -1: as fast as the platform allows
 void setTargetFrameRate(int fps);
 
