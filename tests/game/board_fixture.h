@@ -14,6 +14,8 @@
 #include "engine/io/prefs.h"
 #include "engine/physics/physics3d.h"
 #include "engine/render/camera.h"
+#include "engine/rope/rope_components.h"
+#include "check/rope_length_controller.h"
 #include "engine/time/time.h"
 #include "game/game_controller.h"
 #include "game/plug_place.h"
@@ -95,6 +97,31 @@ class BoardTest : public ::testing::Test {
     rope->rodPlugger = plug;
     roster->ropePref.push_back(go);
     return go;
+  }
+
+  // Gives a rope template a simulated body: a straight blueprint from its knot to the plug
+  // above it, pinned at both ends, with its cursor and length controller. The solver sits
+  // on the roster's solver object, so the copies load into it.
+  engine::RopeActorComponent* AddRopeBody(engine::GameObject* ropeTemplate, float thickness = 0.09f) {
+    if (!roster->solver->GetComponent<engine::RopeSolverComponent>())
+      roster->solver->AddComponent<engine::RopeSolverComponent>();
+    Rope* r = ropeTemplate->GetComponent<Rope>();
+    const engine::Vec3 plugLocal{0, kSocketY, kSeatZ - 2.11f};
+    r->rodPlugger->transform()->setLocalPosition(plugLocal);
+    auto* blueprint = ropeTemplate->AddComponent<engine::RopeBlueprintComponent>();
+    blueprint->path = {{0, 0, 0}, plugLocal};
+    blueprint->thickness = thickness;
+    blueprint->poolSize = 120;
+    auto* body = ropeTemplate->AddComponent<engine::RopeBody>();
+    auto* knot = ropeTemplate->AddComponent<engine::RopePin>();
+    knot->particle = 0;
+    auto* end = ropeTemplate->AddComponent<engine::RopePin>();
+    end->particle = -1;
+    end->target = r->rodPlugger->transform();
+    ropeTemplate->AddComponent<engine::RopeCursor>();
+    r->simRope = body;
+    r->ropeLengthController = ropeTemplate->AddComponent<RopeLengthController>();
+    return body;
   }
 
   // What the level loader does: fresh ropes, each seated at once in its socket.
