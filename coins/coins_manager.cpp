@@ -7,6 +7,7 @@
 
 #include "coins/coin_bar.h"
 #include "engine/io/prefs.h"
+#include "game/game_manager.h"
 
 namespace quorl {
 
@@ -55,7 +56,7 @@ engine::Task CoinsManager::LerpCoinIE(engine::Ref<engine::Text> showText, int cu
     // Truncated toward zero, as the count shows whole coins.
     if (showText) showText->text = std::to_string(static_cast<int64_t>(from + span * progress.value()));
     progress.advance();
-    co_await engine::EndOfFrame();
+    co_await GameManager::waitForEndOfFrame();
   }
   if (showText) showText->text = std::to_string(tar);
 }

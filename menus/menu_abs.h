@@ -14,6 +14,7 @@
 #include "engine/core/scene.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/graphic.h"
+#include "game/game_manager.h"
 #include "menus/menu_interfaces.h"
 #include "persist/singleton.h"
 
@@ -65,7 +66,7 @@ class MenuAbs : public TaviSingleton<T>, public IMenu {
     while (!progress.done()) {
       if (image) image->color = engine::Lerp(startColor, tarColor, progress.value());
       progress.advance();
-      co_await engine::EndOfFrame();
+      co_await GameManager::waitForEndOfFrame();
     }
     if (image) image->color = tarColor;
     if (onDone) onDone();

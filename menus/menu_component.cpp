@@ -1,6 +1,7 @@
 #include "menus/menu_component.h"
 
 #include "engine/log/log.h"
+#include "game/game_manager.h"
 
 namespace quorl {
 
@@ -41,7 +42,7 @@ engine::Task MenuComponent::LerpToIE(engine::Vec2 tarAnchoredPos, float inTime, 
   while (!progress.done()) {
     if ((rect = _rectTransform.get())) rect->anchoredPosition = cur + (tarAnchoredPos - cur) * progress.value();
     progress.advance();
-    co_await engine::EndOfFrame();
+    co_await GameManager::waitForEndOfFrame();
   }
   if ((rect = _rectTransform.get())) rect->anchoredPosition = tarAnchoredPos;
   if (onLerpDone) onLerpDone();

@@ -4,12 +4,8 @@
 #include <string>
 
 #include "engine/log/log.h"
-#include "persist/kel_game_utilities.h"
-// Until the board lands in the tree the menus build without it and skip its calls.
-#if __has_include("game/quorl_game.h")
 #include "game/quorl_game.h"
-#define QUORL_MENUS_HAVE_BOARD 1
-#endif
+#include "persist/kel_game_utilities.h"
 
 namespace quorl {
 
@@ -71,9 +67,7 @@ void MenuMain::Close() {
 void MenuMain::PlayGame() {
   _isOpened = false;
   FadeOutBg([] {
-#ifdef QUORL_MENUS_HAVE_BOARD
     if (QuorlGame* game = QuorlGame::instance()) game->StartGame();
-#endif
   });
   SlidePanels(MenuState::close);
 }
@@ -111,9 +105,7 @@ void MenuMain::OpenEditor() {
 
 void MenuMain::ResetGame() {
   engine::Log::Info("resetting");
-#ifdef QUORL_MENUS_HAVE_BOARD
   if (QuorlGame* game = QuorlGame::instance()) game->ResetGame();
-#endif
 }
 
 void MenuMain::OnChangeCurrentLevel(int level) {

@@ -7,12 +7,8 @@
 
 #include "coins/game_config_manager.h"
 #include "engine/log/log.h"
-#include "persist/kel_game_utilities.h"
-// Until the board lands in the tree the menus build without it and skip its calls.
-#if __has_include("game/quorl_game.h")
 #include "game/quorl_game.h"
-#define QUORL_MENUS_HAVE_BOARD 1
-#endif
+#include "persist/kel_game_utilities.h"
 
 namespace quorl {
 
@@ -93,9 +89,7 @@ void MenuWellDone::GetReward() {
   if (!_isOpened) return;
   const int64_t coins = static_cast<int64_t>(KelGameUtilities::CoinGame()) + kReward;
   KelGameUtilities::SetCoinGame(static_cast<int>(std::min<int64_t>(coins, std::numeric_limits<int>::max())));
-#ifdef QUORL_MENUS_HAVE_BOARD
   if (QuorlGame* game = QuorlGame::instance()) game->LoadNextLevel();
-#endif
   Close();
 }
 

@@ -8,6 +8,8 @@
 
 #include "coins/coin_bar.h"
 #include "coins/ui_coin_amout.h"
+#include "engine/io/folders.h"
+#include "engine/io/resources.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "menus/menu_main.h"
@@ -25,6 +27,8 @@ class GameSceneTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     engine::Screen::SetSize(1080, 1920);
+    engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
+    engine::Resources::Init(engine::Folders::AssetRoot());
     std::string error;
     ASSERT_TRUE(engine::SceneData::LoadFile(std::string(QUORL_SOURCE_ASSETS) + "/Scenes/Game.scene.json", &error))
         << error;
