@@ -145,4 +145,29 @@ TEST_P(ShippedLevel, TheScriptedSolutionFreesEveryRope) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Range(0, 5));
 
+// A copy of the assets whose level 3 is damaged: the game says so, plays level 2 and
+// keeps the stored level.
+TEST_F(LevelRun, ADamagedLevelIsRefusedAndTheLevelBelowIsPlayed) {
+  const std::string assets = dataDir + "/assets";
+  fs::copy(Assets(), assets, fs::copy_options::recursive);
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"{\"_levelRod\":[{\"_actorState\":{\"positions\":[{\"x\":0", "its text does not parse"},
+      {"{\"_levelRod\":[],\"_numberOfRope\":2}", "lists 0 rope entries for 2 ropes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::ofstream(assets + "/Game/Resources/Levels/Level3.json") << c.text;
+    StoreLevel(3);
+    RunResult r = RunQuorl("--headless --frames 90 --data-dir '" + dataDir + "' --assets '" + assets + "'");
+    EXPECT_EQ(r.code, 0) << r.Joined();
+    EXPECT_TRUE(r.HasSubstring("Level 3 refused: ")) << r.Joined();
+    EXPECT_TRUE(r.HasSubstring(c.reason)) << r.Joined();
+    EXPECT_TRUE(r.Has("@LOG LevelsManager-LoadSaveLevel: 3/5")) << r.Joined();
+    EXPECT_EQ(StoredInt("QL_CURRENTLEVEL"), 3);
+  }
+}
+
 }  // namespace

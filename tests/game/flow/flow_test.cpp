@@ -5,6 +5,7 @@
 #include "engine/android/bridge.h"
 #include "engine/log/log.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "menus/menu_well_done.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/game/board_fixture.h"
@@ -110,6 +111,35 @@ TEST_F(FlowTest, NextLevelShowsTheFreedRopesPlugAgainAndKeepsTheBoardControllabl
   EXPECT_FALSE(rope(0)->gameObject()->activeSelf());
   EXPECT_TRUE(controller->isControllable);
   EXPECT_FALSE(game->isPlayable());
+}
+
+// A burst lives 4.5 s of real time, whatever the time scale; several may live at once.
+TEST_F(FlowTest, ConfettiBurstsRemoveThemselvesAfterFourAndAHalfSecondsOfRealTime) {
+  engine::GameObject* prefab = engine::CreateGameObject("Confetti");
+  prefab->AddComponent<engine::ParticleSystem>();
+  prefab->SetActive(false);
+  controller->_confettiPrefab = prefab;
+  engine::Time::setTimeScale(0.25f);
+  controller->AddConfetti({1, 2, 3});
+  RunSeconds(1);
+  controller->AddConfetti({0, 0, 0});
+  std::vector<engine::GameObject*> bursts;
+  for (engine::GameObject* root : engine::RootObjects())
+    if (root != prefab && root->name == "Confetti") bursts.push_back(root);
+  ASSERT_EQ(bursts.size(), 2u);
+  engine::Ref<engine::GameObject> first(bursts[0]), second(bursts[1]);
+  EXPECT_TRUE(first->activeSelf());
+  EXPECT_EQ(first->transform()->localScale(), engine::Vec3(2, 2, 2));
+  ExpectAt(first->transform()->position(), {1, 2, 3});
+  EXPECT_TRUE(first->GetComponent<engine::ParticleSystem>()->isPlaying());
+  RunSeconds(3.4);
+  EXPECT_TRUE(first);
+  RunSeconds(0.2);
+  EXPECT_FALSE(first) << "4.5 s of real time, though only 1.1 s of game time";
+  EXPECT_TRUE(second);
+  RunSeconds(1.0);
+  EXPECT_FALSE(second);
+  engine::Time::setTimeScale(1);
 }
 
 }  // namespace
