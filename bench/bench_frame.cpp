@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   auto share = [&](double s) { return total > 0 ? 100.0 * s / total : 0.0; };
   std::printf("frames measured: %.0f\n", g_totals.frames);
   std::printf("simulation (fixed steps, rope solver): %5.1f %%\n", share(sim));
-  std::printf("checkers, per frame (interpolation event: impostors, particle drawing): %5.1f %%"
-              " (of which DrawParticles %.1f %%)\n", share(interp), share(drawing));
+  std::printf("rope tubes, rebuilt each frame (interpolation event): %5.1f %%\n", share(interp - drawing));
+  std::printf("checkers, each frame (impostors and particle drawing, DrawParticles): %5.1f %%\n", share(drawing));
   std::printf("checkers, every 0.1 s (box update and tangle tests): %5.1f %%\n", share(tests));
   std::printf("rendering (submitted to the null renderer): %5.1f %%\n", share(render));
   std::printf("the rest (input, updates, other tasks, end of frame): %5.1f %%\n", share(rest));
