@@ -3,14 +3,17 @@
 namespace engine::detail {
 namespace {
 std::vector<uint32_t>& FreeSlots() {
-  static std::vector<uint32_t> free;
-  return free;
+  // Never destroyed: objects still alive at exit stay reachable, whatever the order
+  // in which statics go.
+  static auto* free = new std::vector<uint32_t>();
+  return *free;
 }
 }  // namespace
 
 std::vector<ObjectSlot>& ObjectSlots() {
-  static std::vector<ObjectSlot> slots(1);  // slot 0 is never used, so index 0 ids stay null
-  return slots;
+  // Slot 0 is never used, so index 0 ids stay null. Never destroyed, like the scene.
+  static auto* slots = new std::vector<ObjectSlot>(1);
+  return *slots;
 }
 
 ObjectId RegisterObject(Object* object) {

@@ -76,8 +76,10 @@ struct SceneInternals {
   bool systemsDirty = false;
 
   static SceneInternals& Get() {
-    static SceneInternals s;
-    return s;
+    // Never destroyed: a scene still standing at exit is not torn down behind the
+    // backs of statics that may still point into it.
+    static auto* s = new SceneInternals();
+    return *s;
   }
 
   // A hook may destroy its own object (a second copy of a one-of-a-kind manager

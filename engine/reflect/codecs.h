@@ -134,7 +134,7 @@ struct Codec<std::vector<T>> {
     for (size_t i = 0; i < in.size(); ++i) {
       T e{};
       if (!Codec<T>::Read(e, in[i], ctx, err)) {
-        if (err) *err = "[" + std::to_string(i) + "]: " + *err;
+        if (err) err->insert(0, std::string("[").append(std::to_string(i)).append("]: "));
         return false;
       }
       out.push_back(std::move(e));

@@ -49,8 +49,8 @@ struct Scheduler {
 };
 
 Scheduler& S() {
-  static Scheduler s;
-  return s;
+  static auto* s = new Scheduler();  // never destroyed, like the scene its tasks belong to
+  return *s;
 }
 
 Slot* Lookup(TaskHandle h) {
