@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "engine/core/utf8.h"
 #include "engine/io/crypto.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
@@ -25,31 +26,12 @@ void PutUnit(Bytes& out, std::uint32_t unit) {
 }
 
 Bytes Utf16Le(std::string_view utf8) {
-  static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
   Bytes out;
   out.reserve(utf8.size() * 2);
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const std::uint32_t b0 = static_cast<std::uint8_t>(utf8[i]);
-    const size_t need = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : 4;
-    std::uint32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (need == 0) {
-      cp = b0;
-    } else if (need < 4 && i + need < utf8.size()) {
-      std::uint32_t v = b0 & (0x3Fu >> need);
-      bool ok = true;
-      for (size_t k = 1; ok && k <= need; ++k) {
-        const std::uint32_t b = static_cast<std::uint8_t>(utf8[i + k]);
-        ok = (b & 0xC0) == 0x80;
-        v = (v << 6) | (b & 0x3F);
-      }
-      if (ok && v >= kMin[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-        cp = v;
-        len = need + 1;
-      }
-    }
-    i += len;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t length = 1;
+    std::uint32_t cp = engine::DecodeUtf8At(utf8, i, &length);
+    i += length;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       PutUnit(out, 0xD800 + (cp >> 10));
@@ -61,24 +43,6 @@ Bytes Utf16Le(std::string_view utf8) {
   return out;
 }
 
-void PutUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::optional<std::string> FromUtf16Le(std::span<const std::uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
   std::string out;
@@ -88,10 +52,10 @@ std::optional<std::string> FromUtf16Le(std::span<const std::uint8_t> bytes) {
   for (size_t k = 0; k < units; ++k) {
     std::uint32_t u = unit(k);
     if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
-      PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
+      engine::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
       ++k;
     } else {
-      PutUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+      engine::AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
     }
   }
   return out;

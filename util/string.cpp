@@ -1,5 +1,7 @@
 #include "util/string.h"
 
+#include "engine/core/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -28,24 +30,12 @@ std::string Tag(std::string_view text, int r, int g, int b, int a) {
   return out;
 }
 
-// Decodes one code point at `i`; returns its byte length, or 0 when the bytes are not UTF-8.
+// One code point at `i`: its byte length, or 0 when the bytes there are not UTF-8.
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xe ? 3 : (b0 >> 3) == 0x1e ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  if (len == 1) {
-    cp = b0;
-    return 1;
-  }
-  cp = b0 & (0x7f >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3f);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return len;
+  std::size_t length = 1;
+  bool valid = false;
+  cp = engine::DecodeUtf8At(s, i, &length, &valid);
+  return valid ? length : 0;
 }
 
 const std::unordered_map<char32_t, char>& AccentMap() {

@@ -27,7 +27,7 @@ struct Font::Impl {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = kReplacementCharacter;
 constexpr int kAtlasSize = 1024;
 constexpr float kBakedSize = 64.0f;
 
@@ -42,29 +42,6 @@ std::vector<int> BakedCodepoints() {
   return cps;
 }
 
-// One sequence starting at text[i]: its code point and its length (1 for a bad byte).
-char32_t DecodeOne(std::string_view text, size_t i, size_t* length) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  *length = 1;
-  if (b0 < 0x80) return b0;
-  int extra = 0;
-  char32_t cp = 0, minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) extra = 1, cp = b0 & 0x1F, minimum = 0x80;
-  else if ((b0 & 0xF0) == 0xE0) extra = 2, cp = b0 & 0x0F, minimum = 0x800;
-  else if ((b0 & 0xF8) == 0xF0) extra = 3, cp = b0 & 0x07, minimum = 0x10000;
-  else return kReplacement;
-  if (i + static_cast<size_t>(extra) >= text.size()) return kReplacement;
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char b = byte(i + static_cast<size_t>(k));
-    if ((b & 0xC0) != 0x80) return kReplacement;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
-  *length = static_cast<size_t>(extra) + 1;
-  return cp;
-}
-
 bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -73,49 +50,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 }
 
 }  // namespace
-
-std::u32string DecodeUtf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    size_t length = 1;
-    out.push_back(DecodeOne(text, i, &length));
-    i += length;
-  }
-  return out;
-}
-
-std::string EncodeUtf8(char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
-std::string DropLastCodepoint(std::string_view text) {
-  size_t last = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t length = 1;
-    DecodeOne(text, i, &length);
-    last = i;
-    i += length;
-  }
-  return std::string(text.substr(0, last));
-}
 
 Font::~Font() = default;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/utf8.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 
@@ -82,10 +83,5 @@ class Font {
 // Appends two triangles per glyph to mesh at z = 0, shifted by origin.
 void AppendTextMesh(const TextLayout& layout, Vec2 origin, Color color, Mesh* mesh);
 
-// UTF-8 helpers. Malformed bytes decode as U+FFFD, one per bad byte.
-std::u32string DecodeUtf8(std::string_view text);
-std::string EncodeUtf8(char32_t codepoint);
-// The text without its last code point (what Backspace leaves).
-std::string DropLastCodepoint(std::string_view text);
 
 }  // namespace engine
