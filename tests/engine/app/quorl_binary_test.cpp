@@ -1,54 +1,13 @@
 // The real quorl binary: help, a bad option, and a short headless run.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "tests/support/quorl_run.h"
 
 namespace {
 
-std::string QuorlBin() {
-  const char* env = std::getenv("QUORL_BIN");
-  return env && *env ? env : std::string(QUORL_BIN_DIR) + "/quorl";
-}
-
-struct RunResult {
-  int code = -1;
-  std::string output;  // stdout and stderr together
-};
-
-// Arguments are fixed texts of this file: nothing from outside reaches the shell.
-RunResult RunQuorl(const std::string& args) {
-  RunResult r;
-  std::string command = "'";
-  command.append(QuorlBin()).append("' ").append(args).append(" 2>&1 </dev/null");
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int status = ::pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  return r;
-}
-
-class QuorlBinary : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(QuorlBin())) GTEST_SKIP() << "no quorl binary at " << QuorlBin();
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorl-bin-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) dataDir = made;
-    ASSERT_FALSE(dataDir.empty());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
-  }
-  std::string dataDir;
-};
+using quorl::test::RunQuorl;
+using quorl::test::RunResult;
+using QuorlBinary = quorl::test::QuorlRunTest;
 
 TEST_F(QuorlBinary, HelpExitsZeroWithTheUsage) {
   RunResult r = RunQuorl("--help");
