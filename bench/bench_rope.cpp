@@ -22,35 +22,8 @@
 #include <box2d/b2_rope.h>
 #endif
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
+#include "tests/support/counting_allocator.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-// The whole family goes through malloc and free, so every pair matches whoever calls it.
-namespace {
-void* CountedAlloc(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-}  // namespace
-void* operator new(std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -239,11 +212,9 @@ double InterleavedRatio() {
 
 long AllocationsInSteadyFrames() {
   Board board(4, 61);
-  gAllocations = 0;
-  gCounting = true;
+  const uint64_t before = quorl::test::HeapAllocations();
   for (int f = 0; f < 120; ++f) board.Frame();
-  gCounting = false;
-  return gAllocations.load();
+  return static_cast<long>(quorl::test::HeapAllocations() - before);
 }
 
 }  // namespace

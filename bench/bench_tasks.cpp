@@ -19,54 +19,8 @@
 #include "engine/tasks/task.h"
 #include "engine/time/time.h"
 
-// ---- counting every heap allocation of the process ----
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  const auto a = static_cast<std::size_t>(align);
-  const std::size_t rounded = (size + a - 1) / a * a;
-  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// Every heap allocation of the process is counted.
+#include "tests/support/counting_allocator.h"
 
 // ---- the workload ----
 
@@ -117,17 +71,17 @@ uint64_t TotalSteps(const std::vector<BenchWaiter*>& waiters) {
 void RunFrames(benchmark::State& state, bool withTasks) {
   engine::ResetEngine();
   engine::Time::UseFixedClock(true);
-  const uint64_t atSetup = g_allocations.load(std::memory_order_relaxed);
+  const uint64_t atSetup = quorl::test::HeapAllocations();
   std::vector<BenchWaiter*> waiters = MakeWaiters(withTasks);
   // Shows the counter at work: making objects, components and task frames allocates.
   state.counters["setup_allocations"] =
-      static_cast<double>(g_allocations.load(std::memory_order_relaxed) - atSetup);
+      static_cast<double>(quorl::test::HeapAllocations() - atSetup);
   for (int i = 0; i < kWarmUpFrames; ++i) engine::RunOneFrame(kFrame);
 
   const uint64_t stepsBefore = TotalSteps(waiters);
-  const uint64_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+  const uint64_t allocationsBefore = quorl::test::HeapAllocations();
   for (auto _ : state) engine::RunOneFrame(kFrame);
-  const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+  const uint64_t allocations = quorl::test::HeapAllocations() - allocationsBefore;
   const uint64_t resumes = TotalSteps(waiters) - stepsBefore;
 
   const double frames = static_cast<double>(state.iterations());

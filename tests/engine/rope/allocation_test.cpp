@@ -2,45 +2,11 @@
 // not the impostor or tube rebuild. Counts every operator new of this test program while armed.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/rope/impostors.h"
 #include "engine/rope/tube.h"
 #include "rope_test_util.h"
+#include "tests/support/counting_allocator.h"
 
-namespace {
-std::atomic<bool> gArmed{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Replacing the global allocation functions: malloc and free pair up here, whatever GCC guesses.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// The whole family goes through malloc and free, so every pair matches whoever calls it.
-namespace {
-void* CountedAlloc(std::size_t size) {
-  if (gArmed.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-}  // namespace
-void* operator new(std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -76,11 +42,9 @@ TEST(RopeAllocations, SteadyFramesAllocateNothing) {
   };
   for (int f = 0; f < 120; ++f) frame(f);  // settle: storage reaches its working size
 
-  gAllocations = 0;
-  gArmed = true;
+  const uint64_t before = quorl::test::HeapAllocations();
   for (int f = 120; f < 240; ++f) frame(f);
-  gArmed = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(quorl::test::HeapAllocations() - before, 0u);
   EXPECT_EQ(events, 240 * 4);
 }
 
