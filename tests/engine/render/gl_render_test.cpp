@@ -4,6 +4,8 @@
 // GL); skipped when there is no display.
 #include <gtest/gtest.h>
 
+#include "tests/support/display.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,17 +28,8 @@ namespace {
 constexpr int kWidth = 540, kHeight = 960;
 const Color kBackground{0.10f, 0.12f, 0.16f, 1.0f};
 
-std::string OutputPath(const std::string& name) {
-#ifdef QUORL_BIN_DIR
-  std::filesystem::path dir = std::filesystem::path(QUORL_BIN_DIR).parent_path() / "test-output";
-#else
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorl-test-output";
-#endif
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
-
-bool HaveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+using quorl::test::HaveDisplay;
+using quorl::test::OutputPath;
 
 std::shared_ptr<Material> Make(const char* shader, Color color) {
   auto m = std::make_shared<Material>(Shader::Find(shader));

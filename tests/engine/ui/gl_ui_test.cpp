@@ -3,6 +3,8 @@
 // when there is no display.
 #include <gtest/gtest.h>
 
+#include "tests/support/display.h"
+
 #include <cstdio>
 
 #include <cstdlib>
@@ -33,18 +35,8 @@ class PressingWindow final : public WindowBackend {
   Vec2 at_;
 };
 
-// Where a person can look at the frame afterwards.
-std::string OutputPath(const std::string& name) {
-#ifdef QUORL_BIN_DIR
-  std::filesystem::path dir = std::filesystem::path(QUORL_BIN_DIR).parent_path() / "test-output";
-#else
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorl-test-output";
-#endif
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
-
-bool HaveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+using quorl::test::HaveDisplay;
+using quorl::test::OutputPath;
 
 bool Near(Color a, Color b, float tolerance = 0.03f) {
   return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
