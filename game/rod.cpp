@@ -28,73 +28,9 @@ namespace {
 std::string NameOf(const engine::Component* c) { return c ? c->gameObject()->name : "null"; }
 }  // namespace
 
-engine::Task Rod::LerpTo(engine::Ref<engine::Transform> tarTF, engine::Vec3 tarPos, float inTime, Callback onStart,
-                         Callback onDone) {
-  if (onStart) onStart();
-  if (!tarTF) co_return;
-  const engine::Vec3 start = tarTF->position();
-  engine::MotionProgress motion(inTime);
-  while (!motion.done()) {
-    if (engine::Transform* tf = tarTF.get()) tf->setPosition(start + (tarPos - start) * motion.value());
-    motion.advance();
-    co_await GameManager::waitForEndOfFrame();
-  }
-  if (engine::Transform* tf = tarTF.get()) tf->setPosition(tarPos);
-  if (onDone) onDone();
-}
-
-void Rod::SetPlugged() {
-  StopTask(_ropePluggerCorou);
-  PlugPlace* socket = curPlugPlace.get();
-  if (!socket || !socket->pluggedPlace || !rodPlugger) return;
-  _ropePluggerCorou = StartTask(LerpTo(
-      rodPlugger->transform(), socket->pluggedPlace->position(), kPlugMotionTime,
-      [this] {
-        curRodState = RodState::plugged;
-        isPluggerBusy = true;
-      },
-      [this] {
-        isPluggerBusy = false;
-        if (PlugPlace* place = curPlugPlace.get()) place->SetPlugged();
-      }));
-}
-
-void Rod::SetUnPlugged() {
-  StopTask(_ropePluggerCorou);
-  PlugPlace* socket = curPlugPlace.get();
-  if (!socket || !socket->unplugPlace || !rodPlugger) return;
+void Rod::OnUnplugging(PlugPlace& socket) {
   engine::Log::Info("rodPlugger " + NameOf(rodPlugger.get()) + "curPlugPlace.unplugPlace" +
-                    NameOf(socket->unplugPlace.get()) + " curPlugPlace " + NameOf(socket));
-  _ropePluggerCorou = StartTask(LerpTo(
-      rodPlugger->transform(), socket->unplugPlace->position(), kPlugMotionTime,
-      [this] {
-        curRodState = RodState::unplugged;
-        isPluggerBusy = true;
-        if (PlugPlace* place = curPlugPlace.get()) place->SetUnPlugged();
-      },
-      [this] { isPluggerBusy = false; }));
-}
-
-void Rod::SetPluggedAbs() {
-  PlugPlace* socket = curPlugPlace.get();
-  if (!socket || !socket->pluggedPlace) return;
-  if (rodPlugger) rodPlugger->transform()->setPosition(socket->pluggedPlace->position());
-  curRodState = RodState::plugged;
-  socket->SetPlugged();
-}
-
-void Rod::Reset() {
-  curPlugPlace = nullptr;
-  isPluggerBusy = false;
-  curRodState = RodState::unplugged;
-  isFree = false;
-}
-
-void Rod::SetFree(Callback onDone) {
-  isFree = true;
-  if (rodChecker) rodChecker->isCheckFree(false);
-  StopTask(_freeCorou);
-  _freeCorou = StartTask(SetFreeIE(std::move(onDone)));
+                    NameOf(socket.unplugPlace.get()) + " curPlugPlace " + NameOf(&socket));
 }
 
 engine::Task Rod::SetFreeIE(Callback onDone) {
@@ -115,11 +51,5 @@ engine::Task Rod::ReleaseIE(Callback onDone) {
   gameObject()->SetActive(false);
   if (onDone) onDone();
 }
-
-const std::vector<engine::RopeMesh>* Rod::ParticleMeshes() const {
-  return rodChecker ? rodChecker->ParticleMeshes() : nullptr;
-}
-
-std::vector<engine::RopeMesh>* Rod::listMeshes() { return rodChecker ? rodChecker->listMeshes() : nullptr; }
 
 }  // namespace quorl

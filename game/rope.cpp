@@ -40,77 +40,8 @@ float Rope::RestLength() const {
   return body ? body->restLength() : 0.0f;
 }
 
-engine::Task Rope::LerpTo(engine::Ref<engine::Transform> tarTF, engine::Vec3 tarPos, float inTime, Callback onStart,
-                          Callback onDone) {
-  if (onStart) onStart();
-  if (!tarTF) co_return;
-  const engine::Vec3 start = tarTF->position();
-  engine::MotionProgress motion(inTime);
-  while (!motion.done()) {
-    if (engine::Transform* tf = tarTF.get()) tf->setPosition(start + (tarPos - start) * motion.value());
-    motion.advance();
-    co_await GameManager::waitForEndOfFrame();
-  }
-  if (engine::Transform* tf = tarTF.get()) tf->setPosition(tarPos);
-  if (onDone) onDone();
-}
-
-void Rope::SetPlugged() {
-  StopTask(_ropePluggerCorou);
-  PlugPlace* socket = curPlugPlace.get();
-  if (!socket || !socket->pluggedPlace || !rodPlugger) return;
-  const engine::Vec3 target = socket->pluggedPlace->position();
-  _ropePluggerCorou = StartTask(LerpTo(
-      rodPlugger->transform(), target, kPlugMotionTime,
-      [this] {
-        curRodState = RopeState::plugged;
-        isPluggerBusy = true;
-      },
-      [this] {
-        isPluggerBusy = false;
-        if (PlugPlace* place = curPlugPlace.get()) place->SetPlugged();
-      }));
-}
-
-void Rope::SetUnPlugged() {
-  StopTask(_ropePluggerCorou);
-  PlugPlace* socket = curPlugPlace.get();
-  if (!socket || !socket->unplugPlace || !rodPlugger) return;
-  const engine::Vec3 target = socket->unplugPlace->position();
-  _ropePluggerCorou = StartTask(LerpTo(
-      rodPlugger->transform(), target, kPlugMotionTime,
-      [this] {
-        curRodState = RopeState::unplugged;
-        isPluggerBusy = true;
-        if (PlugPlace* place = curPlugPlace.get()) place->SetUnPlugged();
-      },
-      [this] { isPluggerBusy = false; }));
-}
-
-void Rope::SetPluggedAbs() {
-  PlugPlace* socket = curPlugPlace.get();
-  if (!socket || !socket->pluggedPlace) return;
-  if (rodPlugger) rodPlugger->transform()->setPosition(socket->pluggedPlace->position());
-  curRodState = RopeState::plugged;
-  socket->SetPlugged();
-}
-
-void Rope::Reset() {
-  curPlugPlace = nullptr;
-  isPluggerBusy = false;
-  curRodState = RopeState::unplugged;
-  isFree = false;
-}
-
 void Rope::IsFree() {
   if (QuorlGame* game = QuorlGame::instance()) game->IsFree(this);
-}
-
-void Rope::SetFree(Callback onDone) {
-  isFree = true;
-  if (rodChecker) rodChecker->isCheckFree(false);
-  StopTask(_freeCorou);
-  _freeCorou = StartTask(SetFreeIE(std::move(onDone)));
 }
 
 engine::Task Rope::SetFreeIE(Callback onDone) {
@@ -147,11 +78,5 @@ void Rope::ResetRopeLength() {
   gameObject()->SetActive(true);
   if (RopeLengthController* length = ropeLengthController.get()) length->ResetLength();
 }
-
-const std::vector<engine::RopeMesh>* Rope::ParticleMeshes() const {
-  return rodChecker ? rodChecker->ParticleMeshes() : nullptr;
-}
-
-std::vector<engine::RopeMesh>* Rope::listMeshes() { return rodChecker ? rodChecker->listMeshes() : nullptr; }
 
 }  // namespace quorl
