@@ -11,6 +11,7 @@
 #include "game/rod_plugger.h"
 #include "game/rope.h"
 #include "game/rope_manager.h"
+#include "persist/game_settings.h"
 
 namespace quorl {
 namespace {
@@ -67,7 +68,7 @@ void RegisterScriptTargets() {
 }
 
 bool SetupGame(const engine::AppOptions& options, std::string* error) {
-  (void)options;
+  TaviDebug::SetCommandLineDebug(options.debug);
   std::string scene = engine::Folders::AssetRoot() + "/Scenes/Game.scene.json";
   if (!std::filesystem::exists(scene)) {
     *error = "no game scene at " + scene + " (is --assets right?)";

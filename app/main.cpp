@@ -15,7 +15,12 @@ int main(int argc, char** argv) {
     return code;
   }
   engine::InitServices(options);
-  engine::SetWindowFactory(engine::GlfwWindowFactory());
+  engine::WindowOptions window;
+  if (options.windowWidth > 0) {
+    window.width = options.windowWidth;
+    window.height = options.windowHeight;
+  }
+  engine::SetWindowFactory(engine::GlfwWindowFactory(window));
   std::string error;
   if (!quorl::SetupGame(options, &error)) {
     engine::Log::Error(error);

@@ -3,6 +3,7 @@
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "game/game_manager.h"
+#include "persist/game_settings.h"
 
 namespace quorl {
 
@@ -28,6 +29,8 @@ void RopeLengthController::ChangeLength(float length) {
 }
 
 void RopeLengthController::Update() {
+  // A debugging aid: in a player's run W would free every rope with no tap.
+  if (!TaviDebug::isDebug()) return;
   const float step = speed * engine::Time::deltaTime();
   if (engine::Input::GetKey(engine::Key::W)) ChangeLength(RestLength() - step);
   if (engine::Input::GetKey(engine::Key::S)) ChangeLength(RestLength() + step);

@@ -1,6 +1,6 @@
 // Changes a rope's rest length through its cursor: reels a freed rope in to nothing,
 // restores the starting length on request, and lets W and S (held) shorten and
-// lengthen the rope while the game runs.
+// lengthen the rope while debugging is on.
 #pragma once
 
 #include "engine/core/scene.h"

@@ -26,9 +26,15 @@ class GameSettings : public AssetSingleton<GameSettings> {
   bool _isDebug = false;
 };
 
+// Debugging aids are on when the settings asset says so or the command line asks
+// (--debug); never in a normal player's run.
 class TaviDebug {
  public:
-  static bool isDebug() { return GameSettings::isDebug(); }
+  static bool isDebug() { return GameSettings::isDebug() || _commandLineDebug; }
+  static void SetCommandLineDebug(bool on) { _commandLineDebug = on; }
+
+ private:
+  static inline bool _commandLineDebug = false;
 };
 
 }  // namespace quorl

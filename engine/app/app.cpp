@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -40,10 +41,13 @@ std::string Usage() {
          "  --headless         no window, null renderer, fixed 1/60 s clock\n"
          "  --frames N         run N frames, then exit 0\n"
          "  --script FILE      scripted input (at T tap X Y | tap-plug I | tap-socket K |\n"
-         "                     tap-ui NAME | key-down K | key-up K | type TEXT)\n"
+         "                     tap-ui NAME | key-down K | key-up K | type TEXT | resize W H)\n"
          "  --data-dir DIR     per-user data folder (preference store, record files)\n"
          "  --assets DIR       asset root (scene data, Resources folders)\n"
          "  --screenshot FILE  write the last frame as PNG (needs a window or xvfb-run)\n"
+         "  --window WxH       the window's size in screen pixels (default 540x960)\n"
+         "  --verbose          the info log on the console (by default only warnings and errors)\n"
+         "  --debug            debugging aids: rope length keys, FPS label, profiler overlay\n"
          "  --help             this text\n"
          "Headless without --frames runs until 2 s after the script's last command (10 s without one).\n"
          "Exit codes: 0 done, 1 runtime failure, 2 bad command line.\n";
@@ -84,6 +88,22 @@ int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std
       if (!value(&options->assets)) return 2;
     } else if (arg == "--screenshot") {
       if (!value(&options->screenshot)) return 2;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
+    } else if (arg == "--debug") {
+      options->debug = true;
+    } else if (arg == "--window") {
+      std::string v;
+      if (!value(&v)) return 2;
+      int w = 0, h = 0;
+      char x = 0, extra = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 1 ||
+          h < 1 || w > 16384 || h > 16384) {
+        *message = "quorl: --window needs WIDTHxHEIGHT in pixels, like 540x960, not '" + v + "'\n" + Usage();
+        return 2;
+      }
+      options->windowWidth = w;
+      options->windowHeight = h;
     } else {
       *message = "quorl: unknown option '" + arg + "'\n" + Usage();
       return 2;
@@ -101,6 +121,7 @@ const char* ScriptKindName(ScriptCommand::Kind kind) {
     case ScriptCommand::Kind::KeyDown: return "key-down";
     case ScriptCommand::Kind::KeyUp: return "key-up";
     case ScriptCommand::Kind::Type: return "type";
+    case ScriptCommand::Kind::Resize: return "resize";
   }
   return "?";
 }
@@ -159,6 +180,12 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
     } else if (verb == "tap-ui") {
       c.kind = ScriptCommand::Kind::TapUi;
       if (!(ls >> c.text)) return fail("tap-ui needs an object name");
+    } else if (verb == "resize") {
+      c.kind = ScriptCommand::Kind::Resize;
+      int w = 0, h = 0;
+      if (!readInt(&w) || !readInt(&h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+        return fail("resize needs a width and a height in pixels");
+      c.position = {static_cast<float>(w), static_cast<float>(h)};
     } else if (verb == "key-down" || verb == "key-up") {
       c.kind = verb == "key-down" ? ScriptCommand::Kind::KeyDown : ScriptCommand::Kind::KeyUp;
       std::string k;
@@ -200,6 +227,12 @@ bool ScriptPlayer::Feed(std::string* error) {
       case ScriptCommand::Kind::KeyDown: Input::SetKey(c.key, true); break;
       case ScriptCommand::Kind::KeyUp: Input::SetKey(c.key, false); break;
       case ScriptCommand::Kind::Type: Input::TypeText(c.text); break;
+      case ScriptCommand::Kind::Resize: {
+        const int w = static_cast<int>(c.position.x), h = static_cast<int>(c.position.y);
+        if (resizer_) resizer_(w, h);
+        else Screen::SetSize(w, h);
+        break;
+      }
       default: {
         Vec2 p = c.position;
         if (c.kind != ScriptCommand::Kind::Tap) {
@@ -226,6 +259,8 @@ bool ScriptPlayer::Feed(std::string* error) {
   }
   return true;
 }
+
+void WindowBackend::Resize(int width, int height) { Screen::SetSize(width, height); }
 
 void SetWindowFactory(WindowFactory factory) { g_windowFactory = std::move(factory); }
 
@@ -281,6 +316,7 @@ void ResetEngine() {
 }
 
 void InitServices(const AppOptions& options) {
+  Log::SetConsoleLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
   Folders::SetUserDataFolder(options.dataDir);
   Folders::SetAssetRoot(options.assets);
   Prefs::Open(Folders::UserDataFolder());
@@ -312,7 +348,8 @@ int RunApp(const AppOptions& options) {
     }
     for (const ScriptCommand& c : commands) {
       if (c.kind == ScriptCommand::Kind::Tap || c.kind == ScriptCommand::Kind::KeyDown ||
-          c.kind == ScriptCommand::Kind::KeyUp || c.kind == ScriptCommand::Kind::Type)
+          c.kind == ScriptCommand::Kind::KeyUp || c.kind == ScriptCommand::Kind::Type ||
+          c.kind == ScriptCommand::Kind::Resize)
         continue;
       if (!Resolvers().count(c.kind)) {
         Log::Error(options.script + ": script line " + std::to_string(c.line) + ": " + ScriptKindName(c.kind) +
@@ -323,6 +360,7 @@ int RunApp(const AppOptions& options) {
     }
   }
   ScriptPlayer player(std::move(commands));
+  if (options.headless && options.windowWidth > 0) Screen::SetSize(options.windowWidth, options.windowHeight);
 
   std::unique_ptr<WindowBackend> window;
   Time::UseFixedClock(options.headless);
@@ -338,6 +376,7 @@ int RunApp(const AppOptions& options) {
       return 1;
     }
   }
+  if (window) player.SetResizer([w = window.get()](int width, int height) { w->Resize(width, height); });
   if (SceneManager::sceneCountInBuildSettings() == 0 || !SceneManager::LoadSceneNow(0)) {
     Log::Error("the game scene could not be loaded");
     return 1;

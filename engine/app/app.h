@@ -34,6 +34,10 @@ struct AppOptions {
   std::string dataDir;
   std::string assets;
   std::string screenshot;
+  bool verbose = false;  // the info log on the console too
+  bool debug = false;    // debugging aids (rope length keys, FPS label, profiler overlay)
+  int windowWidth = 0;   // 0: the window back end's default size
+  int windowHeight = 0;
 };
 
 std::string Usage();
@@ -42,10 +46,10 @@ std::string Usage();
 int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std::string* message);
 
 struct ScriptCommand {
-  enum class Kind { Tap, TapPlug, TapSocket, TapUi, KeyDown, KeyUp, Type };
+  enum class Kind { Tap, TapPlug, TapSocket, TapUi, KeyDown, KeyUp, Type, Resize };
   double time = 0;
   Kind kind = Kind::Tap;
-  Vec2 position{};    // Tap
+  Vec2 position{};    // Tap; Resize: the new size in screen pixels
   int index = 0;      // TapPlug, TapSocket
   std::string text;   // TapUi name, Type text
   Key key = Key::W;   // KeyDown, KeyUp
@@ -68,12 +72,15 @@ class ScriptPlayer {
   bool Feed(std::string* error);
   bool finished() const { return next_ >= commands_.size() && !releasePending_; }
   double lastTime() const { return commands_.empty() ? 0.0 : commands_.back().time; }
+  // Where a resize goes (the window); without one, Screen takes the new size at once.
+  void SetResizer(std::function<void(int width, int height)> resizer) { resizer_ = std::move(resizer); }
 
  private:
   std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
   bool releasePending_ = false;
   Vec2 releaseAt_{};
+  std::function<void(int, int)> resizer_;
 };
 
 // The window back end (GLFW on the desktop, the browser's on the web).
@@ -83,6 +90,9 @@ class WindowBackend {
   virtual bool PollEvents() = 0;  // feeds Input; false once the window is closed
   virtual void Present() = 0;
   virtual bool Screenshot(const std::string& path, std::string* error) = 0;
+  // Asks for a new size in screen pixels; Screen follows when the window has it
+  // (the default sets Screen at once).
+  virtual void Resize(int width, int height);
 };
 using WindowFactory = std::function<std::unique_ptr<WindowBackend>(std::string* error)>;
 void SetWindowFactory(WindowFactory factory);

@@ -205,6 +205,14 @@ int GlfwWindow::framebufferWidth() const {
   return w;
 }
 
+void GlfwWindow::Resize(int width, int height) {
+  glfwSetWindowSize(impl_->window, width, height);
+  // Without a window manager (Xvfb) the size event may come late: read it back now.
+  int fw = 0, fh = 0;
+  glfwGetFramebufferSize(impl_->window, &fw, &fh);
+  if (fw > 0 && fh > 0) Screen::SetSize(fw, fh);
+}
+
 int GlfwWindow::framebufferHeight() const {
   int w = 0, h = 0;
   glfwGetFramebufferSize(impl_->window, &w, &h);
@@ -228,6 +236,7 @@ bool GlfwWindow::Screenshot(const std::string&, std::string* error) {
   if (error) *error = "no window";
   return false;
 }
+void GlfwWindow::Resize(int, int) {}
 int GlfwWindow::framebufferWidth() const { return 0; }
 int GlfwWindow::framebufferHeight() const { return 0; }
 void GlfwWindow::RequestClose() {}

@@ -39,6 +39,7 @@ class GlfwWindow final : public WindowBackend {
   bool PollEvents() override;  // false once the window was asked to close
   void Present() override;
   bool Screenshot(const std::string& path, std::string* error) override;
+  void Resize(int width, int height) override;
 
   int framebufferWidth() const;
   int framebufferHeight() const;

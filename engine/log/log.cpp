@@ -9,6 +9,7 @@ namespace engine {
 namespace {
 Log::Sink g_sink;
 bool g_console = true;
+LogLevel g_consoleLevel = LogLevel::Info;
 
 bool StderrIsTerminal() {
   static const bool tty = isatty(fileno(stderr)) != 0;
@@ -58,7 +59,7 @@ std::string Log::RenderForTerminal(std::string_view text) {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-  if (g_console) {
+  if (g_console && level >= g_consoleLevel) {
     const char* prefix = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
     std::string shown = StderrIsTerminal() ? RenderForTerminal(text) : std::string(text);
     std::fprintf(stderr, "%s%s\n", prefix, shown.c_str());
@@ -77,6 +78,8 @@ Log::Sink Log::SetSink(Sink sink) {
 }
 
 void Log::SetConsoleEnabled(bool enabled) { g_console = enabled; }
+void Log::SetConsoleLevel(LogLevel least) { g_consoleLevel = least; }
+LogLevel Log::consoleLevel() { return g_consoleLevel; }
 
 LogCapture::LogCapture(bool silenceConsole) : silenced_(silenceConsole && g_console) {
   previous_ = Log::SetSink([this](const LogLine& l) {

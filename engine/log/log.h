@@ -28,6 +28,10 @@ using Sink = std::function<void(const LogLine&)>;
 Sink SetSink(Sink sink);
 // Silences the console (tests, benchmarks); lines still reach the sink.
 void SetConsoleEnabled(bool enabled);
+// The least level the console shows (the game starts at Warning; --verbose shows Info).
+// The sink gets every line whatever the level.
+void SetConsoleLevel(LogLevel least);
+LogLevel consoleLevel();
 
 // Renders colour tags for a terminal (ANSI 24-bit colours) or strips nothing when plain.
 std::string RenderForTerminal(std::string_view text);

@@ -2,6 +2,7 @@
 // and the free sequence that waits for a rope to be reeled in.
 #include <gtest/gtest.h>
 
+#include "persist/game_settings.h"
 #include "check/rope_length_controller.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
@@ -71,7 +72,22 @@ TEST_F(LengthTest, ResetRestoresTheLengthFromTheStartNotFromTheCall) {
   EXPECT_NEAR(RestLength(), start, 0.07f);
 }
 
-TEST_F(LengthTest, HeldKeysShortenAndLengthenWithinThePool) {
+TEST_F(LengthTest, HeldKeysDoNothingWithoutDebugging) {
+  const float start = RestLength();
+  engine::Input::SetKey(engine::Key::W, true);
+  RunSeconds(0.5);
+  engine::Input::SetKey(engine::Key::W, false);
+  engine::Input::SetKey(engine::Key::S, true);
+  RunSeconds(0.25);
+  engine::Input::SetKey(engine::Key::S, false);
+  EXPECT_NEAR(RestLength(), start, 1e-4f);
+}
+
+TEST_F(LengthTest, HeldKeysShortenAndLengthenWithinThePoolWhileDebugging) {
+  TaviDebug::SetCommandLineDebug(true);
+  struct Off {
+    ~Off() { TaviDebug::SetCommandLineDebug(false); }
+  } off;
   const float start = RestLength();
   engine::Input::SetKey(engine::Key::S, true);
   RunSeconds(0.25);

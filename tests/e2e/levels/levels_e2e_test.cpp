@@ -21,7 +21,7 @@ class LevelRun : public quorl::test::QuorlRunTest {
  protected:
   void StoreLevel(int level) { Store("QL_CURRENTLEVEL", level); }
   RunResult Play(const std::string& script, const std::string& assets = Assets()) {
-    return RunQuorl("--headless --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" + script + "'");
+    return RunQuorl("--headless --verbose --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" + script + "'");
   }
 };
 
@@ -80,7 +80,7 @@ TEST_F(LevelRun, ADamagedLevelIsRefusedAndTheLevelBelowIsPlayed) {
     SCOPED_TRACE(c.reason);
     std::ofstream(assets + "/Game/Resources/Levels/Level3.json") << c.text;
     StoreLevel(3);
-    RunResult r = RunQuorl("--headless --frames 90 --data-dir '" + dataDir + "' --assets '" + assets + "'");
+    RunResult r = RunQuorl("--headless --verbose --frames 90 --data-dir '" + dataDir + "' --assets '" + assets + "'");
     EXPECT_EQ(r.code, 0) << r.Joined();
     EXPECT_TRUE(r.HasSubstring("Level 3 refused: ")) << r.Joined();
     EXPECT_TRUE(r.HasSubstring(c.reason)) << r.Joined();

@@ -17,7 +17,7 @@ class LevelLoop : public quorl::test::QuorlRunTest {
  protected:
   // Paths are this test's own folders; they are quoted for the shell.
   RunLog Play(const std::string& script, int frames = -1) {
-    std::string args = "--headless --data-dir '" + dataDir + "' --script '" + Script(script) + "'";
+    std::string args = "--headless --verbose --data-dir '" + dataDir + "' --script '" + Script(script) + "'";
     if (frames >= 0) args += " --frames " + std::to_string(frames);
     return RunQuorl(args);
   }

@@ -6,6 +6,7 @@
 
 #include "engine/app/app.h"
 #include "engine/input/input.h"
+#include "engine/time/time.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
@@ -22,9 +23,13 @@ TEST(CommandLine, EveryOptionIsRead) {
   AppOptions o;
   std::string message;
   EXPECT_EQ(Parse({"--headless", "--frames", "120", "--script", "s.txt", "--data-dir", "d", "--assets", "a",
-                   "--screenshot", "shot.png"},
+                   "--screenshot", "shot.png", "--verbose", "--debug", "--window", "443x960"},
                   &o, &message),
             -1);
+  EXPECT_TRUE(o.verbose);
+  EXPECT_TRUE(o.debug);
+  EXPECT_EQ(o.windowWidth, 443);
+  EXPECT_EQ(o.windowHeight, 960);
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 120);
   EXPECT_EQ(o.script, "s.txt");
@@ -34,6 +39,9 @@ TEST(CommandLine, EveryOptionIsRead) {
 
   EXPECT_EQ(Parse({}, &o, &message), -1);
   EXPECT_FALSE(o.headless);
+  EXPECT_FALSE(o.verbose);
+  EXPECT_FALSE(o.debug);
+  EXPECT_EQ(o.windowWidth, 0);
   EXPECT_EQ(o.frames, -1);
   EXPECT_EQ(Parse({"--frames", "0"}, &o, &message), -1);
   EXPECT_EQ(o.frames, 0);
@@ -60,6 +68,11 @@ TEST(CommandLine, HelpAndBadOptionsGiveTheirExitCodes) {
       {{"--data-dir"}, 2, "--data-dir needs a value"},
       {{"--assets"}, 2, "--assets needs a value"},
       {{"--screenshot"}, 2, "--screenshot needs a value"},
+      {{"--window"}, 2, "--window needs a value"},
+      {{"--window", "540"}, 2, "--window needs WIDTHxHEIGHT in pixels, like 540x960, not '540'"},
+      {{"--window", "540x960x2"}, 2, "not '540x960x2'"},
+      {{"--window", "0x960"}, 2, "not '0x960'"},
+      {{"--window", "ax960"}, 2, "not 'ax960'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -69,7 +82,8 @@ TEST(CommandLine, HelpAndBadOptionsGiveTheirExitCodes) {
     EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
     EXPECT_NE(message.find(Usage()), std::string::npos) << message;  // the usage comes with it
   }
-  for (const char* option : {"--headless", "--frames", "--script", "--data-dir", "--assets", "--screenshot", "--help"})
+  for (const char* option : {"--headless", "--frames", "--script", "--data-dir", "--assets", "--screenshot", "--window",
+                             "--verbose", "--debug", "--help"})
     EXPECT_NE(Usage().find(option), std::string::npos) << option;
 }
 
@@ -85,11 +99,12 @@ TEST(Script, EveryCommandParses) {
       "at 1.25 tap-ui Canvas/PlayButton\n"
       "at 2 key-down W\n"
       "at 2 key-up space\n"
-      "at 3 type Anna Lee\n";
+      "at 3 type Anna Lee\n"
+      "at 4 resize 300 1000\n";
   std::vector<ScriptCommand> c;
   std::string error;
   ASSERT_TRUE(ParseScript(text, &c, &error)) << error;
-  ASSERT_EQ(c.size(), 7u);
+  ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Tap);
   EXPECT_EQ(c[0].time, 0.5);
   EXPECT_EQ(c[0].position, (Vec2{100, 200.5f}));
@@ -109,6 +124,8 @@ TEST(Script, EveryCommandParses) {
   EXPECT_EQ(c[6].kind, ScriptCommand::Kind::Type);
   EXPECT_EQ(c[6].text, "Anna Lee");
   EXPECT_EQ(c[6].line, 9);
+  EXPECT_EQ(c[7].kind, ScriptCommand::Kind::Resize);
+  EXPECT_EQ(c[7].position, (Vec2{300, 1000}));
 
   ASSERT_TRUE(ParseScript("", &c, &error));
   EXPECT_TRUE(c.empty());
@@ -151,6 +168,9 @@ TEST(Script, ErrorsNameTheLine) {
       {"at 1 key-down Q", "script line 1: key-down needs a key name"},
       {"at 1 key-up", "script line 1: key-up needs a key name"},
       {"at 1 key-down W extra", "script line 1: unexpected 'extra'"},
+      {"at 1 resize 300", "script line 1: resize needs a width and a height in pixels"},
+      {"at 1 resize 0 100", "script line 1: resize needs a width and a height in pixels"},
+      {"at 1 resize 300 1000 2", "script line 1: unexpected '2'"},
       {"at 2 tap 1 2\n\nat 1 tap 1 2", "script line 3: times must not go backwards"},
   };
   for (const Case& c : cases) {
@@ -232,6 +252,24 @@ TEST_F(ScriptPlayerTest, ResolverAimsTheTap) {
   for (int i = 0; i < 6 && io.error.empty(); ++i) RunOneFrame(engine::test::kFrame, &io);
   EXPECT_EQ(io.error, "script line 2: no socket 9");
   SetScriptResolver(ScriptCommand::Kind::TapSocket, nullptr);
+}
+
+TEST_F(ScriptPlayerTest, ResizeGoesToTheWindowOrElseToTheScreen) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(ParseScript("at 0 resize 300 1000\nat 0.1 resize 960 540", &commands, &error));
+  ScriptPlayer player(commands);
+  FrameIo io;
+  io.script = &player;
+  RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(Screen::width(), 300);
+  EXPECT_EQ(Screen::height(), 1000);
+  std::vector<std::pair<int, int>> asked;
+  player.SetResizer([&](int w, int h) { asked.push_back({w, h}); });
+  for (int i = 0; i < 8; ++i) RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{960, 540}}));
+  EXPECT_EQ(Screen::width(), 300) << "the window reports its size itself";
+  Screen::SetSize(540, 960);
 }
 
 }  // namespace
