@@ -1,0 +1,74 @@
+// Components: the parts of a scene object that get the lifecycle hooks and run frame tasks.
+//
+// Lifecycle (one clear order, see also engine/app/app.h for the frame order):
+//  - Awake once, when the object first becomes live (active and all parents active);
+//    each Awake is followed by that component's OnEnable when it is enabled.
+//  - OnEnable each time it becomes live and enabled; OnDisable when it stops being so.
+//  - Start once, before its first Update (and before the first fixed step).
+//  - OnDestroy on destruction, for components that woke.
+//  - Deactivating an object stops every frame task of its components (and of the
+//    components below it); disabling a single component does not.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/reflect/reflect.h"
+#include "engine/tasks/task.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+// The scene runtime's own bookkeeping (engine/core/scene_internals.h).
+struct SceneInternals;
+
+// A component lists Component (or a class derived from it) as its first base: the
+// type descriptions reach fields through that base.
+class Component : public Object {
+ public:
+  static const TypeInfo& StaticType();
+  virtual const TypeInfo& type() const { return StaticType(); }
+  static void Describe(TypeBuilder<Component>&) {}
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool isActiveAndEnabled() const;  // live object and enabled
+
+  // Lifecycle hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  // Frame tasks: the first step runs before StartTask returns. A task can only
+  // start on a component whose object is live; otherwise it is refused (empty handle).
+  TaskHandle StartTask(Task task);
+  void StopTask(TaskHandle& handle);
+  void StopAllTasks();
+
+  template <class T>
+  T* GetComponent() const;  // defined in game_object.h
+
+ private:
+  friend class GameObject;
+  friend struct SceneInternals;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+  bool started_ = false;
+  bool startPending_ = false;
+  uint32_t stopAllCount_ = 0;  // lets StartTask see a StopAllTasks made by a task's first step
+  std::vector<TaskHandle> tasks_;
+};
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#include "engine/core/game_object.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_internals.h"
+
+namespace engine {
+
+GameObject::GameObject(std::string name_) : name(std::move(name_)) {
+  auto t = std::make_unique<Transform>();
+  t->gameObject_ = this;
+  transform_ = t.get();
+  components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() {
+  // Children first; their transforms point at ours.
+  std::vector<Transform*> children;
+  children.swap(transform_->children_);
+  for (Transform* c : children) {
+    c->parent_ = nullptr;
+    delete c->gameObject();
+  }
+  for (auto& c : components_) c->StopAllTasks();
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  SceneInternals::Propagate(this);
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+  Component* c = component.get();
+  c->gameObject_ = this;
+  components_.push_back(std::move(component));
+  SceneInternals::Get().behaviours.push_back(c->id());
+  if (live_) SceneInternals::Activate(c);
+  return c;
+}
+
+Component* GameObject::GetComponentOfType(const TypeInfo& type) const {
+  for (const auto& c : components_)
+    if (c->type().IsA(type)) return c.get();
+  return nullptr;
+}
+
+GameObject* GameObject::Find(std::string_view name_) {
+  for (GameObject* r : SceneInternals::Get().roots)
+    if (GameObject* f = SceneInternals::FindLive(r, name_)) return f;
+  return nullptr;
+}
+
+GameObject* CreateGameObject(const std::string& name, Transform* parent) {
+  auto* go = new GameObject(name);
+  SceneInternals::Attach(go, parent);
+  auto& s = SceneInternals::Get();
+  if (s.suspendActivation > 0) s.batchMade.push_back(go->id());
+  else SceneInternals::Propagate(go);
+  return go;
+}
+
+const std::vector<GameObject*>& RootObjects() { return SceneInternals::Get().roots; }
+
+// ---- hierarchy steps shared by the scene runtime ----
+
+void SceneInternals::Attach(GameObject* go, Transform* parent) {
+  Transform* t = go->transform_;
+  t->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(t);
+    go->dontDestroyOnLoad_ = false;  // only roots survive scene loads
+  } else {
+    Get().roots.push_back(go);
+  }
+}
+
+void SceneInternals::Detach(GameObject* go) {
+  Transform* t = go->transform_;
+  if (t->parent_) {
+    auto& siblings = t->parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
+    t->parent_ = nullptr;
+  } else {
+    auto& roots = Get().roots;
+    roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+  }
+}
+
+GameObject* SceneInternals::FindLive(GameObject* go, std::string_view name) {
+  if (!go->live_) return nullptr;
+  if (go->name == name) return go;
+  for (Transform* c : go->transform_->children_)
+    if (GameObject* f = FindLive(c->gameObject(), name)) return f;
+  return nullptr;
+}
+
+}  // namespace engine

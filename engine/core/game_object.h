@@ -1,0 +1,103 @@
+// GameObject: a named scene object with an active flag, a transform and components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+class GameObject final : public Object {
+ public:
+  explicit GameObject(std::string name = "GameObject");
+  ~GameObject() override;
+
+  std::string name;
+  int layer = 0;
+
+  Transform* transform() const { return transform_; }
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return live_; }
+  void SetActive(bool active);
+
+  template <class T>
+  T* AddComponent() {
+    return static_cast<T*>(AddComponent(std::unique_ptr<Component>(new T())));
+  }
+  Component* AddComponent(std::unique_ptr<Component> component);
+  // The first component of type T (or derived), or null. Works for interfaces too.
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // This object first, then its children depth-first; inactive ones only when asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  Component* GetComponentOfType(const TypeInfo& type) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Roots only: survive scene loads.
+  bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
+
+  // A live object by name (first in scene order), or null.
+  static GameObject* Find(std::string_view name);
+
+ private:
+  friend class Component;
+  friend class Transform;
+  friend struct SceneInternals;
+  std::vector<std::unique_ptr<Component>> components_;
+  Transform* transform_ = nullptr;
+  bool activeSelf_ = true;
+  bool live_ = false;
+  bool dontDestroyOnLoad_ = false;
+  bool destroying_ = false;
+};
+
+// Makes a root object in the scene (live at once when active).
+GameObject* CreateGameObject(const std::string& name, Transform* parent = nullptr);
+
+// Every root object in scene order.
+const std::vector<GameObject*>& RootObjects();
+
+// ---- template bodies ----
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !live_) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (Transform* c : transform_->children_)
+    if (T* t = c->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !live_) return out;
+  for (T* t : GetComponents<T>()) out.push_back(t);
+  for (Transform* c : transform_->children_)
+    for (T* t : c->gameObject()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#include "engine/core/scene_manager.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_internals.h"
+#include "engine/log/log.h"
+
+namespace engine {
+
+void DontDestroyOnLoad(GameObject* object) {
+  if (object && !object->transform()->parent()) SceneInternals::MarkSurvivor(object);
+}
+
+void SceneManager::SetBuildScene(int index, const std::string& name, SceneBuilder builder) {
+  auto& scenes = SceneInternals::Get().scenes;
+  if (index < 0) return;
+  if (static_cast<size_t>(index) >= scenes.size()) scenes.resize(static_cast<size_t>(index) + 1);
+  scenes[static_cast<size_t>(index)] = {name, std::move(builder)};
+}
+
+int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(SceneInternals::Get().scenes.size()); }
+
+void SceneManager::LoadScene(int buildIndex) { SceneInternals::Get().requestedScene = buildIndex; }
+
+int SceneManager::activeSceneIndex() { return SceneInternals::Get().activeScene; }
+
+const std::string& SceneManager::activeSceneName() {
+  static const std::string none;
+  auto& s = SceneInternals::Get();
+  return s.activeScene >= 0 ? s.scenes[static_cast<size_t>(s.activeScene)].name : none;
+}
+
+bool SceneManager::LoadSceneNow(int buildIndex, std::string* error) {
+  auto& s = SceneInternals::Get();
+  if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= s.scenes.size() ||
+      !s.scenes[static_cast<size_t>(buildIndex)].builder) {
+    std::string msg = "no scene with build index " + std::to_string(buildIndex);
+    Log::Error(msg);
+    if (error) *error = msg;
+    return false;
+  }
+  std::vector<GameObject*> old = s.roots;
+  for (GameObject* r : old)
+    if (!r->dontDestroyOnLoad()) DestroyImmediate(r);
+  std::vector<GameObject*> survivors = s.roots;
+  std::string err;
+  bool ok;
+  {
+    // Every live component wakes in scene order when the batch ends; Starts come
+    // before the first Update.
+    CreationBatch batch;
+    ok = s.scenes[static_cast<size_t>(buildIndex)].builder(&err);
+    if (!ok) {
+      std::vector<GameObject*> fresh;
+      for (GameObject* r : s.roots)
+        if (std::find(survivors.begin(), survivors.end(), r) == survivors.end()) fresh.push_back(r);
+      for (GameObject* r : fresh) DestroyImmediate(r);
+    }
+  }
+  if (!ok) {
+    Log::Error("scene " + s.scenes[static_cast<size_t>(buildIndex)].name + " failed to load: " + err);
+    if (error) *error = err;
+    return false;
+  }
+  s.activeScene = buildIndex;
+  return true;
+}
+
+}  // namespace engine

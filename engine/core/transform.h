@@ -1,0 +1,58 @@
+// Transform: local position, rotation and scale, the parent and the ordered children.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Transform final : public Component {
+  QUORL_COMPONENT(Transform, Component)
+ public:
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; ++changes_; }
+  void setLocalRotation(Quat q) { localRotation_ = q; ++changes_; }
+  void setLocalScale(Vec3 s) { localScale_ = s; ++changes_; }
+  // Grows with every change of any transform, so caches of world positions (the 2D
+  // physics hash) know when to look again.
+  static uint64_t changeCount() { return changes_; }
+
+  Vec3 position() const;
+  void setPosition(Vec3 world);
+  Quat rotation() const;
+  void setRotation(Quat world);
+  Vec3 lossyScale() const;
+  Mat4 localToWorldMatrix() const;
+  Mat4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
+  Vec3 TransformPoint(Vec3 local) const { return localToWorldMatrix().MultiplyPoint(local); }
+  Vec3 InverseTransformPoint(Vec3 world) const { return worldToLocalMatrix().MultiplyPoint(world); }
+
+  Transform* parent() const { return parent_; }
+  // Reparents; keeps the world position, rotation and scale when worldPositionStays.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  // A direct child by name, or a path of names ("Panel/Button").
+  Transform* Find(std::string_view path) const;
+  Transform* root();
+
+ private:
+  friend class GameObject;
+  friend struct SceneInternals;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  static inline uint64_t changes_ = 0;
+};
+
+}  // namespace engine
