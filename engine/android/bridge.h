@@ -34,6 +34,9 @@ struct BridgeCall {
 };
 
 namespace Android {
+// The engine's player class on the phone; its static "currentActivity" is the running activity.
+inline constexpr const char* kPlayerClass = "com.quorl.engine.QuorlPlayer";
+
 JavaObject FindClass(std::string_view className);
 JavaValue GetStatic(JavaObject javaClass, std::string_view field);
 JavaValue Call(JavaObject target, std::string_view method, std::vector<JavaValue> args = {});
