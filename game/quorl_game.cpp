@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/android/bridge.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/animator.h"
@@ -15,6 +14,7 @@
 #include "game/rope_manager.h"
 #include "levels/levels_manager.h"
 #include "menus/menu_main.h"
+#include "menus/vibration.h"
 #include "menus/menu_well_done.h"
 #include "persist/kel_game_utilities.h"
 
@@ -124,7 +124,7 @@ void QuorlGame::IsFree(Rope* rod) {
   const int total = RopeCount();
   engine::Log::Info("@LOG IsFree: " + std::to_string(_totalFree) + "/" + std::to_string(total));
   rod->SetFree([this] { ++_totalFreeDone; });
-  engine::Handheld::Vibrate();
+  VibrationMaster::Vibrate();  // follows the player's vibration switch
   if (_totalFree == total) {
     engine::Log::Info("s");
     StopTask(_corou);

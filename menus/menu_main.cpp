@@ -5,6 +5,7 @@
 
 #include "engine/log/log.h"
 #include "game/quorl_game.h"
+#include "menus/menu_settings.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {
@@ -91,9 +92,10 @@ void MenuMain::SlidePanels(MenuState to) {
 
 void MenuMain::OpenChallenge() {}
 
-// The settings, theme and editor menus come with a later part of the game; until
-// then their buttons say so in the log and leave the main menu as it is.
-void MenuMain::OpenSettings() { engine::Log::Info("OpenSettings: the settings menu is not in this build yet"); }
+void MenuMain::OpenSettings() {
+  // The settings open over the main menu, which stays open underneath.
+  if (MenuSettings* settings = MenuSettings::instance()) settings->Open();
+}
 
 void MenuMain::OpenTheme() { engine::Log::Info("OpenTheme: the theme menu is not in this build yet"); }
 

@@ -11,6 +11,7 @@
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
+#include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/physics/physics3d.h"
 #include "engine/render/camera.h"
@@ -24,6 +25,8 @@
 #include "game/rod_plugger.h"
 #include "game/rope.h"
 #include "game/rope_manager.h"
+#include "menus/vibration.h"
+#include "tests/engine/io/temp_folder.h"
 
 namespace quorl::test {
 
@@ -45,6 +48,9 @@ class BoardTest : public ::testing::Test {
     engine::Time::UseFixedClock(true);
     engine::ResetEngine();
     previousPrefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
+    // Record files (the vibration setting a freed rope reads) go to this test's own folder.
+    engine::Folders::SetUserDataFolder(data_.path());
+    Serializable<VibrationSettingsDatabase::VibrationSettingData>::ResetInstance();
     savedW_ = engine::Screen::width();
     savedH_ = engine::Screen::height();
     engine::Screen::SetSize(540, 960);
@@ -53,6 +59,7 @@ class BoardTest : public ::testing::Test {
   void TearDown() override {
     engine::ResetEngine();
     engine::Prefs::Install(std::move(previousPrefs_));
+    Serializable<VibrationSettingsDatabase::VibrationSettingData>::ResetInstance();
     engine::Screen::SetSize(savedW_, savedH_);
   }
 
@@ -170,6 +177,7 @@ class BoardTest : public ::testing::Test {
 
  private:
   std::unique_ptr<engine::PrefStore> previousPrefs_;
+  engine::test::TempFolder data_;
   int savedW_ = 0, savedH_ = 0;
 };
 

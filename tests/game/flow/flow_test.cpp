@@ -7,6 +7,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "menus/menu_well_done.h"
+#include "menus/vibration.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/game/board_fixture.h"
 
@@ -28,6 +29,7 @@ class FlowTest : public BoardTest {
 
 TEST_F(FlowTest, FreedRopesAreCountedLoggedAndTakenOffTheBoard) {
   engine::LogCapture log;
+  VibrationMaster::setIsVibrate(true);
   engine::Android::ClearRecordedCalls();
   game->IsFree(rope(1));
   EXPECT_TRUE(log.Contains("@LOG IsFree: 1/3"));
@@ -40,9 +42,17 @@ TEST_F(FlowTest, FreedRopesAreCountedLoggedAndTakenOffTheBoard) {
   EXPECT_EQ(rope(1)->curPlugPlace, socket(1)) << "the rope still names its socket";
   EXPECT_EQ(game->totalFreeDone(), 1);
   EXPECT_FALSE(log.Contains("s"));
-  int vibrations = 0;
-  for (const auto& call : engine::Android::RecordedCalls()) vibrations += call.op == engine::BridgeOp::Vibrate;
-  EXPECT_EQ(vibrations, 1);
+}
+
+TEST_F(FlowTest, AFreedRopeVibratesOnlyWhileThePlayersVibrationSwitchIsOn) {
+  for (bool on : {true, false}) {
+    VibrationMaster::setIsVibrate(on);
+    engine::Android::ClearRecordedCalls();
+    game->IsFree(rope(on ? 0 : 1));
+    int vibrations = 0;
+    for (const auto& call : engine::Android::RecordedCalls()) vibrations += call.op == engine::BridgeOp::Vibrate;
+    EXPECT_EQ(vibrations, on ? 1 : 0) << (on ? "on" : "off");
+  }
 }
 
 // The menu opens one second after the last free sequence has ended, not before.

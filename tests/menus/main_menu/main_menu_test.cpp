@@ -175,14 +175,13 @@ TEST_F(MainMenuTest, ButtonsOfMenusNotYetBuiltSaySoAndChangeNothing) {
   QuorlGame::instance()->LoadNextLevel();
   RunFrames(40);
   log_.Clear();
-  for (const char* button : {"ChallengeButton", "SettingsButton", "ThemeButton", "EditorButton"}) Tap(button);
+  for (const char* button : {"ChallengeButton", "ThemeButton", "EditorButton"}) Tap(button);
   RunFrames(40);
   EXPECT_TRUE(menu()->isOpened());
   EXPECT_TRUE(bgObject()->activeSelf());
   EXPECT_EQ(PositionOf("Top"), (Vec2{0, -200}));
   EXPECT_EQ(Find<MenuComponent>("Bottom")->curMenuState(), MenuState::open);
-  EXPECT_EQ(log_.lines().size(), 3u) << "one line each for settings, theme and editor; none for the challenge";
-  EXPECT_TRUE(log_.ContainsSubstring("OpenSettings"));
+  EXPECT_EQ(log_.lines().size(), 2u) << "one line each for theme and editor; none for the challenge";
   EXPECT_TRUE(log_.ContainsSubstring("OpenTheme"));
   EXPECT_TRUE(log_.ContainsSubstring("OpenEditor"));
 }

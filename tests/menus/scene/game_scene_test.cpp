@@ -51,7 +51,9 @@ TEST_F(GameSceneTest, TheNamedButtonsCallTheirMenusOperations) {
   } cases[] = {{"PlayButton", "MenuMain.PlayGame"},         {"SettingsButton", "MenuMain.OpenSettings"},
                {"ThemeButton", "MenuMain.OpenTheme"},       {"ChallengeButton", "MenuMain.OpenChallenge"},
                {"EditorButton", "MenuMain.OpenEditor"},     {"ResetButton", "MenuMain.ResetGame"},
-               {"RewardButton", "MenuWellDone.GetReward"}, {"X3RewardButton", "MenuWellDone.GetX3Reward"}};
+               {"RewardButton", "MenuWellDone.GetReward"}, {"X3RewardButton", "MenuWellDone.GetX3Reward"},
+               {"VibrationSwitch", "MenuSettings.ToggleVibration"}, {"AudioSwitch", "MenuSettings.ToggleAudio"},
+               {"SettingsCloseButton", "MenuSettings.Close"}};
   for (const auto& c : cases) {
     engine::Button* button = Find<engine::Button>(c.button);
     ASSERT_TRUE(button) << c.button;
@@ -60,8 +62,9 @@ TEST_F(GameSceneTest, TheNamedButtonsCallTheirMenusOperations) {
     EXPECT_EQ(binding.method, c.method) << c.button;
     ASSERT_TRUE(binding.target) << c.button;
     const std::string type = std::string(c.method).substr(0, std::string(c.method).find('.'));
-    const engine::Component* menu = type == "MenuMain" ? static_cast<engine::Component*>(binding.target->GetComponent<MenuMain>())
-                                                       : binding.target->GetComponent<MenuWellDone>();
+    const engine::Component* menu = nullptr;
+    for (const auto& component : binding.target->components())
+      if (component->type().name == type) menu = component.get();
     ASSERT_TRUE(menu) << c.button << " points at an object without " << type;
     EXPECT_TRUE(menu->type().FindMethod(binding.method.substr(type.size() + 1))) << c.method;
   }
@@ -101,8 +104,15 @@ TEST_F(GameSceneTest, OpenedPanelsFitThePortraitScreenWithTouchSizedButtons) {
     EXPECT_LE(r.x + r.width, screen.width) << name;
     EXPECT_LE(r.y + r.height, screen.height) << name;
   }
+  // Menus open one at a time over each other: buttons are apart within each menu.
+  auto menuOf = [this](const engine::Button* button) {
+    const engine::Transform* t = button->transform();
+    while (t->parent() && t->parent() != canvas->transform()) t = t->parent();
+    return t;
+  };
   for (size_t i = 0; i < buttons.size(); ++i)
     for (size_t j = i + 1; j < buttons.size(); ++j) {
+      if (menuOf(buttons[i]) != menuOf(buttons[j])) continue;
       const engine::Rect a = buttons[i]->GetComponent<engine::RectTransform>()->rect();
       const engine::Rect b = buttons[j]->GetComponent<engine::RectTransform>()->rect();
       const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
