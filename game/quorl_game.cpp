@@ -1,5 +1,6 @@
 #include "game/quorl_game.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/log/log.h"
@@ -179,8 +180,8 @@ void QuorlGame::ResetOriginRopes() {
 int QuorlGame::ClipIndexForPlugs(int level) { return (level < 15 ? level : level % 15) / 5; }
 
 int QuorlGame::ClipIndexForPrefabs(int level) {
-  const int k = level != 0 ? level + 1 : 0;
-  return (k < 15 ? k : k % 15) / 5;
+  const int64_t k = level != 0 ? static_cast<int64_t>(level) + 1 : 0;  // the last level number has a successor too
+  return static_cast<int>((k < 15 ? k : k % 15) / 5);
 }
 
 void QuorlGame::ClipSystemForPlugs() {

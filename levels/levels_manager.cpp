@@ -1,5 +1,6 @@
 #include "levels/levels_manager.h"
 
+#include <cmath>
 #include <set>
 
 #include "engine/io/files.h"
@@ -26,6 +27,32 @@ namespace {
 std::string LevelName(int level) { return "level " + std::to_string(level); }
 
 // How many particles a rope made from this template starts with.
+// Level texts are tens of kilobytes; one far larger is damaged, and parsing it would
+// freeze the first frame and take memory many times its size.
+constexpr size_t kMaxLevelTextBytes = 4u << 20;
+// The board spans a few units around the origin and saved ropes lie still: anything
+// beyond these is not a board a player can see, however finite.
+constexpr float kBoardReach = 20.0f;
+constexpr float kMaxParticleSpeed = 50.0f;
+
+// The index of the first vector with a component outside [-limit, limit] (NaN included), or -1.
+int FirstBeyond(const std::vector<engine::Vec3>& values, float limit) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const engine::Vec3& v = values[i];
+    if (!(std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int FirstBeyond(const std::vector<engine::Quat>& values, float limit) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const engine::Quat& q = values[i];
+    if (!(std::fabs(q.x) <= limit && std::fabs(q.y) <= limit && std::fabs(q.z) <= limit && std::fabs(q.w) <= limit))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int TemplateParticleCount(engine::GameObject* ropeTemplate) {
   if (!ropeTemplate) return -1;
   auto* rope = ropeTemplate->GetComponent<Rope>();
@@ -45,7 +72,7 @@ int LevelsManager::maxLevel() {
 }
 
 std::optional<Level> LevelsManager::LoadSaveLevel(int level, std::string* error) {
-  engine::Log::Info("@LOG LevelsManager-LoadSaveLevel: " + std::to_string(level + 1) + "/" +
+  engine::Log::Info("@LOG LevelsManager-LoadSaveLevel: " + std::to_string(static_cast<int64_t>(level) + 1) + "/" +
                     std::to_string(maxLevel()));
   if (level >= maxLevel()) {
     *error = "it is beyond the last level (" + std::to_string(maxLevel()) + " levels)";
@@ -57,6 +84,11 @@ std::optional<Level> LevelsManager::LoadSaveLevel(int level, std::string* error)
   engine::ResourceText text = engine::Resources::LoadText(path);
   if (!text) {
     *error = "its text is missing (" + text.error + ")";
+    return std::nullopt;
+  }
+  if (text.text.size() > kMaxLevelTextBytes) {
+    *error = "its text is " + std::to_string(text.text.size()) + " bytes, more than a level can be (" +
+             std::to_string(kMaxLevelTextBytes) + ")";
     return std::nullopt;
   }
   engine::Log::Info("levelSaveJson: " + text.text);
@@ -100,6 +132,14 @@ std::string LevelsManager::CheckLevel(int level, Level* out) {
       return "rope " + std::to_string(i) + " has " + std::to_string(state.positions.size()) +
              " particle positions and " + std::to_string(state.velocities.size()) + " velocities for " +
              std::to_string(particles) + " particles";
+    if (int p = FirstBeyond(state.positions, kBoardReach); p >= 0)
+      return "rope " + std::to_string(i) + " has particle " + std::to_string(p) + " outside the board";
+    if (int p = FirstBeyond(state.velocities, kMaxParticleSpeed); p >= 0)
+      return "rope " + std::to_string(i) + " has particle " + std::to_string(p) + " moving faster than a rope can";
+    if (int p = FirstBeyond(state.angularVelocities, kMaxParticleSpeed); p >= 0)
+      return "rope " + std::to_string(i) + " has particle " + std::to_string(p) + " spinning faster than a rod can";
+    if (int p = FirstBeyond(state.orientations, 1.01f); p >= 0)  // unit quaternions, rounding allowed
+      return "rope " + std::to_string(i) + " has particle " + std::to_string(p) + " with a broken orientation";
     const bool oriented = roster->ropePref[i]->GetComponent<Rope>()->simRope->usesOrientedParticles();
     if (oriented && (static_cast<int>(state.orientations.size()) < particles ||
                      static_cast<int>(state.angularVelocities.size()) < particles))
@@ -110,7 +150,7 @@ std::string LevelsManager::CheckLevel(int level, Level* out) {
 }
 
 int LevelsManager::LoadLevel(int level) {
-  const int last = maxLevel() - 1;
+  const int last = maxLevel() <= 0 ? -1 : maxLevel() - 1;  // a negative count has no levels
   int candidate = level > last ? last : level;
   if (candidate < 0) candidate = 0;
   for (; candidate >= 0; --candidate) {

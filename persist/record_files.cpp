@@ -44,9 +44,10 @@ struct Report {
 };
 
 // "<path>.corrupt", or "<path>.corrupt.N" when earlier damaged copies are already kept.
+// No upper bound: every copy kept aside stays, however many there are.
 std::string FreeAsideName(const std::string& path) {
   std::string aside = path + ".corrupt";
-  for (int n = 1; engine::Files::Exists(aside) && n < 1000; ++n) aside = path + ".corrupt." + std::to_string(n);
+  for (long n = 1; engine::Files::Exists(aside); ++n) aside = path + ".corrupt." + std::to_string(n);
   return aside;
 }
 
@@ -109,6 +110,11 @@ bool SaveFile(const std::string& path, const std::string& json) {
   }
   engine::Log::Info(PathLine("Saved Path: ", engine::Color(0, 1, 0, 1), path));
   return true;
+}
+
+bool RefuseSave(const std::string& path, const std::string& why) {
+  engine::Log::Warning("could not save the record file " + path + ", the previous one is kept: " + why);
+  return false;
 }
 
 }  // namespace record_detail

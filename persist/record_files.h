@@ -75,6 +75,8 @@ using ParseRecord = std::function<bool(const std::string& text, std::string* err
 // defaults; a file that does not parse is set aside and gets the defaults; then logs.
 void OpenFile(const std::string& path, const std::string& defaultsJson, const ParseRecord& parse);
 bool SaveFile(const std::string& path, const std::string& json);
+// A record that cannot be written as JSON: warns, keeps the previous file, false.
+bool RefuseSave(const std::string& path, const std::string& why);
 }  // namespace record_detail
 
 class FileManager {
@@ -97,7 +99,9 @@ class FileManager {
   // failed; the previous file is then unchanged.
   template <class T>
   static bool Save(const T& file) {
-    return record_detail::SaveFile(Preferences::GetSaveFilePath<T>(), engine::ToJson(file));
+    std::string json, error;
+    if (!engine::ToJson(file, &json, &error)) return record_detail::RefuseSave(Preferences::GetSaveFilePath<T>(), error);
+    return record_detail::SaveFile(Preferences::GetSaveFilePath<T>(), json);
   }
 };
 

@@ -69,6 +69,13 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static void Write(const T& v, Json& out) { out = static_cast<float>(v); }
   static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
     if (in.is_number()) { v = static_cast<T>(in.get<float>()); return true; }
+    // The writer's texts for the values JSON numbers cannot hold.
+    if (in.is_string()) {
+      const std::string& s = in.get_ref<const std::string&>();
+      if (s == "NaN") { v = std::numeric_limits<T>::quiet_NaN(); return true; }
+      if (s == "Infinity") { v = std::numeric_limits<T>::infinity(); return true; }
+      if (s == "-Infinity") { v = -std::numeric_limits<T>::infinity(); return true; }
+    }
     return codec_detail::Fail(err, std::string("expected a number, found ") + codec_detail::KindName(in));
   }
 };
@@ -194,8 +201,11 @@ struct Codec<Ref<T>> {
 };
 
 // Compact JSON text with every float in the shortest form that reads back to the
-// same single-precision value (whole floats keep a ".0"; NaN and infinities are null).
+// same single-precision value (whole floats keep a ".0"; NaN and infinities are the texts
+// "NaN", "Infinity" and "-Infinity", which the float reader takes). Bytes of a text that
+// are not UTF-8 become U+FFFD; DumpJsonStrict refuses such a text instead.
 std::string DumpJson(const Json& value);
+bool DumpJsonStrict(const Json& value, std::string* out, std::string* error);
 
 template <class T>
 Json ToJsonValue(const T& value) {
@@ -207,6 +217,15 @@ Json ToJsonValue(const T& value) {
 template <class T>
 std::string ToJson(const T& value) {
   return DumpJson(ToJsonValue(value));
+}
+
+// Every JSON text the game reads comes through here. Text nested deeper than
+// kMaxJsonDepth is refused like text that does not parse (no file the game writes comes near).
+inline constexpr int kMaxJsonDepth = 200;
+// As ToJson, but false with *error set, and *out untouched, when a text is not UTF-8.
+template <class T>
+bool ToJson(const T& value, std::string* out, std::string* error) {
+  return DumpJsonStrict(ToJsonValue(value), out, error);
 }
 
 bool ParseJson(const std::string& text, Json* out, std::string* error);

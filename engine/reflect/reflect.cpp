@@ -107,7 +107,7 @@ void AppendShortestFloat(float f, std::string& out) {
   }
 }
 
-void DumpTo(const Json& j, std::string& out) {
+void DumpTo(const Json& j, std::string& out, Json::error_handler_t handler) {
   switch (j.type()) {
     case Json::value_t::object: {
       out += '{';
@@ -115,9 +115,9 @@ void DumpTo(const Json& j, std::string& out) {
       for (auto it = j.begin(); it != j.end(); ++it) {
         if (!first) out += ',';
         first = false;
-        out += Json(it.key()).dump();
+        out += Json(it.key()).dump(-1, ' ', false, handler);
         out += ':';
-        DumpTo(*it, out);
+        DumpTo(*it, out, handler);
       }
       out += '}';
       break;
@@ -126,7 +126,7 @@ void DumpTo(const Json& j, std::string& out) {
       out += '[';
       for (size_t i = 0; i < j.size(); ++i) {
         if (i) out += ',';
-        DumpTo(j[i], out);
+        DumpTo(j[i], out, handler);
       }
       out += ']';
       break;
@@ -134,25 +134,66 @@ void DumpTo(const Json& j, std::string& out) {
     case Json::value_t::number_float: {
       const float f = j.get<float>();
       if (!std::isfinite(f)) {
-        out += "null";
+        // JSON has no such numbers: written as the texts the float reader takes back.
+        out += std::isnan(f) ? "\"NaN\"" : f > 0 ? "\"Infinity\"" : "\"-Infinity\"";
         break;
       }
       AppendShortestFloat(f, out);
       break;
     }
     default:
-      out += j.dump();  // strings (escaped), integers, booleans, null
+      out += j.dump(-1, ' ', false, handler);  // strings (escaped), integers, booleans, null
   }
 }
 }  // namespace
 
 std::string DumpJson(const Json& value) {
   std::string out;
-  DumpTo(value, out);
+  DumpTo(value, out, Json::error_handler_t::replace);
   return out;
 }
 
+bool DumpJsonStrict(const Json& value, std::string* out, std::string* error) {
+  try {
+    std::string text;
+    DumpTo(value, text, Json::error_handler_t::strict);
+    *out = std::move(text);
+    return true;
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("a text is not UTF-8: ") + e.what();
+    return false;
+  }
+}
+
+namespace {
+// The deepest nesting of arrays and objects, found without building anything; counting
+// stops past `limit`. The JSON library recurses per level, so deep text must never reach it.
+int NestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > deepest && (deepest = depth) > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
 bool ParseJson(const std::string& text, Json* out, std::string* error) {
+  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+    if (error) *error = "not valid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return false;
+  }
   Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) {
     // Parse again with exceptions only to learn where it broke.

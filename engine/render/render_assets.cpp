@@ -136,9 +136,10 @@ std::shared_ptr<Material> RenderAssets::LoadMaterial(std::string_view resourceNa
     Fail(error, "material " + text.error);
     return nullptr;
   }
-  Json json = Json::parse(text.text, nullptr, false);
-  if (json.is_discarded()) {
-    Fail(error, "material \"" + std::string(resourceName) + "\" is not valid JSON");
+  Json json;
+  std::string parseError;
+  if (!ParseJson(text.text, &json, &parseError)) {
+    Fail(error, "material \"" + std::string(resourceName) + "\" is " + parseError);
     return nullptr;
   }
   auto material = MaterialFromJson(json, std::string(resourceName), error);

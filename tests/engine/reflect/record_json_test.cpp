@@ -237,6 +237,7 @@ TEST(RecordJson, BadTextGivesAnErrorAndLeavesTheRecordAsItWas) {
       {R"({"name":"new","count":"x"})", "field 'count'"},
       {R"({"single":{"f":5,"i":"x"}})", "field 'single': field 'i'"},
       {R"({"position":{"x":5,"y":"bad"}})", "field 'position'"},
+      {R"({"single":{"f":"Inf"}})", "field 'single': field 'f'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -247,6 +248,55 @@ TEST(RecordJson, BadTextGivesAnErrorAndLeavesTheRecordAsItWas) {
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
     EXPECT_EQ(ToJson(r), before);
   }
+}
+
+// Nesting is bounded before the JSON library sees the text: it recurses per level.
+TEST(RecordJson, TextNestedBeyondTheLimitIsRefusedAtAnyDepth) {
+  for (int depth : {kMaxJsonDepth + 1, 5000, 1000000}) {
+    SCOPED_TRACE(depth);
+    for (const auto& [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
+      std::string text = "{\"leaves\":";
+      for (int i = 0; i < depth; ++i) text += open == '{' ? "{\"a\":" : "[";
+      text += "1";
+      for (int i = 0; i < depth; ++i) text += close;
+      text += "}";
+      RjRecord r;
+      std::string error;
+      EXPECT_FALSE(FromJson(text, r, &error));
+      EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+    }
+  }
+  // Brackets inside texts are not nesting; the limit itself still parses.
+  RjRecord r;
+  std::string error;
+  EXPECT_TRUE(FromJson("{\"name\":\"" + std::string(1000, '[') + "\\\"\"}", r, &error)) << error;
+  EXPECT_EQ(r.name, std::string(1000, '[') + "\"");
+  std::string atLimit = "{\"extra\":" + std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']') + "}";
+  EXPECT_TRUE(FromJson(atLimit, r, &error)) << error;
+}
+
+TEST(RecordJson, NonFiniteFloatsAndBrokenTextStillWriteJsonThatReadsBack) {
+  RjRecord r;
+  r.single.f = std::numeric_limits<float>::quiet_NaN();
+  r.single.fs = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  r.name = "a\xff\xc3";
+  const std::string text = ToJson(r);
+  EXPECT_NE(text.find(R"("f":"NaN")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("fs":["Infinity","-Infinity"])"), std::string::npos) << text;
+  RjRecord back;
+  std::string error;
+  ASSERT_TRUE(FromJson(text, back, &error)) << error;
+  EXPECT_TRUE(std::isnan(back.single.f));
+  EXPECT_EQ(back.single.fs, r.single.fs);
+  EXPECT_EQ(back.name, "a\xef\xbf\xbd\xef\xbf\xbd") << "each broken byte became U+FFFD";
+
+  std::string strict = "untouched";
+  EXPECT_FALSE(ToJson(r, &strict, &error));
+  EXPECT_EQ(strict, "untouched");
+  EXPECT_NE(error.find("not UTF-8"), std::string::npos) << error;
+  r.name = "fine";
+  EXPECT_TRUE(ToJson(r, &strict, &error));
+  EXPECT_EQ(strict, ToJson(r));
 }
 
 TEST(RecordJson, DescriptionListsFieldsInOrderOnce) {

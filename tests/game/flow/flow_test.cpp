@@ -95,7 +95,7 @@ TEST_F(FlowTest, TheLevelNumberRunsToTwentyEightThenStartsAgain) {
 TEST_F(FlowTest, DecorationIndicesFollowTheLevel) {
   const struct {
     int level, plugs, prefabs;
-  } cases[] = {{0, 0, 0}, {3, 0, 0}, {4, 0, 1}, {9, 1, 2}, {14, 2, 0}, {15, 0, 0}, {24, 1, 2}, {29, 2, 0}};
+  } cases[] = {{0, 0, 0}, {3, 0, 0}, {4, 0, 1}, {9, 1, 2}, {14, 2, 0}, {15, 0, 0}, {24, 1, 2}, {29, 2, 0}, {2147483647, 1, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(QuorlGame::ClipIndexForPlugs(c.level), c.plugs) << "level " << c.level;
     EXPECT_EQ(QuorlGame::ClipIndexForPrefabs(c.level), c.prefabs) << "level " << c.level;

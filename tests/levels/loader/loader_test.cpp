@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/io/folders.h"
@@ -217,6 +218,17 @@ TEST_F(LoaderTest, DamagedLevelsAreRefusedAndALowerOneLoads) {
   Level tooMany = MakeLevel({0, 1, 2, 3});
   Level sameSocket = MakeLevel({4, 4});
   Level none = MakeLevel({});
+  Level farAway = MakeLevel({0, 1});
+  farAway._levelRod[1]._actorState.positions[3].y = 1e20f;
+  Level racing = MakeLevel({0});
+  racing._levelRod[0]._actorState.velocities[0].x = -1e6f;
+  Level infinite = MakeLevel({0});
+  std::string infiniteText = engine::ToJson(infinite);
+  const size_t x = infiniteText.find("\"x\":") + 4;
+  infiniteText.replace(x, infiniteText.find(',', x) - x, "1e300");  // a double no float holds
+  const std::string deep = "{\"_levelRod\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"_numberOfRope\":0}";
+  std::string huge = engine::ToJson(MakeLevel({1, 3}));
+  huge.insert(huge.size() - 1, ",\"pad\":\"" + std::string(5u << 20, ' ') + "\"");
   const struct {
     const char* name;
     std::string text;  // empty: no file at all
@@ -232,6 +244,11 @@ TEST_F(LoaderTest, DamagedLevelsAreRefusedAndALowerOneLoads) {
       {"more ropes than templates", engine::ToJson(tooMany), "only 3 rope templates"},
       {"one socket twice", engine::ToJson(sameSocket), "which another rope holds"},
       {"no ropes", engine::ToJson(none), "it has no ropes"},
+      {"finite but far away", engine::ToJson(farAway), "rope 1 has particle 3 outside the board"},
+      {"absurd speed", engine::ToJson(racing), "moving faster than a rope can"},
+      {"beyond a float", infiniteText, "number overflow"},
+      {"nested too deep", deep, "nested deeper than"},
+      {"far too large", huge, "more than a level can be"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,6 +268,25 @@ TEST_F(LoaderTest, DamagedLevelsAreRefusedAndALowerOneLoads) {
     EXPECT_EQ(SocketsOfRopes(), (std::vector<int>{1, 3}));
     EXPECT_EQ(KelGameUtilities::LevelCurrent(), 3);
     RunSeconds(2.1);  // the ropes of the previous load go
+  }
+}
+
+TEST_F(LoaderTest, ExtremeLevelCountsAndNumbersLoadNothingOrTheLastLevel) {
+  WriteLevel(0, MakeLevel({2}));
+  WriteLevel(9, MakeLevel({5}));
+  const struct {
+    int maxLevel, asked, built;
+  } cases[] = {
+      {std::numeric_limits<int>::min(), 0, -1},
+      {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1},
+      {0, std::numeric_limits<int>::min(), -1},
+      {10, std::numeric_limits<int>::max(), 9},
+      {10, std::numeric_limits<int>::min(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.maxLevel << " levels, asked " << c.asked);
+    levels->_maxLevel = c.maxLevel;
+    EXPECT_EQ(levels->LoadLevel(c.asked), c.built);
   }
 }
 

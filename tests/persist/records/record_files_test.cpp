@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <functional>
 
 #include "engine/io/files.h"
@@ -34,6 +36,19 @@ struct ThemeRecord : Serializable<ThemeRecord> {
   int theme = 0;
 };
 QUORL_DESCRIBE(ThemeRecord) { t.Field("theme", &ThemeRecord::theme); }
+
+struct GainRecord : Serializable<GainRecord> {
+  QUORL_RECORD(GainRecord)
+ public:
+  float gain = 1.0f;
+  std::vector<float> curve;
+  std::string name = "gain";
+};
+QUORL_DESCRIBE(GainRecord) {
+  t.Field("gain", &GainRecord::gain);
+  t.Field("curve", &GainRecord::curve);
+  t.Field("name", &GainRecord::name);
+}
 
 namespace {
 
@@ -182,9 +197,11 @@ TEST_F(RecordFilesTest, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
 }
 
 TEST_F(RecordFilesTest, AFileThatDoesNotParseIsKeptAsideAndTheDefaultsAreUsed) {
-  const char* damaged[] = {"{\"volume\":3", "", "[1,2]", "{\"volume\":\"loud\"}", "{\"isOn\":true,\"volume\":5,\"label\":7}"};
-  for (const char* text : damaged) {
-    SCOPED_TRACE(text);
+  const std::string damaged[] = {"{\"volume\":3", "", "[1,2]", "{\"volume\":\"loud\"}",
+                                 "{\"isOn\":true,\"volume\":5,\"label\":7}",
+                                 "{\"label\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}"};
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text.substr(0, 40));
     SoundRecord::ResetInstance();
     for (const std::string& name : FilesInDataFolder()) engine::Files::Delete(dataFolder() + "/" + name);
     ASSERT_TRUE(engine::Files::WriteText(soundPath(), text));
@@ -209,6 +226,44 @@ TEST_F(RecordFilesTest, ASecondDamagedFileDoesNotReplaceTheFirstOneKeptAside) {
   SoundRecord::instance();
   EXPECT_EQ(Read(soundPath() + ".corrupt"), "first damage");
   EXPECT_EQ(Read(soundPath() + ".corrupt.1"), "second damage");
+}
+
+TEST_F(RecordFilesTest, AThousandKeptCopiesAreNeverOverwritten) {
+  ASSERT_TRUE(engine::Files::WriteText(soundPath() + ".corrupt", "copy 0"));
+  for (int n = 1; n <= 999; ++n)
+    ASSERT_TRUE(engine::Files::WriteText(soundPath() + ".corrupt." + std::to_string(n), "copy " + std::to_string(n)));
+  ASSERT_TRUE(engine::Files::WriteText(soundPath(), "new damage"));
+  SoundRecord::instance();
+  EXPECT_EQ(Read(soundPath() + ".corrupt.999"), "copy 999");
+  EXPECT_EQ(Read(soundPath() + ".corrupt.1000"), "new damage");
+}
+
+// Whatever a record holds, what Save wrote reads back, or Save says no and the old file stays.
+TEST_F(RecordFilesTest, NonFiniteFloatsReadBackAfterASave) {
+  const float inf = std::numeric_limits<float>::infinity();
+  GainRecord::instance().gain = std::numeric_limits<float>::quiet_NaN();
+  GainRecord::instance().curve = {inf, -inf, 0.5f};
+  ASSERT_TRUE(GainRecord::Save());
+  GainRecord::ResetInstance();
+  engine::LogCapture log;
+  const GainRecord& back = GainRecord::instance();
+  EXPECT_FALSE(log.ContainsSubstring("does not parse")) << ::testing::PrintToString(log.Texts());
+  EXPECT_TRUE(std::isnan(back.gain));
+  EXPECT_EQ(back.curve, (std::vector<float>{inf, -inf, 0.5f}));
+}
+
+TEST_F(RecordFilesTest, TextThatIsNotUtf8IsRefusedAndTheOldFileKept) {
+  GainRecord::instance().name = "kept";
+  ASSERT_TRUE(GainRecord::Save());
+  const std::string path = dataFolder() + "/(GainRecord).tavi";
+  const std::string before = Read(path);
+  GainRecord::instance().name = "bad \xff\xfe bytes";
+  engine::LogCapture log;
+  bool saved = true;
+  EXPECT_NO_THROW(saved = GainRecord::Save());
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(log.ContainsSubstring("the previous one is kept")) << ::testing::PrintToString(log.Texts());
+  EXPECT_EQ(Read(path), before);
 }
 
 }  // namespace
