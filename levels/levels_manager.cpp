@@ -128,7 +128,9 @@ std::string LevelsManager::CheckLevel(int level, Level* out) {
     const int particles = TemplateParticleCount(roster->ropePref[i].get());
     if (particles < 0) return "rope template " + std::to_string(i) + " has no rope body";
     const ActorState& state = entry._actorState;
-    if (static_cast<int>(state.positions.size()) < particles || static_cast<int>(state.velocities.size()) < particles)
+    // The saved shape is the whole rope, particle for particle: a longer list is as wrong as a
+    // shorter one (it was captured from some other rope).
+    if (static_cast<int>(state.positions.size()) != particles || static_cast<int>(state.velocities.size()) != particles)
       return "rope " + std::to_string(i) + " has " + std::to_string(state.positions.size()) +
              " particle positions and " + std::to_string(state.velocities.size()) + " velocities for " +
              std::to_string(particles) + " particles";
@@ -141,8 +143,8 @@ std::string LevelsManager::CheckLevel(int level, Level* out) {
     if (int p = FirstBeyond(state.orientations, 1.01f); p >= 0)  // unit quaternions, rounding allowed
       return "rope " + std::to_string(i) + " has particle " + std::to_string(p) + " with a broken orientation";
     const bool oriented = roster->ropePref[i]->GetComponent<Rope>()->simRope->usesOrientedParticles();
-    if (oriented && (static_cast<int>(state.orientations.size()) < particles ||
-                     static_cast<int>(state.angularVelocities.size()) < particles))
+    if (oriented && (static_cast<int>(state.orientations.size()) != particles ||
+                     static_cast<int>(state.angularVelocities.size()) != particles))
       return "rope " + std::to_string(i) + " lacks orientations for its " + std::to_string(particles) + " particles";
   }
   if (out) *out = std::move(*parsed);
@@ -185,8 +187,7 @@ void LevelsManager::BuildBoard(const Level& level) {
     rope->curPlugPlace = socket;
     socket->curRodPlugger = rope->rodPlugger;
     rope->SetPluggedAbs();
-    if (engine::RopeActorComponent* body = rope->simRope.get())
-      if (const engine::RopeActor* actor = body->actor()) LoadActorState(*actor, entry._actorState);
+    if (engine::RopeActorComponent* body = rope->simRope.get()) LoadActorState(*body, entry._actorState);
   }
 }
 
@@ -203,39 +204,29 @@ void LevelsManager::ChooseLevelModel(int level) {
   _hasLevelModel = true;
 }
 
-void LevelsManager::LoadActorState(const engine::RopeActor& actor, const ActorState& state) {
-  engine::RopeSolver* solver = actor.solver;
-  if (!solver) return;
-  auto positions = solver->positions();
-  auto velocities = solver->velocities();
-  auto orientations = solver->orientations();
-  auto angular = solver->angularVelocities();
+bool LevelsManager::LoadActorState(engine::RopeActorComponent& actor, const ActorState& state) {
+  engine::RopeSolverComponent* solver = actor.solver();
+  if (!solver) return false;
   const bool oriented = actor.usesOrientedParticles();
-  for (int i = 0; i < actor.particleCount; ++i) {
-    const int slot = actor.solverIndices[i];
-    if (i < static_cast<int>(state.positions.size())) positions[slot] = engine::Vec4(state.positions[i], 0);
-    if (i < static_cast<int>(state.velocities.size())) velocities[slot] = engine::Vec4(state.velocities[i], 0);
-    if (!oriented) continue;
-    if (i < static_cast<int>(state.orientations.size())) orientations[slot] = state.orientations[i];
-    if (i < static_cast<int>(state.angularVelocities.size()))
-      angular[slot] = engine::Vec4(state.angularVelocities[i], 0);
+  engine::RopeParticleState particles;
+  for (const engine::Vec3& p : state.positions) particles.positions.emplace_back(p, 0);
+  for (const engine::Vec3& v : state.velocities) particles.velocities.emplace_back(v, 0);
+  if (oriented) {
+    particles.orientations = state.orientations;
+    for (const engine::Vec3& w : state.angularVelocities) particles.angularVelocities.emplace_back(w, 0);
   }
+  return solver->solver().WriteParticles(actor.actorId(), particles);
 }
 
-ActorState LevelsManager::SaveActorState(const engine::RopeActor& actor) {
+ActorState LevelsManager::SaveActorState(const engine::RopeActorComponent& actor) {
   ActorState state;
-  const engine::RopeSolver* solver = actor.solver;
-  if (!solver) return state;
-  const bool oriented = actor.usesOrientedParticles();
-  for (int i = 0; i < actor.particleCount; ++i) {
-    const int slot = actor.solverIndices[i];
-    state.positions.push_back(solver->positions()[slot].xyz());
-    state.velocities.push_back(solver->velocities()[slot].xyz());
-    if (oriented) {
-      state.orientations.push_back(solver->orientations()[slot]);
-      state.angularVelocities.push_back(solver->angularVelocities()[slot].xyz());
-    }
-  }
+  engine::RopeSolverComponent* solver = actor.solver();
+  engine::RopeParticleState particles;
+  if (!solver || !solver->solver().ReadParticles(actor.actorId(), particles)) return state;
+  for (const engine::Vec4& p : particles.positions) state.positions.push_back(p.xyz());
+  for (const engine::Vec4& v : particles.velocities) state.velocities.push_back(v.xyz());
+  state.orientations = particles.orientations;
+  for (const engine::Vec4& w : particles.angularVelocities) state.angularVelocities.push_back(w.xyz());
   return state;
 }
 
@@ -258,8 +249,7 @@ bool LevelsManager::SaveCurMeshState(int level) {
     Rope* rope = ropes[i].get();
     const int socket = rope && sockets ? sockets->IndexOfPlugPlace(rope->curPlugPlace.get()) : -1;
     ActorState state;
-    if (rope && rope->simRope)
-      if (const engine::RopeActor* actor = rope->simRope->actor()) state = SaveActorState(*actor);
+    if (rope && rope->simRope) state = SaveActorState(*rope->simRope);
     data._levelRod.emplace_back(std::move(state), static_cast<int>(i), socket);
   }
   const std::string text = engine::ToJson(data);

@@ -11,7 +11,7 @@
 #include "persist/singleton.h"
 
 namespace engine {
-struct RopeActor;
+class RopeActorComponent;
 }
 
 namespace quorl {
@@ -39,8 +39,10 @@ class LevelsManager : public TaviSingleton<LevelsManager> {
   // Why `level` (its text read into *out) cannot be built on this board, or empty.
   std::string CheckLevel(int level, Level* out);
 
-  static void LoadActorState(const engine::RopeActor& actor, const ActorState& actorState);
-  static ActorState SaveActorState(const engine::RopeActor& actor);
+  // Through the solver's particle API; false when the body is in no solver or the state's
+  // lists do not match its particle count (nothing is written then).
+  static bool LoadActorState(engine::RopeActorComponent& actor, const ActorState& actorState);
+  static ActorState SaveActorState(const engine::RopeActorComponent& actor);
 
  private:
   // Reads and parses one level text; nothing (with *error) when it cannot.

@@ -205,7 +205,7 @@ void DumpBoard(const std::string& path) {
   Level board;
   for (Rope* r : Ropes()) {
     ActorState state;
-    if (r && r->simRope && r->simRope->actor()) state = LevelsManager::SaveActorState(*r->simRope->actor());
+    if (r && r->simRope) state = LevelsManager::SaveActorState(*r->simRope);
     board._levelRod.emplace_back(std::move(state), 0,
                                  PlugPlacesManager::instance()->IndexOfPlugPlace(r ? r->curPlugPlace.get() : nullptr));
   }

@@ -315,6 +315,46 @@ std::span<const Vec4> RopeSolver::renderPositions() const { return state_->rende
 std::span<const Quat> RopeSolver::renderOrientations() const { return state_->renderOrientations; }
 int RopeSolver::StepCount() const { return state_->stepCount; }
 
+bool RopeSolver::ReadParticles(RopeActorId id, RopeParticleState& out) const {
+  const RopeSolverState& s = *state_;
+  const RopeActor* actor = s.Actor(id);
+  if (!actor) return false;
+  const int n = actor->particleCount;
+  const bool oriented = actor->usesOrientedParticles();
+  out.positions.resize(n);
+  out.velocities.resize(n);
+  out.orientations.resize(oriented ? n : 0);
+  out.angularVelocities.resize(oriented ? n : 0);
+  for (int i = 0; i < n; ++i) {
+    const int slot = actor->solverIndices[i];
+    out.positions[i] = s.positions[slot];
+    out.velocities[i] = s.velocities[slot];
+    if (!oriented) continue;
+    out.orientations[i] = s.orientations[slot];
+    out.angularVelocities[i] = s.angularVelocities[slot];
+  }
+  return true;
+}
+
+bool RopeSolver::WriteParticles(RopeActorId id, const RopeParticleState& in) {
+  RopeSolverState& s = *state_;
+  RopeActor* actor = s.Actor(id);
+  if (!actor) return false;
+  const size_t n = static_cast<size_t>(actor->particleCount);
+  const bool oriented = actor->usesOrientedParticles();
+  if (in.positions.size() != n || in.velocities.size() != n) return false;
+  if (oriented && (in.orientations.size() != n || in.angularVelocities.size() != n)) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const int slot = actor->solverIndices[i];
+    s.positions[slot] = in.positions[i];
+    s.velocities[slot] = in.velocities[i];
+    if (!oriented) continue;
+    s.orientations[slot] = in.orientations[i];
+    s.angularVelocities[slot] = in.angularVelocities[i];
+  }
+  return true;
+}
+
 void RopeSolver::SetSubstepObserver(SubstepObserver observer, void* user) {
   state_->observer = observer;
   state_->observerUser = user;

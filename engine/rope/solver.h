@@ -80,6 +80,13 @@ struct RopeActor {
   std::vector<Handler> handlers;
 };
 
+// One actor's particles in its own particle order, as the solver holds them: what level files
+// save and load, and what a search restores to branch from a board.
+struct RopeParticleState {
+  std::vector<Vec4> positions, velocities, angularVelocities;
+  std::vector<Quat> orientations;  // actors with oriented particles only; else empty, as is angularVelocities
+};
+
 struct RopeSolverSettings {
   Vec3 gravity{0, -9.81f, 0};
   float damping = 1.0f;          // share of velocity lost per second; ropes settle in a few seconds
@@ -127,6 +134,12 @@ class RopeSolver {
   RopeColliderId AddPlane(Vec3 point, Vec3 normal, float friction = 0.3f);
   RopeColliderId AddBox(Vec3 center, Vec3 halfExtents, Quat rotation = {}, float friction = 0.3f);
   void RemoveCollider(RopeColliderId collider);
+
+  // An actor's active particles, copied out or in. WriteParticles wants exactly the actor's
+  // particle count in every list it uses and writes nothing otherwise; both are false for an
+  // unknown actor. Written between steps, the values are the state the next step starts from.
+  bool ReadParticles(RopeActorId id, RopeParticleState& out) const;
+  bool WriteParticles(RopeActorId id, const RopeParticleState& in);
 
   // Per-slot arrays. Values written between steps are the state the next step starts from.
   int SlotCount() const;

@@ -71,21 +71,14 @@ TEST(RopeState, TwoRunsGiveIdenticalArrays) {
   EXPECT_FALSE(SameBits(moved.positions(), still.positions()));
 }
 
-// Like the level loader: for each actor particle, write the saved values into its slot.
+// Like the level loader and the level search: each actor's particles out of one solver and
+// into the other, through the particle API.
 void CopyActorState(const RopeSolver& from, RopeSolver& to, const std::vector<RopeActorId>& actors) {
   for (RopeActorId id : actors) {
-    const RopeActor* src = from.GetActor(id);
-    const RopeActor* dst = to.GetActor(id);
-    ASSERT_EQ(src->particleCount, dst->particleCount);
-    for (int i = 0; i < src->particleCount; ++i) {
-      int s = src->solverIndices[i], d = dst->solverIndices[i];
-      to.positions()[d] = from.positions()[s];
-      to.velocities()[d] = from.velocities()[s];
-      if (dst->usesOrientedParticles()) {
-        to.orientations()[d] = from.orientations()[s];
-        to.angularVelocities()[d] = from.angularVelocities()[s];
-      }
-    }
+    RopeParticleState particles;
+    ASSERT_TRUE(from.ReadParticles(id, particles));
+    ASSERT_EQ(static_cast<int>(particles.positions.size()), from.GetActor(id)->particleCount);
+    ASSERT_TRUE(to.WriteParticles(id, particles)) << "actor " << id.index;
   }
 }
 
@@ -110,6 +103,45 @@ TEST(RopeState, StateWrittenBetweenStepsIsWhereTheNextStepStarts) {
       EXPECT_EQ(std::memcmp(&original.solver.orientations()[sa], &loaded.solver.orientations()[sb], sizeof(Quat)), 0) << i;
     }
   }
+}
+
+// A state for some other rope (a particle more or less, or a rod without its orientations) is
+// refused whole: nothing of it reaches the arrays.
+TEST(RopeState, ParticlesOfTheWrongCountAreRefusedAndNothingIsWritten) {
+  Scene scene;
+  scene.Play(30);
+  RopeParticleState rope, rod;
+  ASSERT_TRUE(scene.solver.ReadParticles(scene.actors[0], rope));
+  ASSERT_TRUE(scene.solver.ReadParticles(scene.actors[2], rod));
+  EXPECT_TRUE(rope.orientations.empty()) << "plain ropes carry no orientations";
+  EXPECT_EQ(rod.orientations.size(), rod.positions.size());
+  std::vector<Vec4> before(scene.solver.positions().begin(), scene.solver.positions().end());
+  RopeParticleState longer = rope, shorter = rope, moved = rope, bareRod = rod;
+  for (Vec4& p : moved.positions) p.x += 1;
+  longer.positions.push_back({});
+  longer.velocities.push_back({});
+  longer.positions.front().x += 1;
+  shorter.positions.pop_back();
+  shorter.velocities.pop_back();
+  shorter.positions.front().x += 1;
+  bareRod.orientations.clear();
+  bareRod.positions.front().x += 1;
+  const struct {
+    const char* what;
+    RopeActorId actor;
+    const RopeParticleState* state;
+  } cases[] = {{"a particle more", scene.actors[0], &longer},
+               {"a particle fewer", scene.actors[0], &shorter},
+               {"a rod without orientations", scene.actors[2], &bareRod},
+               {"an unknown actor", RopeActorId{7, 0}, &moved}};
+  for (const auto& c : cases) {
+    EXPECT_FALSE(scene.solver.WriteParticles(c.actor, *c.state)) << c.what;
+    EXPECT_TRUE(SameBits(std::span<const Vec4>(before), std::as_const(scene.solver).positions())) << c.what;
+  }
+  EXPECT_TRUE(scene.solver.WriteParticles(scene.actors[0], moved));
+  RopeParticleState back;
+  scene.solver.ReadParticles(scene.actors[0], back);
+  EXPECT_EQ(back.positions, moved.positions);
 }
 
 TEST(RopeState, WrittenShapeIsTakenAtOnce) {

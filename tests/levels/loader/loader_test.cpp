@@ -213,6 +213,10 @@ TEST_F(LoaderTest, DamagedLevelsAreRefusedAndALowerOneLoads) {
   fewEntries._numberOfRope = 3;
   Level shortLists = MakeLevel({0, 1});
   shortLists._levelRod[1]._actorState.positions.pop_back();
+  // One particle too many, as every level captured after a length reset once had.
+  Level longLists = MakeLevel({0, 1});
+  longLists._levelRod[0]._actorState.positions.push_back({});
+  longLists._levelRod[0]._actorState.velocities.push_back({});
   Level badSocket = MakeLevel({0, 6});
   Level negativeSocket = MakeLevel({-1});
   Level tooMany = MakeLevel({0, 1, 2, 3});
@@ -239,6 +243,7 @@ TEST_F(LoaderTest, DamagedLevelsAreRefusedAndALowerOneLoads) {
       {"wrong shape", "{\"_levelRod\":\"ropes\",\"_numberOfRope\":1}", "its text does not parse"},
       {"fewer entries", engine::ToJson(fewEntries), "rope entries for 3 ropes"},
       {"short particle lists", engine::ToJson(shortLists), "particle positions"},
+      {"long particle lists", engine::ToJson(longLists), "rope 0 has 56 particle positions"},
       {"socket outside", engine::ToJson(badSocket), "names socket 6, outside the 6 sockets"},
       {"negative socket", engine::ToJson(negativeSocket), "names socket -1"},
       {"more ropes than templates", engine::ToJson(tooMany), "only 3 rope templates"},
