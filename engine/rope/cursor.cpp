@@ -10,6 +10,9 @@
 namespace engine::rope_detail {
 namespace {
 
+// Lengths this close to a whole number of spacings (as a share of one) count as that number.
+constexpr float kLengthSnap = 1e-3f;
+
 void ParkSlot(RopeSolverState& s, int slot, Vec3 at) {
   s.positions[slot] = WithXyz(at, 0);
   s.velocities[slot] = {};
@@ -86,11 +89,17 @@ void ChangeActorLength(RopeSolverState& s, RopeActor& a, float newLength) {
   const float target = Clamp(newLength, 0.0f, std::max(a.maxLength(), 0.0f));
   const float before = a.restLength;
 
+  // Asked for the length it has (a reset restores the length it started with): nothing to do.
+  // A summed rest length is a whole number of spacings only up to rounding, and rounding it up
+  // would add a particle and move the pinned ones.
+  if (std::fabs(target - before) <= kLengthSnap * spacing) return;
+
   // All segments but the cursor's are one spacing long, so the target decides the count.
   int count = 1;
   float cursorRest = 0;
   if (target > 0 && spacing > 0) {
-    int segments = std::clamp(static_cast<int>(std::ceil(target / spacing)), 1, a.poolSize() - 1);
+    const float whole = std::ceil(target / spacing - kLengthSnap);
+    int segments = std::clamp(static_cast<int>(whole), 1, a.poolSize() - 1);
     count = segments + 1;
     cursorRest = Clamp(target - (segments - 1) * spacing, 0.0f, spacing);
   }

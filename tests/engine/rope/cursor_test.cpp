@@ -51,6 +51,35 @@ void ExpectConsistent(const RopeSolver& solver, const RopeActor& rope) {
   EXPECT_NEAR(sum, rope.restLength, 1e-4f);
 }
 
+// The length controller's reset: back to the blueprint, then to the length it started with. The
+// rest length is a sum of spacings, so it is a whole number of them only up to rounding; a reset
+// must not turn that rounding into one more particle, nor move the pins.
+TEST(RopeCursor, ChangeLengthToTheCurrentLengthKeepsParticlesAndPins) {
+  // The game's rope template (0.09 thick) among others.
+  for (float thickness : {0.09f, 0.1f, 0.07f, 0.13f}) {
+    SCOPED_TRACE(thickness);
+    RopeSolver solver;
+    RopeActorDef def;
+    def.blueprint = LineBlueprint({{0, 0, 0}, {0, 0.15f, 0}, {0, -0.1f, -0.6f}, {0, 0.8f, -1.3f}, {0, 2.6f, -1.91f}}, 25);
+    def.blueprint.thickness = thickness;
+    def.blueprint.poolSize = static_cast<int>(SampleBlueprint(def.blueprint).positions.size()) + 25;
+    RopeActorId id = solver.CreateActor(def);
+    const RopeActor* rope = solver.GetActor(id);
+    RopePinId first = solver.AddPin(id, 1, {0, 0.06f, 0});
+    RopePinId plug = solver.AddPin(id, rope->particleCount - 1, {0, 2.6f, -1.91f});
+    const int count = rope->particleCount;
+    const float length = rope->restLength;
+    RunFor(solver, 0.2f);
+    solver.ResetParticles(id);
+    solver.ChangeLength(id, length);
+    EXPECT_EQ(rope->particleCount, count);
+    EXPECT_EQ(rope->restLength, length);
+    EXPECT_EQ(solver.PinParticle(first), 1);
+    EXPECT_EQ(solver.PinParticle(plug), count - 1);
+    ExpectConsistent(solver, *rope);
+  }
+}
+
 TEST(RopeCursor, ChangeLengthToZeroLeavesOneParticleAndConsistentArrays) {
   Board b;
   MakeBoard(b);
