@@ -21,7 +21,7 @@ std::string Script(const std::string& name) {
 class SettingsRun : public quorl::test::QuorlRunTest {
  protected:
   RunLog Play(const std::string& script, int frames = -1) {
-    std::string args = "--headless --data-dir '" + dataDir + "' --script '" + Script(script) + "'";
+    std::string args = "--headless --verbose --data-dir '" + dataDir + "' --script '" + Script(script) + "'";
     if (frames >= 0) args += " --frames " + std::to_string(frames);
     return RunQuorl(args);
   }
@@ -48,7 +48,7 @@ TEST_F(SettingsRun, TheVibrationSwitchIsStoredReadBackByAFreshProcessAndConfirms
   const std::string copy = dataDir + "-early";
   std::filesystem::copy(dataDir, copy, std::filesystem::copy_options::recursive);
   const int switchFrame = 11 * 60;  // the tap on the switch at 11 s
-  RunLog early = RunQuorl("--headless --data-dir '" + copy + "' --script '" + Script("settings_on.script") +
+  RunLog early = RunQuorl("--headless --verbose --data-dir '" + copy + "' --script '" + Script("settings_on.script") +
                           "' --frames " + std::to_string(switchFrame + 12));
   const std::string earlyRecord = engine::Files::ReadText(copy + "/(VibrationSettingData).tavi").text;
   std::filesystem::remove_all(copy);
