@@ -31,6 +31,7 @@ QUORL_DESCRIBE(QuorlGame) {
   t.Method("EditorMode", &QuorlGame::EditorMode);
   t.Method("EditorModeExit", &QuorlGame::EditorModeExit);
   t.Method("LoadNextLevel", &QuorlGame::LoadNextLevel);
+  t.Method("RestartLevel", &QuorlGame::RestartLevel);
   t.Method("ResetGame", &QuorlGame::ResetGame);
   t.Method("ResetOriginRopes", &QuorlGame::ResetOriginRopes);
 }
@@ -59,20 +60,53 @@ void QuorlGame::Start() {
 void QuorlGame::StartGame() {
   _isPlayable = true;
   if (GameController* gc = gameController()) gc->isControllable = true;
+  SetCheckersOn();
+  engine::Time::setTargetFrameRate(60);
+}
+
+void QuorlGame::SetCheckersOn() {
   if (RopeManager* rm = ropeManager())
     for (const auto& rope : rm->ropes())
       if (rope && rope->rodChecker) rope->rodChecker->isCheckFree(true);
-  engine::Time::setTargetFrameRate(60);
 }
 
 void QuorlGame::EditorMode() {
   _isPlayable = true;
+  _isEditing = true;
   if (GameController* gc = gameController()) gc->isControllable = true;
 }
 
 void QuorlGame::EditorModeExit() {
   _isPlayable = false;
+  _isEditing = false;
   if (GameController* gc = gameController()) gc->isControllable = false;
+}
+
+bool QuorlGame::isInPlay() const {
+  const int ropes = RopeCount();
+  return _isPlayable && !_isEditing && (ropes == 0 || _totalFree < ropes);
+}
+
+void QuorlGame::RestartLevel() {
+  engine::Log::Info("@LOG RestartLevel");
+  StopTask(_corou);
+  _activeRodPlugger = nullptr;
+  _totalFree = 0;
+  _totalFreeDone = 0;
+  // The old ropes leave the board now; the roster destroys them with the next load.
+  if (RopeManager* rm = ropeManager())
+    for (const auto& rope : rm->ropes())
+      if (rope) {
+        // Its socket is empty and shown again, as after a free sequence.
+        if (PlugPlace* socket = rope->curPlugPlace.get()) {
+          socket->curRodPlugger = nullptr;
+          socket->SetUnPlugged();
+        }
+        rope->OnNextLevel();
+        rope->gameObject()->SetActive(false);
+      }
+  if (LevelsManager* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
+  if (_isPlayable && !_isEditing) SetCheckersOn();
 }
 
 void QuorlGame::OnRodPluggerClicked(RodPlugger* rodPlugger) {

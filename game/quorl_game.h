@@ -43,6 +43,11 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   void OnPlugSlotClicked(PlugPlace* plugPlace);
   void IsFree(Rope* rod);
   void LoadNextLevel();
+  // Rebuilds the current level from its start: same level, same stored progress, the
+  // counters back to 0 and, in play, the checkers on again. A wrong move never traps.
+  void RestartLevel();
+  // A level is in play: started, not in the editor, not yet complete.
+  bool isInPlay() const;
   void ResetGame();
   void ResetOriginRopes();
 
@@ -60,10 +65,12 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   void SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace);
   engine::Task ShowWellDone();
   int RopeCount() const;
+  void SetCheckersOn();
 
   engine::Ref<RodPlugger> _activeRodPlugger;
   engine::TaskHandle _corou;
   bool _isPlayable = false;
+  bool _isEditing = false;
   int _totalFree = 0;
   int _totalFreeDone = 0;
 };

@@ -1,0 +1,47 @@
+#include "menus/play_bar.h"
+
+#include <cstdint>
+#include <string>
+
+#include "game/quorl_game.h"
+#include "persist/kel_game_utilities.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(PlayBar) {
+  t.Field("_components", &PlayBar::_components);
+  t.Field("_levelText", &PlayBar::_levelText);
+  t.Method("RestartLevel", &PlayBar::RestartLevel);
+}
+
+void PlayBar::Start() {
+  KelGameUtilities::OnChangeCurrentLevel += IntHandler(this, &PlayBar::OnChangeCurrentLevel);
+  _subscribed = true;
+  OnChangeCurrentLevel(KelGameUtilities::LevelCurrent());
+  Show(false);
+}
+
+void PlayBar::OnDestroy() {
+  if (_subscribed) KelGameUtilities::OnChangeCurrentLevel -= IntHandler(this, &PlayBar::OnChangeCurrentLevel);
+  _subscribed = false;
+}
+
+void PlayBar::Update() {
+  const QuorlGame* game = QuorlGame::instance();
+  Show(game && game->isInPlay());
+}
+
+void PlayBar::Show(bool shown) {
+  if (engine::GameObject* content = _components.get())
+    if (content->activeSelf() != shown) content->SetActive(shown);
+}
+
+void PlayBar::RestartLevel() {
+  if (QuorlGame* game = QuorlGame::instance()) game->RestartLevel();
+}
+
+void PlayBar::OnChangeCurrentLevel(int level) {
+  if (engine::Text* text = _levelText.get()) text->text = "Level " + std::to_string(static_cast<int64_t>(level) + 1);
+}
+
+}  // namespace quorl
