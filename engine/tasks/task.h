@@ -12,11 +12,11 @@
 // Stopping a task destroys it: its remaining code and callbacks never run.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
 #include "engine/tasks/coroutine_compat.h"
-#include "engine/core/math.h"
 
 namespace engine {
 
@@ -129,7 +129,7 @@ struct MotionProgress {
   // "Not below 1" rather than ">= 1": a zero duration at time scale 0 makes t NaN
   // (0 x infinity), and that motion must still end after its one step.
   bool done() const { return !(t < 1.0f); }
-  float value() const { return Clamp01(t); }
+  float value() const { return std::min(std::max(t, 0.0f), 1.0f); }
   void advance();  // t += Time::deltaTime() * rate
 };
 
