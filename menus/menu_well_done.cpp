@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coins/game_config_manager.h"
+#include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "game/quorl_game.h"
 #include "persist/kel_game_utilities.h"
@@ -87,9 +88,13 @@ void MenuWellDone::GetReward() {
   // One payment per opening: a second tap while the panel slides out would otherwise
   // pay again and skip a level.
   if (!_isOpened) return;
-  const int64_t coins = static_cast<int64_t>(KelGameUtilities::CoinGame()) + kReward;
-  KelGameUtilities::SetCoinGame(static_cast<int>(std::min<int64_t>(coins, std::numeric_limits<int>::max())));
-  if (QuorlGame* game = QuorlGame::instance()) game->LoadNextLevel();
+  {
+    // The coins and the next level land together: a kill between them would pay twice.
+    engine::Prefs::Batch reward;
+    const int64_t coins = static_cast<int64_t>(KelGameUtilities::CoinGame()) + kReward;
+    KelGameUtilities::SetCoinGame(static_cast<int>(std::min<int64_t>(coins, std::numeric_limits<int>::max())));
+    if (QuorlGame* game = QuorlGame::instance()) game->LoadNextLevel();
+  }
   Close();
 }
 

@@ -303,6 +303,7 @@ void RunOneFrame(double unscaledDelta, FrameIo* io) {
   // 8.-9.
   Tasks::ResumeEndOfFrame();
   Frame::RunEndOfFrameDestroys();
+  Prefs::Flush();
   Profiler::EndFrame();
 }
 

@@ -12,8 +12,8 @@
 //   7. Render systems, then present the frame
 //   8. resume end-of-frame waits
 //   9. destroy what was scheduled for the end of the frame (and timed destroys
-//      that fell due); a requested scene load happens here; the profiler closes
-//      the frame's samples
+//      that fell due); a requested scene load happens here; the preference store
+//      retries writes a lock kept back; the profiler closes the frame's samples
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/io/fault_points.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -137,10 +138,16 @@ FileResult Files::ReplaceAtomically(const std::string& path, std::string_view co
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
 
-  int err = WriteAll(fd, contents.data(), contents.size());
+  FaultPoints::Reached();
+  const size_t half = contents.size() / 2;  // a kill may also fall in the middle of the write
+  int err = WriteAll(fd, contents.data(), half);
+  FaultPoints::Reached();
+  if (err == 0) err = WriteAll(fd, contents.data() + half, contents.size() - half);
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
+  FaultPoints::Reached();
   if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  FaultPoints::Reached();
   if (err != 0) {
     ::unlink(temp.c_str());
     return {false, Failure("cannot replace", path, err)};

@@ -3,8 +3,16 @@
 // Every write is committed at once and every read asks the file, so two stores on one file
 // (or two processes) always agree. A file that cannot be opened gives one warning and an
 // in-memory store, so the game runs on without saving rather than stopping.
+//
+// Another program may hold the file locked. No call waits for it during play: a read
+// answers with the last value this store saw in the file (never a default standing in for
+// a stored value), and writes that cannot land are kept, read back from memory, and retried
+// (at the latest by Prefs::Flush at the end of each frame) until the lock is gone. A batch
+// holds writes back until its end and then commits them in one transaction: a kill leaves
+// all of them or none.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,14 +41,25 @@ class PrefStore {
   bool inMemory() const { return path_.empty(); }
   const std::string& path() const { return path_; }  // empty for an in-memory store
 
+  // Writes made between the outermost BeginBatch and its EndBatch land together at the end.
+  void BeginBatch();
+  void EndBatch();
+  // Retries the writes kept back (at most every 100 ms); true when none are left.
+  bool Flush();
+  size_t pendingWrites() const;
+
  private:
-  struct Statements;
+  struct State;  // statements, the values seen in the file, the writes kept back
+  enum class Ready { Yes, Locked, Failed };
   PrefStore() = default;
   bool Open(const std::string& target, std::string& error);
-  bool Run(int statement, std::string_view key, const int* value, std::string_view action);
+  Ready Prepare(std::string& error);
+  bool EnsureReady();
+  bool Commit(bool force);
+  void ApplyCommitted();
 
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statements> statements_;
+  std::unique_ptr<State> state_;
   std::string path_;
 };
 
@@ -59,6 +78,20 @@ bool SetInt(std::string_view key, int value);
 bool HasKey(std::string_view key);
 bool DeleteKey(std::string_view key);
 bool DeleteAll();
+// Retries the current store's kept-back writes; the frame loop calls it once per frame.
+void Flush();
+
+// The writes made while it lives land in one transaction when it ends (batches nest).
+class Batch {
+ public:
+  Batch();
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+ private:
+  PrefStore* store_;
+};
 }  // namespace Prefs
 
 }  // namespace engine

@@ -265,6 +265,111 @@ TEST(PrefStore, ReadOnlyFolderOrFileFallsBackToMemoryKeepingTheStoredValues) {
   }
 }
 
+
+// Another program holding the file locked (BEGIN EXCLUSIVE) until Release or destruction.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    sqlite3_open(path.c_str(), &db_);
+    char* error = nullptr;
+    locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) == SQLITE_OK;
+    sqlite3_free(error);
+  }
+  ~FileLock() { Release(); }
+  bool locked() const { return locked_; }
+  void Release() {
+    if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool locked_ = false;
+};
+
+// Flushes until the kept writes land (retries come at most every 100 ms).
+bool FlushWithin(PrefStore& store, int tries = 50) {
+  for (int i = 0; i < tries; ++i) {
+    if (store.Flush()) return true;
+    ::usleep(20 * 1000);
+  }
+  return false;
+}
+
+TEST(PrefStore, ALockDuringPlayNeverTurnsAStoredValueIntoTheDefault) {
+  TempFolder dir;
+  const std::string path = dir / Prefs::kFileName;
+  auto store = PrefStore::OpenFile(path);
+  ASSERT_TRUE(store->SetInt("QL_COIN", 500));
+  ASSERT_TRUE(store->SetInt("QL_CURRENTLEVEL", 7));
+  LogCapture log;
+  FileLock lock(path);
+  ASSERT_TRUE(lock.locked());
+  // The game's own read-modify-write: 500 + 100, never 0 + 100.
+  EXPECT_EQ(store->GetInt("QL_COIN"), 500);
+  EXPECT_FALSE(store->SetInt("QL_COIN", store->GetInt("QL_COIN") + 100)) << "not in the file yet";
+  EXPECT_EQ(store->GetInt("QL_COIN"), 600) << "a kept write reads back";
+  EXPECT_TRUE(store->HasKey("QL_CURRENTLEVEL"));
+  EXPECT_EQ(store->GetInt("QL_CURRENTLEVEL"), 7);
+  EXPECT_EQ(store->pendingWrites(), 1u);
+  EXPECT_TRUE(log.ContainsSubstring("writes are kept and retried")) << ::testing::PrintToString(log.Texts());
+  EXPECT_FALSE(store->Flush()) << "still locked";
+  lock.Release();
+  ASSERT_TRUE(FlushWithin(*store));
+  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "600");
+  EXPECT_EQ(store->pendingWrites(), 0u);
+}
+
+TEST(PrefStore, ALockAtStartKeepsTheFileAndItsValuesOnceItIsFree) {
+  TempFolder dir;
+  const std::string path = dir / Prefs::kFileName;
+  {
+    auto first = PrefStore::OpenFile(path);
+    ASSERT_TRUE(first->SetInt("QL_COIN", 500));
+  }
+  FileLock lock(path);
+  ASSERT_TRUE(lock.locked());
+  LogCapture log;
+  auto store = PrefStore::OpenFile(path);
+  EXPECT_FALSE(store->inMemory()) << "the run stays on the file";
+  EXPECT_TRUE(log.ContainsSubstring("is locked by another program")) << ::testing::PrintToString(log.Texts());
+  // Nothing could be read: the game plays on defaults meanwhile.
+  EXPECT_EQ(store->GetInt("QL_COIN"), 0);
+  store->SetInt("QL_COIN", 100);
+  store->SetInt("QL_MaterialRopeCurrent", 2);
+  EXPECT_EQ(store->GetInt("QL_COIN"), 100);
+  lock.Release();
+  ASSERT_TRUE(FlushWithin(*store));
+  EXPECT_EQ(store->GetInt("QL_COIN"), 500) << "a value set from a default never replaces a stored one";
+  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "500");
+  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_MaterialRopeCurrent'"), "2");
+  ASSERT_TRUE(store->SetInt("QL_COIN", 600)) << "back on the file";
+  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "600");
+}
+
+TEST(PrefStore, ABatchLandsAllItsWritesInOneTransactionAtItsEnd) {
+  TempFolder dir;
+  const std::string path = dir / Prefs::kFileName;
+  auto previous = Prefs::Install(PrefStore::OpenFile(path));
+  ASSERT_TRUE(Prefs::SetInt("QL_COIN", 500));
+  {
+    Prefs::Batch outer;
+    Prefs::SetInt("QL_COIN", 600);
+    {
+      Prefs::Batch inner;
+      Prefs::SetInt("QL_CURRENTLEVEL", 4);
+      Prefs::DeleteKey("gone");
+    }
+    EXPECT_EQ(Prefs::GetInt("QL_COIN"), 600) << "the batch reads its own writes";
+    EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "500") << "not before the end";
+    EXPECT_EQ(SqlText(path, "SELECT count(*) FROM prefs WHERE key = 'QL_CURRENTLEVEL'"), "0");
+  }
+  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "600");
+  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_CURRENTLEVEL'"), "4");
+  Prefs::Install(std::move(previous));
+}
+
 TEST(Prefs, TheCurrentStoreIsWhatTheGameTalksTo) {
   auto previous = Prefs::Install(PrefStore::OpenInMemory());
   EXPECT_TRUE(Prefs::Current().inMemory());

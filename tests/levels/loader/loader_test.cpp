@@ -1,12 +1,16 @@
 // Level loading and saving on a board with simulated ropes: the round trip through a
 // level file, clamping, the level settings, and the refusal of damaged levels.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "engine/io/fault_points.h"
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
@@ -293,6 +297,41 @@ TEST_F(LoaderTest, ExtremeLevelCountsAndNumbersLoadNothingOrTheLastLevel) {
     levels->_maxLevel = c.maxLevel;
     EXPECT_EQ(levels->LoadLevel(c.asked), c.built);
   }
+}
+
+// A child saves the board over an existing level file and is killed at each step of the
+// write in turn: the file then holds the old level or the new one, whole.
+TEST_F(LoaderTest, AKillAtAnyStepOfALevelSaveLeavesTheOldOrTheNewLevel) {
+  WriteLevel(0, MakeLevel({2, 0, 3}));
+  levels->LoadLevel(0);
+  RunSeconds(0.2);
+  const std::string before = engine::ToJson(MakeLevel({1}));
+  ASSERT_TRUE(levels->SaveCurMeshState(5));
+  const std::string after = ReadLevelFile(5);
+  ASSERT_NE(after, before);
+  int tried = 0, survived = 0;
+  for (long step = 1;; ++step) {
+    WriteText(LevelsDir() + "Level5.json", before);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      engine::Log::SetConsoleEnabled(false);
+      engine::FaultPoints::KillAt(step);
+      ::_exit(levels->SaveCurMeshState(5) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string left = ReadLevelFile(5);
+    if (!WIFSIGNALED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(left, after);
+      break;
+    }
+    ++tried;
+    survived += left == before || left == after;
+    EXPECT_TRUE(left == before || left == after) << "killed at step " << step << ", " << left.size() << " bytes left";
+  }
+  EXPECT_GT(tried, 0);
+  std::printf("level save kills at every step: %d tried, %d survived\n", tried, survived);
 }
 
 TEST_F(LoaderTest, WithNoBuildableLevelTheBoardStaysAsItIs) {

@@ -2,8 +2,17 @@
 // that moves on to the next level, the idle tripled offer and its late loading sign.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "engine/io/fault_points.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "game/quorl_game.h"
@@ -169,6 +178,95 @@ TEST_F(WellDoneTest, TheOffersLoadingSignAppearsTwoRealSecondsAfterStartAlsoWith
     EXPECT_TRUE(Object("Panel/Loading")->activeSelf()) << "time scale " << timeScale;
     engine::ResetEngine();
   }
+}
+
+
+// Kill tests: a child process pays the reward on a real store file and is killed at one
+// step of the save (every step in turn), or at a random moment while paying again and
+// again; whatever is left holds the coins and the level of the same reward.
+class RewardKillTest : public WellDoneTest {
+ protected:
+  std::string path() const { return folder_ + "/prefs.sqlite3"; }
+  void SetUp() override {
+    WellDoneTest::SetUp();
+    char pattern[] = "/tmp/quorl-kill-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    WellDoneTest::TearDown();
+  }
+  void StoreProgress(int coins, int level) {
+    auto store = engine::PrefStore::OpenFile(path());
+    ASSERT_TRUE(store->SetInt(KelGameUtilities::kCoinKey, coins));
+    ASSERT_TRUE(store->SetInt(KelGameUtilities::kLevelCurrentKey, level));
+  }
+  std::pair<int, int> StoredProgress() {
+    auto store = engine::PrefStore::OpenFile(path());
+    return {store->GetInt(KelGameUtilities::kCoinKey, -1), store->GetInt(KelGameUtilities::kLevelCurrentKey, -1)};
+  }
+  // Forks a child that plays `rewards` rewards on the file; -1 when it was killed.
+  pid_t StartChild(long killAt, int rewards) {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    engine::Log::SetConsoleEnabled(false);
+    engine::Prefs::Install(engine::PrefStore::OpenFile(path()));
+    Load(Scene(5));
+    RunFrames(1);
+    engine::FaultPoints::KillAt(killAt);
+    for (int i = 0; i < rewards; ++i) {
+      menu()->Open();
+      menu()->GetReward();
+    }
+    ::_exit(0);
+  }
+  static bool Killed(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  std::string folder_;
+};
+
+TEST_F(RewardKillTest, AKillAtAnyStepOfTheRewardLeavesTheOldOrTheNewProgress) {
+  int tried = 0, survived = 0;
+  for (long step = 1;; ++step) {
+    StoreProgress(500, 3);
+    const bool killed = Killed(StartChild(step, 1));
+    const auto progress = StoredProgress();
+    if (!killed) {
+      EXPECT_EQ(progress, std::make_pair(600, 4)) << "the reward finished";
+      break;
+    }
+    ++tried;
+    const bool consistent = progress == std::make_pair(500, 3) || progress == std::make_pair(600, 4);
+    survived += consistent;
+    EXPECT_TRUE(consistent) << "killed at step " << step << ": " << progress.first << " coins, level "
+                            << progress.second;
+  }
+  EXPECT_GT(tried, 0);
+  std::printf("reward kills at every step: %d tried, %d survived\n", tried, survived);
+}
+
+TEST_F(RewardKillTest, AKillAtARandomMomentLeavesCoinsAndLevelOfTheSameReward) {
+  std::mt19937 random(17);
+  int tried = 0, survived = 0;
+  for (int run = 0; run < 60; ++run) {
+    StoreProgress(500, 3);
+    const pid_t pid = StartChild(0, 20);
+    ::usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+    ::kill(pid, SIGKILL);
+    Killed(pid);
+    const auto [coins, level] = StoredProgress();
+    ++tried;
+    const bool consistent = coins - 500 == 100 * (level - 3) && level >= 3 && level <= 23;
+    survived += consistent;
+    EXPECT_TRUE(consistent) << coins << " coins at level " << level;
+  }
+  std::printf("reward kills at random moments: %d tried, %d survived\n", tried, survived);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <functional>
 
+#include "engine/io/fault_points.h"
 #include "engine/io/files.h"
 #include "engine/log/log.h"
 #include "tests/persist/persist_env.h"
@@ -226,6 +228,35 @@ TEST_F(RecordFilesTest, ASecondDamagedFileDoesNotReplaceTheFirstOneKeptAside) {
   SoundRecord::instance();
   EXPECT_EQ(Read(soundPath() + ".corrupt"), "first damage");
   EXPECT_EQ(Read(soundPath() + ".corrupt.1"), "second damage");
+}
+
+// A child saves a changed record and is killed at each step of the save in turn: the file
+// then holds the old record or the new one, whole.
+TEST_F(RecordFilesTest, AKillAtAnyStepOfASaveLeavesTheOldOrTheNewRecord) {
+  SoundRecord::instance().label = "old";
+  ASSERT_TRUE(SoundRecord::Save());
+  const std::string before = Read(soundPath());
+  const std::string after = R"({"isOn":true,"volume":7,"label":"new and longer than the old one"})";
+  int tried = 0, survived = 0;
+  for (long step = 1;; ++step) {
+    ASSERT_TRUE(engine::Files::WriteText(soundPath(), before));
+    const int outcome = RunInChild([step] {
+      SoundRecord::instance().label = "new and longer than the old one";
+      engine::FaultPoints::KillAt(step);
+      return SoundRecord::Save() ? 0 : 1;
+    });
+    const std::string left = Read(soundPath());
+    if (outcome != 100 + SIGKILL) {
+      EXPECT_EQ(outcome, 0);
+      EXPECT_EQ(left, after);
+      break;
+    }
+    ++tried;
+    survived += left == before || left == after;
+    EXPECT_TRUE(left == before || left == after) << "killed at step " << step << ": " << left;
+  }
+  EXPECT_GT(tried, 0);
+  std::printf("record save kills at every step: %d tried, %d survived\n", tried, survived);
 }
 
 TEST_F(RecordFilesTest, AThousandKeptCopiesAreNeverOverwritten) {
