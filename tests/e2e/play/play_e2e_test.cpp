@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/quorl_run.h"
 
 namespace {
@@ -29,14 +31,32 @@ class PlayRun : public quorl::test::QuorlRunTest {
   }
 };
 
+// The level text as the board of today reads it: the rope cursor of the day the fixture
+// was saved gave a rope a second particle on its knot, which today's rope does not have.
+std::string WithoutDoubledKnotParticles(const std::string& text) {
+  nlohmann::json level = nlohmann::json::parse(text);
+  for (auto& rod : level["_levelRod"]) {
+    auto& positions = rod["_actorState"]["positions"];
+    auto& velocities = rod["_actorState"]["velocities"];
+    if (positions.size() < 2) continue;
+    const float dx = positions[0]["x"].get<float>() - positions[1]["x"].get<float>();
+    const float dy = positions[0]["y"].get<float>() - positions[1]["y"].get<float>();
+    const float dz = positions[0]["z"].get<float>() - positions[1]["z"].get<float>();
+    if (dx * dx + dy * dy + dz * dz > 1e-8f) continue;
+    positions.erase(1);
+    if (velocities.size() > 1) velocities.erase(1);
+  }
+  return level.dump();
+}
+
 // Level 1 as it shipped when the dead end was found, with its solution. The dead end:
 // ropes 2 and 1 go to the far sockets, then all three come back to the sockets of the
 // solved board; they stay tangled, so no rope can come free from there.
 TEST_F(PlayRun, ADeadEndIsRescuedByRestartAndTheStoredSolutionThenFinishes) {
   const std::string assets = dataDir + "/assets";
   fs::copy(QUORL_SOURCE_ASSETS, assets, fs::copy_options::recursive);
-  fs::copy_file(Fixtures() + "/Level1.json", assets + "/Game/Resources/Levels/Level1.json",
-                fs::copy_options::overwrite_existing);
+  std::ofstream(assets + "/Game/Resources/Levels/Level1.json")
+      << WithoutDoubledKnotParticles(Read(Fixtures() + "/Level1.json"));
   Store("QL_CURRENTLEVEL", 1);
   const std::string deadEnd =
       "at 1.5 tap-plug 2\nat 2.0 tap-socket 5\nat 3.0 tap-plug 1\nat 3.5 tap-socket 4\n"
@@ -47,6 +67,7 @@ TEST_F(PlayRun, ADeadEndIsRescuedByRestartAndTheStoredSolutionThenFinishes) {
     RunResult r = RunQuorl("--headless --verbose --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" +
                            WriteScript("dead.script", deadEnd + "at 18 key-up W\n") + "'");
     ASSERT_EQ(r.code, 0) << r.Joined();
+    ASSERT_FALSE(r.HasSubstring("refused")) << r.Joined();
     EXPECT_FALSE(r.HasSubstring("@LOG IsFree")) << r.Joined();
   }
   // The stored solution, played from the restart on: its times shift by the restart's.
