@@ -195,7 +195,14 @@ void RodChecker::DrawParticles() {
 
 void RodChecker::ApplyStartMaterial() {
   if (!_meshRenderer) _meshRenderer = GetComponent<engine::MeshRenderer>();
-  KelGameUtilities_OnChangeMaterialRope(materialIndex);
+  // Once the player has chosen a material every rope starts with it, so a new level or
+  // a restarted game keeps the choice; before that (or for a stored index the theme does
+  // not have) each rope starts with its own.
+  const int chosen = KelGameUtilities::MaterialRopeCurrent();
+  const MenuTheme* theme = MenuTheme::instance();
+  const bool known = KelGameUtilities::HasMaterialRopeCurrent() && theme && chosen >= 0 &&
+                     chosen < static_cast<int>(theme->_materialRope.size()) && theme->_materialRope[chosen];
+  KelGameUtilities_OnChangeMaterialRope(known ? chosen : materialIndex);
 }
 
 void RodChecker::KelGameUtilities_OnChangeMaterialRope(int index) {
@@ -205,6 +212,7 @@ void RodChecker::KelGameUtilities_OnChangeMaterialRope(int index) {
   // An index outside the theme's list leaves the rope as it is.
   if (index < 0 || index >= static_cast<int>(theme->_materialRope.size()) || !theme->_materialRope[index]) return;
   auto copy = std::make_shared<engine::Material>(*theme->_materialRope[index]);
+  engine::Log::Info("RodChecker: " + gameObject()->name + " wears " + copy->name);
   renderer->materials.assign(1, nullptr);
   renderer->SetMaterial(std::move(copy));
 }

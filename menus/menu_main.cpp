@@ -6,6 +6,7 @@
 #include "engine/log/log.h"
 #include "game/quorl_game.h"
 #include "menus/menu_settings.h"
+#include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {
@@ -97,7 +98,9 @@ void MenuMain::OpenSettings() {
   if (MenuSettings* settings = MenuSettings::instance()) settings->Open();
 }
 
-void MenuMain::OpenTheme() { engine::Log::Info("OpenTheme: the theme menu is not in this build yet"); }
+void MenuMain::OpenTheme() {
+  if (MenuTheme* theme = MenuTheme::instance()) theme->Open();
+}
 
 void MenuMain::OpenEditor() {
   // Closing first would strand the player with no menu and no play, so the main menu

@@ -28,6 +28,7 @@ IntEvent KelGameUtilities::OnChangeMaterialRope = WithEmptyHandler();
 int KelGameUtilities::CoinGame() { return engine::Prefs::GetInt(kCoinKey, 0); }
 int KelGameUtilities::LevelCurrent() { return engine::Prefs::GetInt(kLevelCurrentKey, 0); }
 int KelGameUtilities::MaterialRopeCurrent() { return engine::Prefs::GetInt(kMaterialRopeKey, 0); }
+bool KelGameUtilities::HasMaterialRopeCurrent() { return engine::Prefs::HasKey(kMaterialRopeKey); }
 
 void KelGameUtilities::SetCoinGame(int value) { Store(kCoinKey, value, OnChangeCoin); }
 void KelGameUtilities::SetLevelCurrent(int value) { Store(kLevelCurrentKey, value, OnChangeCurrentLevel); }

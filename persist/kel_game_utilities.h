@@ -17,6 +17,8 @@ class KelGameUtilities {
   static int CoinGame();
   static int LevelCurrent();
   static int MaterialRopeCurrent();
+  // Whether a rope material was ever stored (a fresh install has none).
+  static bool HasMaterialRopeCurrent();
   // Each stores the value, then raises its change event with it before returning.
   static void SetCoinGame(int value);
   static void SetLevelCurrent(int value);

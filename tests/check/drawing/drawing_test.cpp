@@ -57,6 +57,23 @@ TEST_F(DrawingTest, TheStartMaterialIsAFreshCopyOfTheThemeMaterial) {
   EXPECT_NE(renderer->material()->color(), theme->_materialRope[1]->color()) << "later theme edits stay out";
 }
 
+TEST_F(DrawingTest, OnceAMaterialIsChosenNewRopesStartWithItUnlessTheThemeLacksIt) {
+  const struct {
+    int stored;
+    int expected;  // the theme material the new rope starts with
+  } cases[] = {{2, 2}, {0, 0}, {9, 1}, {-1, 1}};
+  for (const auto& c : cases) {
+    KelGameUtilities::SetMaterialRopeCurrent(c.stored);
+    engine::GameObject* ropeObject = engine::CreateGameObject("NewRope");
+    auto* newRenderer = ropeObject->AddComponent<engine::MeshRenderer>();
+    ropeObject->AddComponent<RodChecker>()->materialIndex = 1;
+    RunFrames(1);
+    ASSERT_NE(newRenderer->material(), nullptr) << c.stored;
+    EXPECT_EQ(newRenderer->material()->color(), theme->_materialRope[c.expected]->color()) << c.stored;
+    engine::DestroyImmediate(ropeObject);
+  }
+}
+
 TEST_F(DrawingTest, ThemeChangesReachOnlyEnabledCheckers) {
   KelGameUtilities::SetMaterialRopeCurrent(2);
   EXPECT_EQ(renderer->material()->color(), theme->_materialRope[2]->color());

@@ -175,14 +175,13 @@ TEST_F(MainMenuTest, ButtonsOfMenusNotYetBuiltSaySoAndChangeNothing) {
   QuorlGame::instance()->LoadNextLevel();
   RunFrames(40);
   log_.Clear();
-  for (const char* button : {"ChallengeButton", "ThemeButton", "EditorButton"}) Tap(button);
+  for (const char* button : {"ChallengeButton", "EditorButton"}) Tap(button);
   RunFrames(40);
   EXPECT_TRUE(menu()->isOpened());
   EXPECT_TRUE(bgObject()->activeSelf());
   EXPECT_EQ(PositionOf("Top"), (Vec2{0, -200}));
   EXPECT_EQ(Find<MenuComponent>("Bottom")->curMenuState(), MenuState::open);
-  EXPECT_EQ(log_.lines().size(), 2u) << "one line each for theme and editor; none for the challenge";
-  EXPECT_TRUE(log_.ContainsSubstring("OpenTheme"));
+  EXPECT_EQ(log_.lines().size(), 1u) << "one line for the editor; none for the challenge";
   EXPECT_TRUE(log_.ContainsSubstring("OpenEditor"));
 }
 

@@ -13,6 +13,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "menus/menu_main.h"
+#include "menus/menu_theme.h"
 #include "menus/menu_well_done.h"
 #include "tests/menus/menu_fixture.h"
 
@@ -41,6 +42,12 @@ class GameSceneTest : public SceneTest {
       panel->rectTransform()->anchoredPosition = panel->openedPos();
     for (engine::Transform* t : {canvas->transform()->Find("WellDone/WellDoneContent")}) t->gameObject()->SetActive(true);
   }
+  // A button by its object's name, also inside a hidden menu.
+  engine::Button* ButtonNamed(const std::string& name) const {
+    for (engine::Button* button : canvas->GetComponentsInChildren<engine::Button>(true))
+      if (button->gameObject()->name == name) return button;
+    return nullptr;
+  }
   engine::GameObject* canvas = nullptr;
 };
 
@@ -53,9 +60,13 @@ TEST_F(GameSceneTest, TheNamedButtonsCallTheirMenusOperations) {
                {"EditorButton", "MenuMain.OpenEditor"},     {"ResetButton", "MenuMain.ResetGame"},
                {"RewardButton", "MenuWellDone.GetReward"}, {"X3RewardButton", "MenuWellDone.GetX3Reward"},
                {"VibrationSwitch", "MenuSettings.ToggleVibration"}, {"AudioSwitch", "MenuSettings.ToggleAudio"},
-               {"SettingsCloseButton", "MenuSettings.Close"}};
+               {"SettingsCloseButton", "MenuSettings.Close"},
+               {"ThemeMaterial0", "MenuTheme.HandleSelectMaterial_Click"},
+               {"ThemeMaterial1", "MenuTheme.HandleSelectMaterial_Click"},
+               {"ThemeMaterial2", "MenuTheme.HandleSelectMaterial_Click"},
+               {"ThemeCloseButton", "MenuTheme.HandleBtnClose_Click"}};
   for (const auto& c : cases) {
-    engine::Button* button = Find<engine::Button>(c.button);
+    engine::Button* button = ButtonNamed(c.button);
     ASSERT_TRUE(button) << c.button;
     ASSERT_EQ(button->onClick.size(), 1u) << c.button;
     const engine::MethodBinding& binding = button->onClick[0];
@@ -68,6 +79,21 @@ TEST_F(GameSceneTest, TheNamedButtonsCallTheirMenusOperations) {
     ASSERT_TRUE(menu) << c.button << " points at an object without " << type;
     EXPECT_TRUE(menu->type().FindMethod(binding.method.substr(type.size() + 1))) << c.method;
   }
+}
+
+TEST_F(GameSceneTest, EachThemeButtonChoosesItsOwnMaterialAndTheChallengeButtonIsShownDisabled) {
+  MenuTheme* theme = MenuTheme::instance();
+  ASSERT_TRUE(theme);
+  ASSERT_GE(theme->_materialRope.size(), 3u);
+  for (size_t i = 0; i < theme->_materialRope.size(); ++i) {
+    ASSERT_TRUE(theme->_materialRope[i]) << i;
+    engine::Button* button = ButtonNamed("ThemeMaterial" + std::to_string(i));
+    ASSERT_TRUE(button) << i;
+    EXPECT_EQ(button->onClick[0].argument, static_cast<int>(i));
+  }
+  engine::Button* challenge = ButtonNamed("ChallengeButton");
+  ASSERT_TRUE(challenge);
+  EXPECT_FALSE(challenge->interactable) << "dimmed, no press effect, no call";
 }
 
 TEST_F(GameSceneTest, TheMenusWriteIntoRealTextsAndTheWidgetsTheyNeedAreSet) {

@@ -1,0 +1,10 @@
+#include "menus/menu_challenge.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(MenuChallenge) {
+  t.Method("Open", &MenuChallenge::Open);
+  t.Method("Close", &MenuChallenge::Close);
+}
+
+}  // namespace quorl

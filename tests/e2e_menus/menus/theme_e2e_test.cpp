@@ -1,0 +1,48 @@
+// The real quorl binary, headless with a script: the theme menu opened from the main
+// menu stores the chosen rope style in prefs.sqlite3, every rope on the board takes it
+// at once, and a restart on the same data folder starts the ropes in it.
+#include <string>
+
+#include "tests/support/quorl_run.h"
+
+namespace {
+
+using quorl::test::RunQuorl;
+using RunLog = quorl::test::RunResult;
+
+class ThemeRun : public quorl::test::QuorlRunTest {
+ protected:
+  RunLog Play(const std::string& more) {
+    return RunQuorl("--headless --verbose --data-dir '" + dataDir + "' " + more);
+  }
+};
+
+int CountFrom(const RunLog& r, int from, const std::string& prefix) {
+  int n = 0;
+  for (size_t i = from < 0 ? 0 : from; i < r.lines.size(); ++i) n += r.lines[i].rfind(prefix, 0) == 0;
+  return n;
+}
+
+TEST_F(ThemeRun, TheChosenStyleIsStoredWornByEveryRopeAndKeptAfterARestart) {
+  RunLog r = Play("--script '" + std::string(QUORL_TEST_DIR) + "/e2e_menus/menus/scripts/theme.script'");
+  ASSERT_EQ(r.code, 0) << r.Joined();
+  EXPECT_EQ(Stored("QL_MaterialRopeCurrent"), 2);
+  // Level 1's three ropes start in their own styles, then all take the chosen one.
+  const int level1 = r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/5");
+  ASSERT_GE(level1, 0) << r.Joined();
+  const int chosen = r.IndexOf("RodChecker: Rope0 wears Materials/RopeDots");
+  ASSERT_GT(chosen, level1) << r.Joined();
+  for (const char* rope : {"Rope0", "Rope1", "Rope2"})
+    EXPECT_EQ(CountFrom(r, chosen, std::string("RodChecker: ") + rope + " wears Materials/RopeDots"), 1) << rope;
+  EXPECT_EQ(CountFrom(r, chosen, "RodChecker: "), 3) << "no rope changes again\n" << r.Joined();
+  EXPECT_TRUE(r.Has("@LOG IsFree: 3/3")) << "play goes on after the theme menu closed\n" << r.Joined();
+
+  RunLog again = Play("--frames 30");
+  ASSERT_EQ(again.code, 0) << again.Joined();
+  EXPECT_EQ(CountFrom(again, 0, "RodChecker: "), 3) << again.Joined();
+  for (const char* rope : {"Rope0", "Rope1", "Rope2"})
+    EXPECT_TRUE(again.Has(std::string("RodChecker: ") + rope + " wears Materials/RopeDots")) << rope << "\n"
+                                                                                            << again.Joined();
+}
+
+}  // namespace
