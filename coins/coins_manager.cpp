@@ -6,6 +6,9 @@
 #include <string>
 
 #include "coins/coin_bar.h"
+#include "coins/coin_spread.h"
+#include "engine/core/random.h"
+#include "engine/log/log.h"
 #include "engine/io/prefs.h"
 #include "game/game_manager.h"
 
@@ -59,6 +62,91 @@ engine::Task CoinsManager::LerpCoinIE(engine::Ref<engine::Text> showText, int cu
     co_await GameManager::waitForEndOfFrame();
   }
   if (showText) showText->text = std::to_string(tar);
+}
+
+}  // namespace quorl
+
+namespace quorl {
+
+void CoinsManager::SpreadAndCollectGold(engine::Transform* parent, int goldAmount) {
+  StartTask(SpreadAndCollectGoldIE(parent, goldAmount));
+  ++spreadAndCollectCount;
+}
+
+std::vector<engine::Ref<CoinSpread>> CoinsManager::CreateGoldSpreads(engine::Transform* parent, int amountSpread) {
+  std::vector<engine::Ref<CoinSpread>> spreads;
+  if (amountSpread <= 0) return spreads;
+  if (_coinSprites.empty())
+    engine::Log::Warning("CoinsManager: no coin pictures in _coinSprites; the coins fly without one");
+  const engine::Vec3 origin = parent ? parent->position() : engine::Vec3{};
+  for (int i = 0; i < amountSpread; ++i) {
+    CoinSpread* coin = CreateGoldSpread();
+    if (!coin) break;
+    coin->transform()->setPosition(origin);
+    spreads.emplace_back(coin);
+  }
+  return spreads;
+}
+
+CoinSpread* CoinsManager::CreateGoldSpread() {
+  if (!_coinSpreadPrefab) {
+    engine::Log::Warning("CoinsManager: no _coinSpreadPrefab, a coin spread pays without coins");
+    return nullptr;
+  }
+  engine::GameObject* copy = engine::Instantiate(_coinSpreadPrefab.get(), transform());
+  CoinSpread* coin = copy ? copy->GetComponent<CoinSpread>() : nullptr;
+  if (!coin) {
+    engine::Log::Warning("CoinsManager: the coin template has no CoinSpread");
+    if (copy) engine::DestroyImmediate(copy);
+    return nullptr;
+  }
+  if (engine::Image* picture = coin->coinImage()) picture->sprite = GetRandomGoldSprite();
+  copy->SetActive(true);
+  return coin;
+}
+
+std::shared_ptr<engine::Sprite> CoinsManager::GetRandomGoldSprite() const {
+  if (_coinSprites.empty()) return nullptr;
+  return _coinSprites[engine::Random::Range(0, static_cast<int>(_coinSprites.size()))];
+}
+
+engine::Vec2 CoinsManager::GetRandomPosInCircle(engine::Vec3 tarPos) {
+  const engine::Vec2 c = engine::Random::InsideUnitCircle();
+  return {tarPos.x + kBurstRadius * c.x, tarPos.y + kBurstRadius * c.y};
+}
+
+engine::Task CoinsManager::SpreadAndCollectGoldIE(engine::Ref<engine::Transform> parent, int amount) {
+  const std::vector<engine::Ref<CoinSpread>> spreads = CreateGoldSpreads(parent.get(), amount / kGoldPerCoin);
+  const engine::Vec3 origin = parent ? parent->position() : engine::Vec3{};
+  for (const engine::Ref<CoinSpread>& coin : spreads) {
+    const engine::Vec2 p = GetRandomPosInCircle(origin);
+    coin->LerpTo({p.x, p.y, 0.0f}, kFlightRate);
+  }
+  CoinBar* bar = CoinBar::instance();
+  if (bar && bar->curMenuState() != MenuState::sub) bar->Sub(kBarSlideTime);
+  co_await engine::WaitForSeconds(kHangTime);
+
+  // Each spread closes its own count when its last coin has arrived.
+  auto left = std::make_shared<int>(0);
+  engine::Ref<engine::RectTransform> icon;
+  if ((bar = CoinBar::instance()) && bar->iconCoin()) icon = bar->iconCoin()->rectTransform();
+  for (const engine::Ref<CoinSpread>& coin : spreads) {
+    if (!coin) continue;  // a coin destroyed meanwhile never arrives
+    ++*left;
+    engine::Ref<engine::GameObject> coinObject = coin->gameObject();
+    coin->LerpToGoldIcon(icon, kFlightRate, [self = engine::Ref<CoinsManager>(this), left, coinObject] {
+      if (--*left == 0 && self) self->SpreadFinished();
+      if (coinObject) engine::Destroy(coinObject.get());
+    });
+  }
+  AddCoin(amount);
+  if (*left == 0) SpreadFinished();
+}
+
+void CoinsManager::SpreadFinished() {
+  if (spreadAndCollectCount > 0) --spreadAndCollectCount;
+  if (spreadAndCollectCount == 0)
+    if (CoinBar* bar = CoinBar::instance()) bar->Close(kBarSlideTime);
 }
 
 }  // namespace quorl
