@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/game_setup.h"
+#include "engine/audio/audio.h"
 #include "engine/app/app.h"
 #include "engine/app/window_glfw.h"
 #include "engine/log/log.h"
@@ -26,5 +27,9 @@ int main(int argc, char** argv) {
     engine::Log::Error(error);
     return 1;
   }
-  return engine::RunApp(options);
+  // Headless runs play nothing and need no audio device.
+  if (!options.headless) engine::Audio::OpenDevice();
+  const int exitCode = engine::RunApp(options);
+  engine::Audio::CloseDevice();
+  return exitCode;
 }

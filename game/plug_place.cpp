@@ -3,12 +3,17 @@
 #include "game/quorl_game.h"
 #include "game/rod_plugger.h"
 
+#include <cmath>
+
+#include "engine/time/time.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(PlugPlace) {
   t.Field("pluggedPlace", &PlugPlace::pluggedPlace);
   t.Field("unplugPlace", &PlugPlace::unplugPlace);
   t.Field("curRodPlugger", &PlugPlace::curRodPlugger);
+  t.Field("marker", &PlugPlace::marker);
   t.Method("SetPlugged", &PlugPlace::SetPlugged);
   t.Method("SetUnPlugged", &PlugPlace::SetUnPlugged);
   t.Method("OnClicked", &PlugPlace::OnClicked);
@@ -17,6 +22,20 @@ QUORL_DESCRIBE(PlugPlace) {
 void PlugPlace::SetPlugged() { gameObject()->SetActive(false); }
 
 void PlugPlace::SetUnPlugged() { gameObject()->SetActive(true); }
+
+void PlugPlace::Update() {
+  engine::GameObject* mark = marker.get();
+  if (!mark) return;
+  const QuorlGame* game = QuorlGame::instance();
+  const bool marked = game && game->activeRodPlugger() && !curRodPlugger;
+  if (mark->activeSelf() != marked) mark->SetActive(marked);
+  if (!marked) return;
+  if (_markScale.x == 0) _markScale = mark->transform()->localScale();
+  const float pulse = 1.0f + kMarkPulse * std::sin(engine::Time::time() * 8.0f);
+  mark->transform()->setLocalScale({_markScale.x * pulse, _markScale.y, _markScale.z * pulse});
+}
+
+bool PlugPlace::isMarked() const { return marker && marker->activeSelf(); }
 
 void PlugPlace::OnClicked() {
   if (QuorlGame* game = QuorlGame::instance()) game->OnPlugSlotClicked(this);

@@ -16,10 +16,19 @@ class PlugPlace : public engine::Component, public IClickable {
   engine::Ref<engine::Transform> pluggedPlace;
   engine::Ref<engine::Transform> unplugPlace;
   engine::Ref<RodPlugger> curRodPlugger;
+  // Shown, gently pulsing, while a lifted plug may be seated here (the socket is empty).
+  engine::Ref<engine::GameObject> marker;
 
   void SetPlugged();    // hides the socket
   void SetUnPlugged();  // shows it again
   void OnClicked() override;
+  void Update() override;
+
+  bool isMarked() const;
+  static constexpr float kMarkPulse = 0.12f;  // relative size change of the pulse
+
+ private:
+  engine::Vec3 _markScale{};  // the marker's authored size
 };
 
 }  // namespace quorl

@@ -8,6 +8,7 @@
 #include "engine/ui/animator.h"
 #include "check/rod_checker.h"
 #include "game/game_controller.h"
+#include "game/game_sounds.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
 #include "game/rod_plugger.h"
@@ -116,15 +117,31 @@ void QuorlGame::OnRodPluggerClicked(RodPlugger* rodPlugger) {
   if (!rope) return;
   if (rope->curRodState == RopeState::unplugged) {
     if (_activeRodPlugger == rodPlugger) {
-      if (!rope->isFree) rope->SetPlugged();
+      if (!rope->isFree) {
+        rope->SetPlugged();
+        GameSounds::Play(GameSound::Seat);
+      }
       _activeRodPlugger = nullptr;
+    } else {
+      Ignored();
     }
     return;
   }
   if (!_activeRodPlugger && !rope->isFree) {
     rope->SetUnPlugged();
     _activeRodPlugger = rodPlugger;
+    GameSounds::Play(GameSound::Lift);
+  } else {
+    Ignored();
   }
+}
+
+void QuorlGame::Ignored() {
+  // The rules do nothing here; the lifted plug says so, the board does not change.
+  Rope* lifted = _activeRodPlugger ? _activeRodPlugger->rodHost.get() : nullptr;
+  if (!lifted) return;
+  lifted->Shake();
+  GameSounds::Play(GameSound::Ignored);
 }
 
 void QuorlGame::OnPlugSlotClicked(PlugPlace* plugPlace) {
@@ -136,12 +153,21 @@ void QuorlGame::OnPlugSlotClicked(PlugPlace* plugPlace) {
     return;
   }
   if (rope->curPlugPlace == plugPlace) {
-    if (!rope->isFree) rope->SetPlugged();
+    if (!rope->isFree) {
+      rope->SetPlugged();
+      GameSounds::Play(GameSound::Seat);
+    }
     _activeRodPlugger = nullptr;
     return;
   }
-  if (plugPlace->curRodPlugger) return;  // occupied: the plug stays lifted
-  if (!rope->isFree) SwapPlugPlace(plugger, plugPlace);
+  if (plugPlace->curRodPlugger) {  // occupied: the plug stays lifted
+    Ignored();
+    return;
+  }
+  if (!rope->isFree) {
+    SwapPlugPlace(plugger, plugPlace);
+    GameSounds::Play(GameSound::Seat);
+  }
   _activeRodPlugger = nullptr;
 }
 
@@ -159,6 +185,7 @@ void QuorlGame::IsFree(Rope* rod) {
   const int total = RopeCount();
   engine::Log::Info("@LOG IsFree: " + std::to_string(_totalFree) + "/" + std::to_string(total));
   rod->SetFree([this] { ++_totalFreeDone; });
+  GameSounds::Play(GameSound::Free);
   VibrationMaster::Vibrate();  // follows the player's vibration switch
   if (_totalFree == total) {
     engine::Log::Info("s");
@@ -173,6 +200,7 @@ engine::Task QuorlGame::ShowWellDone() {
     if (auto* animator = figure->GetComponent<engine::Animator>()) animator->SetInteger("state", 1);
   co_await engine::WaitWhile([this] { return _totalFreeDone < RopeCount(); });
   co_await engine::WaitForSeconds(1.0f);
+  GameSounds::Play(GameSound::Complete);
   if (MenuWellDone* menu = MenuWellDone::instance()) menu->Open();
 }
 

@@ -66,6 +66,8 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   engine::Task ShowWellDone();
   int RopeCount() const;
   void SetCheckersOn();
+  // A tap the rules ignore while a plug is lifted: the plug shakes.
+  void Ignored();
 
   engine::Ref<RodPlugger> _activeRodPlugger;
   engine::TaskHandle _corou;

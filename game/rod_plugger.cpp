@@ -7,6 +7,7 @@ namespace quorl {
 
 QUORL_DESCRIBE(RodPlugger) {
   t.Field("rodHost", &RodPlugger::rodHost);
+  t.Field("highlight", &RodPlugger::highlight);
   t.Method("OnClicked", &RodPlugger::OnClicked);
 }
 

@@ -12,6 +12,8 @@ class RodPlugger : public engine::Component, public IClickable {
   QUORL_COMPONENT(RodPlugger, engine::Component)
  public:
   engine::Ref<Rope> rodHost;
+  // Shown while the plug is lifted (set in the rope template).
+  engine::Ref<engine::GameObject> highlight;
 
   void OnClicked() override;
 };

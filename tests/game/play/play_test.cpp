@@ -1,11 +1,19 @@
 // Play on the authored scene: the rope length keys are a debugging aid and never drop a
-// rope through the ledge; a restart rebuilds the level from its start.
+// rope through the ledge; a restart rebuilds the level from its start; a lifted plug
+// marks the sockets it may go to and shakes at a tap the rules ignore; the effects
+// sound only while the sound switch is on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
 
 #include "app/game_setup.h"
+#include "engine/audio/audio.h"
+#include "engine/io/files.h"
+#include "game/game_sounds.h"
+#include "menus/audio_setting.h"
+#include "menus/vibration.h"
+#include "tests/engine/io/temp_folder.h"
 #include "check/rod_checker.h"
 #include "engine/input/input.h"
 #include "engine/io/folders.h"
@@ -23,6 +31,8 @@ class ScenePlay : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
+    engine::Folders::SetUserDataFolder(data_.path());
+    Serializable<AudioSettingData>::ResetInstance();
     engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
     engine::Resources::Init(QUORL_SOURCE_ASSETS);
     engine::AppOptions options;
@@ -36,6 +46,7 @@ class ScenePlay : public BoardTest {
     ASSERT_TRUE(game->isInPlay());
   }
   void TearDown() override {
+    Serializable<AudioSettingData>::ResetInstance();
     TaviDebug::SetCommandLineDebug(false);
     engine::Input::SetKey(engine::Key::W, false);
     BoardTest::TearDown();
@@ -56,12 +67,25 @@ class ScenePlay : public BoardTest {
     EXPECT_NE(ledge, nullptr);
     return ledge ? ledge->transform()->position().y + ledge->transform()->localScale().y * 0.5f : 0;
   }
+  std::vector<int> MarkedSockets() const {
+    std::vector<int> marked;
+    for (size_t k = 0; k < socketList->plugPlaces.size(); ++k)
+      if (socket(static_cast<int>(k))->isMarked()) marked.push_back(static_cast<int>(k));
+    return marked;
+  }
+  std::vector<int> EmptySockets() const {
+    std::vector<int> empty;
+    for (size_t k = 0; k < socketList->plugPlaces.size(); ++k)
+      if (!socket(static_cast<int>(k))->curRodPlugger) empty.push_back(static_cast<int>(k));
+    return empty;
+  }
   float TotalLength() const {
     float sum = 0;
     for (const auto& r : roster->ropes())
       if (r && r->simRope) sum += r->simRope->restLength();
     return sum;
   }
+  engine::test::TempFolder data_;
 };
 
 TEST_F(ScenePlay, HoldingWWithoutDebuggingFreesNoRope) {
@@ -74,6 +98,9 @@ TEST_F(ScenePlay, HoldingWWithoutDebuggingFreesNoRope) {
 
 TEST_F(ScenePlay, WithDebuggingWShortensTheRopesAndNoneFallsBelowTheLedge) {
   TaviDebug::SetCommandLineDebug(true);
+  struct Off {
+    ~Off() { TaviDebug::SetCommandLineDebug(false); }
+  } off;
   const float before = TotalLength();
   const float ledgeTop = LedgeTop();
   engine::Input::SetKey(engine::Key::W, true);
@@ -125,6 +152,119 @@ TEST_F(ScenePlay, RestartRebuildsTheLevelWithCountersClearedAndCheckersOn) {
   EXPECT_EQ(KelGameUtilities::CoinGame(), 250);
   RunSeconds(2.5);  // the old ropes are gone; the new ones take taps
   EXPECT_EQ(oldRope, nullptr);
+}
+
+TEST_F(ScenePlay, ALiftedPlugMarksTheEmptySocketsUntilItIsSeated) {
+  EXPECT_TRUE(MarkedSockets().empty()) << "nothing lifted, nothing marked";
+  TapPlug(0);
+  RunSeconds(0.3);
+  const std::vector<int> empty = EmptySockets();
+  ASSERT_FALSE(empty.empty());
+  EXPECT_EQ(MarkedSockets(), empty) << "every empty socket, and only those";
+  const int own = socketList->IndexOfPlugPlace(rope(0)->curPlugPlace.get());
+  EXPECT_EQ(std::count(empty.begin(), empty.end(), own), 0) << "its own socket is not a target";
+  EXPECT_TRUE(rope(0)->isLiftedLook());
+  EXPECT_GT(plug(0)->transform()->localScale().x, plug(1)->transform()->localScale().x) << "drawn bigger";
+  ASSERT_TRUE(plug(0)->highlight);
+  EXPECT_TRUE(plug(0)->highlight->activeSelf());
+
+  const int target = empty.front();
+  TapSocket(target);
+  RunFrames(1);
+  EXPECT_TRUE(MarkedSockets().empty()) << "seating clears the marks at once";
+  RunSeconds(0.3);
+  EXPECT_FALSE(rope(0)->isLiftedLook());
+  EXPECT_FALSE(plug(0)->highlight->activeSelf());
+  EXPECT_TRUE(MarkedSockets().empty());
+}
+
+// Moving to another socket, the plug crosses at its hover depth and goes in at the end,
+// so it never passes through the plugs seated between.
+TEST_F(ScenePlay, AMovingPlugPassesInFrontOfTheSeatedOnes) {
+  TapPlug(0);
+  RunSeconds(0.3);
+  const float hoverZ = plugPosition(0).z;
+  const float seatZ = plugPosition(1).z;
+  // An empty socket on the far side of a seated plug.
+  const float fromX = plugPosition(0).x;
+  int far = -1;
+  for (int k : EmptySockets()) {
+    const float x = socket(k)->pluggedPlace->position().x;
+    for (size_t i = 1; i < roster->ropes().size(); ++i) {
+      const float seated = plugPosition(static_cast<int>(i)).x;
+      if ((fromX - seated) * (x - seated) < 0 && std::abs(x - seated) > 0.3f) far = k;
+    }
+  }
+  ASSERT_GE(far, 0);
+  const float targetX = socket(far)->pluggedPlace->position().x;
+  TapSocket(far);
+  int overSeated = 0;
+  for (int f = 0; f < 20; ++f) {
+    const engine::Vec3 p = plugPosition(0);
+    // Over a seated plug (within a plug's width of one) the moving plug is still in front.
+    for (size_t i = 1; i < roster->ropes().size(); ++i)
+      if (std::abs(p.x - plugPosition(static_cast<int>(i)).x) < 0.2f && std::abs(p.x - targetX) > 0.2f) {
+        ++overSeated;
+        EXPECT_GT(p.z, seatZ + 0.5f * (hoverZ - seatZ)) << "frame " << f;
+      }
+    RunFrames(1);
+  }
+  EXPECT_GT(overSeated, 0) << "the path crossed a seated plug";
+  ExpectAt(plugPosition(0), socket(far)->pluggedPlace->position());
+}
+
+TEST_F(ScenePlay, AnIgnoredTapShakesTheLiftedPlugAndChangesNothing) {
+  TapPlug(1);
+  RunSeconds(0.3);
+  EXPECT_FALSE(rope(1)->isShaking()) << "no plug lifted: nothing to shake";
+  TapPlug(1);  // back again
+  RunSeconds(0.3);
+
+  TapPlug(0);
+  RunSeconds(0.3);
+  const engine::Vec3 hover = plugPosition(0);
+  // A second plug, which is also where an occupied socket is tapped (the socket is hidden).
+  TapPlug(1);
+  EXPECT_TRUE(rope(0)->isShaking());
+  EXPECT_EQ(game->activeRodPlugger(), plug(0)) << "still lifted";
+  EXPECT_EQ(rope(1)->curRodState, RopeState::plugged);
+  float widest = 0;
+  for (int f = 0; f < 30; ++f) {
+    widest = std::max(widest, std::abs(plugPosition(0).x - hover.x));
+    RunFrames(1);
+  }
+  EXPECT_GT(widest, 0.02f) << "a visible shake";
+  EXPECT_FALSE(rope(0)->isShaking());
+  ExpectAt(plugPosition(0), hover);
+  // The lifted plug still goes where it is sent.
+  TapPlug(0);
+  RunSeconds(0.3);
+  EXPECT_EQ(rope(0)->curRodState, RopeState::plugged);
+  EXPECT_EQ(game->activeRodPlugger(), nullptr);
+}
+
+TEST_F(ScenePlay, EffectsSoundOnlyWhileTheSoundSwitchIsOnAndTheSwitchIsStored) {
+  const int before = engine::Audio::playCount();
+  TapPlug(0);
+  RunSeconds(0.3);
+  EXPECT_EQ(engine::Audio::playCount(), before + 1) << "the lift";
+  TapPlug(1);
+  EXPECT_EQ(engine::Audio::playCount(), before + 2) << "the ignored tap";
+
+  AudioMaster::setIsAudio(false);
+  TapPlug(0);
+  RunSeconds(0.3);
+  EXPECT_EQ(engine::Audio::playCount(), before + 2) << "switched off: the seat is silent";
+  EXPECT_EQ(engine::Files::ReadText(data_ / "(AudioSettingData).tavi").text, "{\"isAudio\":false}");
+  Serializable<AudioSettingData>::ResetInstance();
+  EXPECT_FALSE(AudioMaster::isAudio()) << "read back from its record file";
+  KelGameUtilities::SetCoinGame(KelGameUtilities::CoinGame() + 100);
+  EXPECT_EQ(engine::Audio::playCount(), before + 2);
+
+  AudioMaster::setIsAudio(true);
+  KelGameUtilities::SetCoinGame(KelGameUtilities::CoinGame() + 100);
+  EXPECT_EQ(engine::Audio::playCount(), before + 3) << "coins paid in";
+  EXPECT_FALSE(engine::Audio::deviceReady()) << "tests open no audio device";
 }
 
 }  // namespace
