@@ -1,7 +1,8 @@
 // Whole game frames of level 0 in play: the rope simulation, the checkers (their
 // interpolation callbacks and their 0.1 s tests), and the frame's drawing submitted
-// to the null renderer. Prints the share of each and, last, frame_ms=X, the mean
-// time of one frame.
+// to the null renderer. Prints the share of each, allocations_per_frame=N (heap
+// allocations in steady frames, the whole frame end to end) and, last, frame_ms=X,
+// the mean time of one frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,12 +13,14 @@
 #include "app/game_setup.h"
 #include "engine/app/app.h"
 #include "engine/app/profiler.h"
+#include "engine/core/float_mode.h"
 #include "engine/core/scene.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -82,9 +85,18 @@ void BM_GameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// Heap allocations of 120 more frames of play, per frame.
+double AllocationsPerFrame() {
+  constexpr int kFrames = 120;
+  const uint64_t before = quorl::test::HeapAllocations();
+  for (int i = 0; i < kFrames; ++i) engine::RunOneFrame(kFrame);
+  return static_cast<double>(quorl::test::HeapAllocations() - before) / kFrames;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::FlushSubnormalsToZero();  // the frame loop flushes too; this covers the set-up
   std::string error;
   if (!StartLevelZero(&error)) {
     std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
@@ -108,6 +120,7 @@ int main(int argc, char** argv) {
   std::printf("checkers, every 0.1 s (box update and tangle tests): %5.1f %%\n", share(tests));
   std::printf("rendering (submitted to the null renderer): %5.1f %%\n", share(render));
   std::printf("the rest (input, updates, other tasks, end of frame): %5.1f %%\n", share(rest));
+  std::printf("allocations_per_frame=%.3g\n", AllocationsPerFrame());
   std::printf("frame_ms=%.4f\n", 1000.0 * total / g_totals.frames);
   engine::ResetEngine();
   return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/float_mode.h"
 #include "engine/physics/physics2d.h"
 
 namespace {
@@ -130,4 +131,11 @@ BENCHMARK(BM_OverlapPass_AfterMovesOneSync)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  engine::FlushSubnormalsToZero();  // as the frame loop runs
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

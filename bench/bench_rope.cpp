@@ -1,7 +1,8 @@
 // The rope simulator's budgets: the game's board (4 ropes of about 4 units, 61 particles each,
-// every collision on), a stress board (64 ropes of 128 particles) at 4, 16 and 64 ropes, the
-// allocations of a steady frame, and Box2D 2.4's b2Rope stepping the same 2D chain as ours.
-// The last line printed is ratio_vs_b2rope=R (our step time over b2Rope's).
+// every collision on), a stress board of ropes of 128 particles at 4, 16, 64 and 256 ropes, the
+// allocations of a steady frame, and Box2D 2.4's b2Rope stepping the same 2D chain as ours, our
+// chain both fresh (swinging) and settled (hung still for 120 s, where unflushed subnormals
+// would slow it down). The last line printed is ratio_vs_b2rope=R (our step time over b2Rope's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/float_mode.h"
 #include "engine/rope/solver.h"
 
 #if QUORL_HAS_BOX2D
@@ -97,7 +99,7 @@ void BM_StressFrame(benchmark::State& state) {
   for (auto _ : state) board.Frame();
   state.counters["particles"] = static_cast<double>(state.range(0) * 128);
 }
-BENCHMARK(BM_StressFrame)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StressFrame)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The peer chain: 128 particles in the x-y plane, particle 0 pinned, gravity, no collisions,
 // the same substeps (one b2Rope step per substep) and one iteration each.
@@ -121,12 +123,29 @@ std::unique_ptr<RopeSolver> MakeOurChain() {
   return solver;
 }
 
+// Argument 0: a fresh chain, put back to its first two seconds of swinging again and again.
+// Argument 1: a chain that has hung still for 120 s of simulated time first.
 void BM_ChainOurs(benchmark::State& state) {
+  const bool settled = state.range(0) == 1;
   auto solver = MakeOurChain();
   if (solver->GetActor({0, 0})->particleCount != kChainParticles) state.SkipWithError("chain has the wrong particle count");
-  for (auto _ : state) solver->Step(kDt);
+  if (settled)
+    for (int i = 0; i < 120 * 60; ++i) solver->Step(kDt);
+  const std::vector<Vec4> positions(solver->positions().begin(), solver->positions().end());
+  const std::vector<Vec4> velocities(solver->velocities().begin(), solver->velocities().end());
+  int steps = 0;
+  for (auto _ : state) {
+    solver->Step(kDt);
+    if (!settled && ++steps == 120) {
+      state.PauseTiming();
+      std::copy(positions.begin(), positions.end(), solver->positions().begin());
+      std::copy(velocities.begin(), velocities.end(), solver->velocities().begin());
+      steps = 0;
+      state.ResumeTiming();
+    }
+  }
 }
-BENCHMARK(BM_ChainOurs)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ChainOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #if QUORL_HAS_BOX2D
 struct B2Chain {
@@ -220,6 +239,7 @@ long AllocationsInSteadyFrames() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  FlushSubnormalsToZero();  // as the frame loop runs, for ours and the peer alike
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -230,12 +250,12 @@ int main(int argc, char** argv) {
     return it == reporter.ms.end() ? -1.0 : it->second;
   };
   std::printf("board_frame_ms=%.4f (budget 0.5)\n", get("BM_GameBoardFrame"));
-  std::printf("stress_frame_ms: 4=%.3f 16=%.3f 64=%.3f (budget 8 at 64)\n", get("BM_StressFrame/4"),
-              get("BM_StressFrame/16"), get("BM_StressFrame/64"));
+  std::printf("stress_frame_ms: 4=%.3f 16=%.3f 64=%.3f 256=%.3f (budget 8 at 64)\n", get("BM_StressFrame/4"),
+              get("BM_StressFrame/16"), get("BM_StressFrame/64"), get("BM_StressFrame/256"));
   std::printf("allocations_in_120_steady_frames=%ld\n", AllocationsInSteadyFrames());
-  double ours = get("BM_ChainOurs"), peer = get("BM_ChainB2Rope");
-  std::printf("chain_step_us (%d particles, %d substeps, %d iteration): ours=%.2f b2rope=%.2f\n", kChainParticles,
-              kSubsteps, kIterations, ours * 1000.0, peer * 1000.0);
+  double fresh = get("BM_ChainOurs/0"), settled = get("BM_ChainOurs/1"), peer = get("BM_ChainB2Rope");
+  std::printf("chain_step_us (%d particles, %d substeps, %d iteration): fresh=%.2f settled=%.2f b2rope=%.2f\n",
+              kChainParticles, kSubsteps, kIterations, fresh * 1000.0, settled * 1000.0, peer * 1000.0);
 #if QUORL_HAS_BOX2D
   std::printf("ratio_vs_b2rope=%.3f\n", InterleavedRatio());
 #else

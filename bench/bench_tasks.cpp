@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/float_mode.h"
 #include "engine/core/scene.h"
 #include "engine/log/log.h"
 #include "engine/tasks/task.h"
@@ -120,6 +121,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 QUORL_DESCRIBE(BenchWaiter) {}
 
 int main(int argc, char** argv) {
+  engine::FlushSubnormalsToZero();  // as the frame loop runs
   engine::Log::SetConsoleEnabled(false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

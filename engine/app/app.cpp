@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/app/profiler.h"
+#include "engine/core/float_mode.h"
 #include "engine/core/scene.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
@@ -265,6 +266,7 @@ void WindowBackend::Resize(int width, int height) { Screen::SetSize(width, heigh
 void SetWindowFactory(WindowFactory factory) { g_windowFactory = std::move(factory); }
 
 void RunOneFrame(double unscaledDelta, FrameIo* io) {
+  const ScopedFlushSubnormals flush;  // settled ropes would otherwise crawl through subnormals
   FrameIo none;
   if (!io) io = &none;
   Time::BeginFrame(unscaledDelta);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/float_mode.h"
 #include "engine/rope/solver_state.h"
 
 namespace engine {
@@ -366,6 +367,9 @@ void RopeSolver::SetSubstepObserver(SubstepObserver observer, void* user) {
 void RopeSolver::Step(float dt) {
   RopeSolverState& s = *state_;
   if (!(dt > 0) || !std::isfinite(dt)) return;
+  // The same arithmetic wherever the solver runs (frame loop, tools, tests), and no crawl
+  // through subnormals once a rope hangs still.
+  const ScopedFlushSubnormals flush;
   int substeps = std::max(1, s.settings.substeps);
   int iterations = std::max(1, s.settings.iterations);
   float h = dt / substeps;
