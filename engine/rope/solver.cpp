@@ -71,13 +71,15 @@ void ReserveStepStorage(RopeSolverState& s) {
   size_t segs = particles;
   s.segments.reserve(segs);
   s.chains.reserve(s.actors.size());
-  s.bends.reserve(segs);
+  s.chainSlots.reserve(particles);
+  s.bendA.resize(std::max(s.bendA.size(), particles));
+  s.bendB.resize(s.bendA.size());
+  s.bendC.resize(s.bendA.size());
   s.bendTwists.reserve(segs);
-  s.chainNormal.reserve(segs);
-  s.chainDiag.reserve(segs);
-  s.chainLower.reserve(segs);
-  s.chainUpper.reserve(segs);
-  s.chainRhs.reserve(segs);
+  size_t largestPool = 0;
+  for (auto& a : s.actors)
+    if (a) largestPool = std::max(largestPool, static_cast<size_t>(a->poolSize()));
+  s.chainScratch.Reserve(largestPool);
   s.segmentBounds.reserve(segs);
   s.gridEntries.reserve(segs * 4);
   s.gridSorted.reserve(segs * 4);
@@ -385,9 +387,8 @@ void RopeSolver::Step(float dt) {
     IntegrateParticles(s, h);
     MovePins(s, static_cast<float>(k + 1) / substeps);
     for (int it = 0; it < iterations; ++it) {
-      SolveBending(s);
       SolveRods(s, h);
-      SolveStretch(s, h);
+      SolveChains(s, h);
       SolveContacts(s);
       SolveColliders(s);
     }
@@ -462,7 +463,7 @@ namespace engine::rope_detail {
 void BuildConstraints(RopeSolverState& s) {
   s.segments.clear();
   s.chains.clear();
-  s.bends.clear();
+  s.chainSlots.clear();
   s.bendTwists.clear();
   s.actorCollision.resize(s.actors.size());
   for (auto& actorPtr : s.actors) {
@@ -478,15 +479,13 @@ void BuildConstraints(RopeSolverState& s) {
       int sa = idx[i], sb = idx[i + 1];
       s.segments.push_back({sa, sb, a.restLengths[i], 0.5f * (s.radii[sa] + s.radii[sb]), a.id.index, i});
     }
-    s.chains.push_back({first, a.particleCount - 1 > 0 ? a.particleCount - 1 : 0,
-                        std::max(a.def.stretchCompliance, 0.0f), a.usesOrientedParticles()});
     float bend = std::max(a.def.bendCompliance, 0.0f);
-    if (a.usesOrientedParticles()) {
+    s.chains.push_back({first, a.particleCount - 1 > 0 ? a.particleCount - 1 : 0, static_cast<int>(s.chainSlots.size()),
+                        std::max(a.def.stretchCompliance, 0.0f), bend, a.usesOrientedParticles()});
+    s.chainSlots.insert(s.chainSlots.end(), idx, idx + std::max(a.particleCount, 0));
+    if (a.usesOrientedParticles())
       for (int i = 0; i + 1 < a.particleCount; ++i)
         s.bendTwists.push_back({idx[i], idx[i + 1], a.restDarboux[i], bend});
-    } else {
-      for (int i = 1; i + 1 < a.particleCount; ++i) s.bends.push_back({idx[i - 1], idx[i], idx[i + 1], bend, 0, 0, 0});
-    }
   }
 }
 
@@ -526,23 +525,41 @@ void PrepareMasses(RopeSolverState& s, float dt) {
   }
 }
 
-void IntegrateParticles(RopeSolverState& s, float h) {
-  const int n = s.SlotCount();
-  const Vec3 g = s.settings.gravity * h;
-  const float keep = std::max(0.0f, 1.0f - std::max(s.settings.damping, 0.0f) * h);
-  Vec4* x = s.positions.data();
-  Vec4* v = s.velocities.data();
-  Vec4* prev = s.prevPositions.data();
-  const float* w = s.w.data();
+namespace {
+
+// Positions and velocities as flat floats, four a particle (the fourth lane of a velocity is 0),
+// so that the loops vectorise; particles without mass keep their place.
+void IntegrateLinear(const float* __restrict w, int n, Vec3 g, float keep, float h, float* __restrict x,
+                     float* __restrict v, float* __restrict prev) {
+  const float add[4] = {g.x, g.y, g.z, 0}, scale[4] = {keep, keep, keep, 0};
   for (int i = 0; i < n; ++i) {
-    prev[i] = x[i];
-    if (w[i] == 0) continue;
-    float vx = (v[i].x + g.x) * keep, vy = (v[i].y + g.y) * keep, vz = (v[i].z + g.z) * keep;
-    v[i] = {vx, vy, vz, 0};
-    x[i].x += vx * h;
-    x[i].y += vy * h;
-    x[i].z += vz * h;
+    const float move = w[i] != 0 ? h : 0.0f;
+    for (int k = 0; k < 4; ++k) {
+      prev[4 * i + k] = x[4 * i + k];
+      v[4 * i + k] = (v[4 * i + k] + add[k]) * scale[k];
+      x[4 * i + k] += v[4 * i + k] * move;
+    }
   }
+}
+
+void MeasureVelocities(const float* __restrict x, const float* __restrict prev, int n, float inv, float maxSpeed,
+                       float* __restrict v) {
+  for (int i = 0; i < n; ++i) {
+    float vel[4];
+    for (int k = 0; k < 4; ++k) vel[k] = (x[4 * i + k] - prev[4 * i + k]) * inv;
+    const float speed2 = vel[0] * vel[0] + vel[1] * vel[1] + vel[2] * vel[2];
+    const float scale = speed2 > maxSpeed * maxSpeed ? maxSpeed / std::sqrt(speed2) : 1.0f;
+    for (int k = 0; k < 3; ++k) v[4 * i + k] = vel[k] * scale;
+    v[4 * i + 3] = 0;
+  }
+}
+
+}  // namespace
+
+void IntegrateParticles(RopeSolverState& s, float h) {
+  const float keep = std::max(0.0f, 1.0f - std::max(s.settings.damping, 0.0f) * h);
+  IntegrateLinear(s.w.data(), s.SlotCount(), s.settings.gravity * h, keep, h, &s.positions.data()->x, &s.velocities.data()->x,
+                  &s.prevPositions.data()->x);
   // Oriented particles turn with their angular velocity.
   for (auto& actorPtr : s.actors) {
     if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
@@ -567,19 +584,11 @@ void MovePins(RopeSolverState& s, float fraction) {
 }
 
 void UpdateVelocities(RopeSolverState& s, float h) {
-  const int n = s.SlotCount();
-  const float inv = 1.0f / h;
-  const Vec4* x = s.positions.data();
-  const Vec4* prev = s.prevPositions.data();
-  Vec4* v = s.velocities.data();
   const float maxSpeed = s.settings.maxSpeed > 0 ? s.settings.maxSpeed : 1e30f;
   // Particles nothing moved this substep come out at rest, idle slots included.
-  for (int i = 0; i < n; ++i) {
-    Vec3 vel{(x[i].x - prev[i].x) * inv, (x[i].y - prev[i].y) * inv, (x[i].z - prev[i].z) * inv};
-    float speed2 = vel.LengthSq();
-    if (speed2 > maxSpeed * maxSpeed) vel = vel * (maxSpeed / std::sqrt(speed2));
-    v[i] = {vel.x, vel.y, vel.z, 0};
-  }
+  MeasureVelocities(&s.positions.data()->x, &s.prevPositions.data()->x, s.SlotCount(), 1.0f / h, maxSpeed,
+                    &s.velocities.data()->x);
+  const float inv = 1.0f / h;
   for (auto& actorPtr : s.actors) {
     if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
     for (int p = 0; p < actorPtr->particleCount; ++p) {

@@ -21,14 +21,19 @@ struct Segment {
 
 struct Chain {  // one actor's run of segments in the segment array
   int first, count;
+  int particleFirst;  // its count + 1 particles' slots in chainSlots
   float compliance;
+  float bendCompliance;
   bool oriented;
 };
 
-struct Bend {  // three consecutive particles of a rope; b is the middle one
-  int a, b, c;
-  float compliance;
-  float ka, kb, kc;  // each particle's share of the correction, set once per step
+// One chain's particles in flat arrays while its constraints are solved (sized for the largest
+// pool, so solving never allocates).
+struct ChainScratch {
+  std::vector<float> x, y, z, w;
+  std::vector<float> nx, ny, nz, lambda;
+  std::vector<float> diag, lower, rhs, top, bottom, topRhs, bottomRhs;
+  void Reserve(size_t particles);
 };
 
 struct BendTwist {  // two consecutive oriented particles of a rod
@@ -128,14 +133,13 @@ struct RopeSolverState {
   // Constraints, rebuilt from the actors at the start of every step.
   std::vector<rope_detail::Segment> segments;
   std::vector<rope_detail::Chain> chains;
-  std::vector<rope_detail::Bend> bends;
+  std::vector<int> chainSlots;                // each chain's particles in order, as slots
+  std::vector<float> bendA, bendB, bendC;     // per chain particle b: the shares of the bend around it
   std::vector<rope_detail::BendTwist> bendTwists;
   std::vector<rope_detail::ActiveSlotPin> stepPins;
   std::vector<rope_detail::ActorCollision> actorCollision;
 
-  // Chain solve scratch, one entry per segment.
-  std::vector<Vec3> chainNormal;
-  std::vector<float> chainDiag, chainLower, chainUpper, chainRhs;
+  rope_detail::ChainScratch chainScratch;
 
   // Collision detection, once per step.
   std::vector<rope_detail::Aabb> segmentBounds;
@@ -164,9 +168,8 @@ void FindCandidates(RopeSolverState& s);
 void IntegrateParticles(RopeSolverState& s, float h);
 void MovePins(RopeSolverState& s, float fraction);
 void PrepareBending(RopeSolverState& s, float h);
-void SolveBending(RopeSolverState& s);
 void SolveRods(RopeSolverState& s, float h);
-void SolveStretch(RopeSolverState& s, float h);
+void SolveChains(RopeSolverState& s, float h);  // bending and stretch
 void SolveContacts(RopeSolverState& s);
 void SolveColliders(RopeSolverState& s);
 void UpdateVelocities(RopeSolverState& s, float h);
