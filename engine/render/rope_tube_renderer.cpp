@@ -1,7 +1,5 @@
 #include "engine/render/rope_tube_renderer.h"
 
-#include "engine/render/rope_draw.h"
-
 namespace engine {
 
 QUORL_DESCRIBE(RopeTubeRenderer) {
@@ -32,12 +30,10 @@ void RopeTubeRenderer::Rebuild(RopeActorComponent& actor) {
   tube_.settings.sides = sides;
   tube_.settings.subdivisions = subdivisions;
   tube_.settings.radiusScale = radiusScale;
-  tube_.Update(*simulated);
-  CopyToMesh(tube_.mesh(), mesh_.get());
-  // The tube is built in world space; the renderer draws at its object's transform.
-  const Mat4 toLocal = renderer->transform()->worldToLocalMatrix();
-  for (Vec3& p : mesh_->EditPositions()) p = toLocal.MultiplyPoint(p);
-  for (Vec3& n : mesh_->EditNormals()) n = toLocal.MultiplyVector(n).Normalized();
+  // The renderer draws at its object's transform, so the tube is built in the object's space.
+  mesh_->dynamic = true;
+  tube_.Build(*simulated, renderer->transform()->worldToLocalMatrix(),
+              {mesh_->EditPositions(), mesh_->EditNormals(), mesh_->EditUvs(), mesh_->EditColors(), mesh_->EditIndices()});
   if (renderer->mesh != mesh_) renderer->mesh = mesh_;
 }
 

@@ -18,33 +18,53 @@ Vec3 AnyPerpendicular(Vec3 t) {
   return Cross(t, axis).Normalized();
 }
 
+bool IsIdentity(const Mat4& m) {
+  const Mat4 identity;
+  return std::equal(m.m, m.m + 16, identity.m);
+}
+
 }  // namespace
 
 void TubeMeshBuilder::Update(const RopeActor& actor) {
+  mesh_.radii.clear();
+  Build(actor, Mat4::Identity(), {mesh_.positions, mesh_.normals, mesh_.uvs, mesh_.colors, mesh_.indices});
+}
+
+void TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out) {
   const int sides = std::clamp(settings.sides, 3, 64);
   const int sub = std::clamp(settings.subdivisions, 1, 16);
   const int n = actor.solver ? actor.particleCount : 0;
   const int rings = n >= 2 ? (n - 1) * sub + 1 : 0;
   const int maxRings = std::max(actor.poolSize() - 1, 0) * sub + 1;
   const size_t maxVerts = static_cast<size_t>(maxRings) * (sides + 1);
-  if (mesh_.positions.capacity() < maxVerts) {  // once, for the whole pool
-    mesh_.positions.reserve(maxVerts);
-    mesh_.normals.reserve(maxVerts);
-    mesh_.uvs.reserve(maxVerts);
-    mesh_.colors.reserve(maxVerts);
-    mesh_.indices.reserve(static_cast<size_t>(std::max(maxRings - 1, 0)) * sides * 6);
+  if (out.positions.capacity() < maxVerts) {  // once, for the whole pool
+    out.positions.reserve(maxVerts);
+    out.normals.reserve(maxVerts);
+    out.uvs.reserve(maxVerts);
+    out.colors.reserve(maxVerts);
+    out.indices.reserve(static_cast<size_t>(std::max(maxRings - 1, 0)) * sides * 6);
     centers_.reserve(maxRings);
     ringRadii_.reserve(maxRings);
   }
-  mesh_.radii.clear();
+  if (static_cast<int>(cosines_.size()) != sides + 1) {
+    cosines_.resize(sides + 1);
+    sines_.resize(sides + 1);
+    for (int j = 0; j <= sides; ++j) {
+      float angle = 2 * kPi * j / sides;
+      cosines_[j] = std::cos(angle);
+      sines_[j] = std::sin(angle);
+    }
+  }
+  const size_t verts = static_cast<size_t>(rings) * (sides + 1);
+  const bool resized = out.positions.size() != verts;
   centers_.resize(rings);
   ringRadii_.resize(rings);
-  mesh_.positions.resize(static_cast<size_t>(rings) * (sides + 1));
-  mesh_.normals.resize(mesh_.positions.size());
-  mesh_.uvs.resize(mesh_.positions.size());
-  mesh_.colors.resize(mesh_.positions.size());
+  out.positions.resize(verts);
+  out.normals.resize(verts);
+  out.uvs.resize(verts);
+  out.colors.resize(verts);
   if (rings == 0) {
-    mesh_.indices.clear();
+    out.indices.clear();
     indexedRings_ = 0;
     return;
   }
@@ -70,9 +90,9 @@ void TubeMeshBuilder::Update(const RopeActor& actor) {
   ringRadii_[rings - 1] = radii[actor.solverIndices[n - 1]] * settings.radiusScale;
 
   // Rings: the normal is carried from ring to ring (parallel transport), so the tube never twists.
+  const bool identity = IsIdentity(toSpace);
   Vec3 normal;
   float along = 0;
-  const Color color = actor.def.blueprint.color;
   for (int r = 0; r < rings; ++r) {
     Vec3 tangent = (centers_[std::min(r + 1, rings - 1)] - centers_[std::max(r - 1, 0)]).Normalized();
     if (tangent.LengthSq() < 0.5f) tangent = {0, 0, 1};
@@ -83,29 +103,43 @@ void TubeMeshBuilder::Update(const RopeActor& actor) {
       normal = (normal - tangent * Dot(normal, tangent)).Normalized();
       if (normal.LengthSq() < 0.5f) normal = AnyPerpendicular(tangent);
     }
-    Vec3 binormal = Cross(tangent, normal);
-    float radius = ringRadii_[r];
-    float v = radius > 0 ? along / (2 * kPi * radius) : along;
+    const Vec3 binormal = Cross(tangent, normal);
+    const Vec3 center = centers_[r];
+    const float radius = ringRadii_[r];
+    const float v = radius > 0 ? along / (2 * kPi * radius) : along;
+    const size_t first = static_cast<size_t>(r) * (sides + 1);
+    Vec3* pos = out.positions.data() + first;
+    Vec3* nrm = out.normals.data() + first;
+    Vec2* uv = out.uvs.data() + first;
     for (int j = 0; j <= sides; ++j) {
-      float angle = 2 * kPi * j / sides;
-      Vec3 dir = normal * std::cos(angle) + binormal * std::sin(angle);
-      size_t vi = static_cast<size_t>(r) * (sides + 1) + j;
-      mesh_.positions[vi] = centers_[r] + dir * radius;
-      mesh_.normals[vi] = dir;
-      mesh_.uvs[vi] = {static_cast<float>(j) / sides, v};
-      mesh_.colors[vi] = color;
+      const Vec3 dir = normal * cosines_[j] + binormal * sines_[j];
+      const Vec3 p = center + dir * radius;
+      if (identity) {
+        pos[j] = p;
+        nrm[j] = dir;
+      } else {
+        pos[j] = toSpace.MultiplyPoint(p);
+        nrm[j] = toSpace.MultiplyVector(dir).Normalized();
+      }
+      uv[j] = {static_cast<float>(j) / sides, v};
     }
   }
 
-  if (indexedRings_ != rings || indexedSides_ != sides) {
-    mesh_.indices.resize(static_cast<size_t>(rings - 1) * sides * 6);
+  const Color color = actor.def.blueprint.color;
+  if (resized || !colored_ || !(color == color_)) {
+    std::fill(out.colors.begin(), out.colors.end(), color);
+    colored_ = true;
+    color_ = color;
+  }
+  if (indexedRings_ != rings || indexedSides_ != sides || out.indices.size() != static_cast<size_t>(rings - 1) * sides * 6) {
+    out.indices.resize(static_cast<size_t>(rings - 1) * sides * 6);
     size_t k = 0;
     for (int r = 0; r + 1 < rings; ++r)
       for (int j = 0; j < sides; ++j) {
         uint32_t a = static_cast<uint32_t>(r * (sides + 1) + j), b = a + sides + 1;
         // Counter-clockwise seen from outside, so back-face culling keeps the outer surface.
-        mesh_.indices[k++] = a, mesh_.indices[k++] = a + 1, mesh_.indices[k++] = b;
-        mesh_.indices[k++] = a + 1, mesh_.indices[k++] = b + 1, mesh_.indices[k++] = b;
+        out.indices[k++] = a, out.indices[k++] = a + 1, out.indices[k++] = b;
+        out.indices[k++] = a + 1, out.indices[k++] = b + 1, out.indices[k++] = b;
       }
     indexedRings_ = rings;
     indexedSides_ = sides;

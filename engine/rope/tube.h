@@ -1,6 +1,8 @@
 // A smooth tube along an actor's particles for drawing the rope: a Catmull-Rom curve through the
-// display positions, rings carried along it without twisting. Rebuilt every frame; after the
-// first build it reuses its storage (sized for the rope's whole particle pool).
+// display positions, rings carried along it without twisting. Rebuilt every frame in one pass,
+// straight into the arrays it is drawn from and in the space it is drawn in; the ring directions
+// come from a table made once per tube. After the first build it reuses its storage (sized for
+// the rope's whole particle pool).
 #pragma once
 
 #include <vector>
@@ -16,19 +18,36 @@ struct TubeSettings {
   float radiusScale = 1.0f;
 };
 
+// Where a build writes: the vertex arrays of whatever mesh draws the tube.
+struct TubeArrays {
+  std::vector<Vec3>& positions;
+  std::vector<Vec3>& normals;
+  std::vector<Vec2>& uvs;
+  std::vector<Color>& colors;
+  std::vector<uint32_t>& indices;
+};
+
 class TubeMeshBuilder {
  public:
   TubeSettings settings;
 
+  // Builds in world space into mesh().
   void Update(const RopeActor& actor);
+  // Builds into `out`, every vertex taken through `toSpace` (normals renormalised). Indices
+  // and colours are written only when the ring count, the sides or the colour change, so
+  // `out` must be the same arrays every time.
+  void Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out);
   const RopeMesh& mesh() const { return mesh_; }
 
  private:
   RopeMesh mesh_;
   std::vector<Vec3> centers_;
   std::vector<float> ringRadii_;
+  std::vector<float> cosines_, sines_;  // around a ring, for the current number of sides
   int indexedRings_ = -1;
   int indexedSides_ = -1;
+  bool colored_ = false;
+  Color color_;
 };
 
 }  // namespace engine
