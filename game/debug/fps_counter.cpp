@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "engine/app/profiler.h"
 #include "engine/log/log.h"
+#include "persist/game_settings.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 
 QUORL_DESCRIBE(FPSCounter) { t.Field("pauseNotice", &FPSCounter::pauseNotice); }
 QUORL_DESCRIBE(FrameCounterLogger) {}
+QUORL_DESCRIBE(DebugAids) { t.Field("_fpsLabel", &DebugAids::_fpsLabel); }
 
 void FPSCounter::Update() {
   auto* label = GetComponent<engine::Text>();
@@ -22,3 +25,9 @@ void FPSCounter::Update() {
 }
 
 void FrameCounterLogger::Update() { engine::Log::Info("frame " + std::to_string(engine::Time::frameCount())); }
+
+void DebugAids::Start() {
+  const bool on = quorl::TaviDebug::isDebug();
+  if (engine::GameObject* label = _fpsLabel.get()) label->SetActive(on);
+  engine::Profiler::SetOverlayVisible(on);
+}

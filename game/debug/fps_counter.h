@@ -18,3 +18,12 @@ class FrameCounterLogger : public engine::Component {
  public:
   void Update() override;
 };
+
+// Shows the debugging aids when debugging is on (the settings asset's _isDebug or
+// --debug): the FPS label and the profiler overlay. Hidden in a player's run.
+class DebugAids : public engine::Component {
+  QUORL_COMPONENT(DebugAids, engine::Component)
+ public:
+  engine::Ref<engine::GameObject> _fpsLabel;
+  void Start() override;
+};
