@@ -1,6 +1,7 @@
 #include "game/quorl_game.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <string>
 
 #include "engine/log/log.h"
@@ -236,6 +237,13 @@ void QuorlGame::ResetOriginRopes() {
     rope->curPlugPlace = socket;
     socket->curRodPlugger = rope->rodPlugger;
     rope->SetPlugged();
+  }
+  // A plug lifted before the re-seat is back in a socket now (or its rope has left the
+  // board): keeping it as the lifted plug would make every later tap go wrong.
+  if (RodPlugger* lifted = _activeRodPlugger.get()) {
+    Rope* host = lifted->rodHost.get();
+    const bool onBoard = host && std::find(ropes.begin(), ropes.end(), engine::Ref<Rope>(host)) != ropes.end();
+    if (!onBoard || host->curRodState != RopeState::unplugged) _activeRodPlugger = nullptr;
   }
 }
 

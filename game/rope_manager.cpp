@@ -45,16 +45,7 @@ void RopeManager::InstantiateNewRope(int numberRope) {
   for (int i = 0; i < numberRope; ++i) MakeRope(i);
 }
 
-void RopeManager::AddRope() {
-  Rope* rope = MakeRope(static_cast<int>(_ropes.size()));
-  if (!rope) return;
-  // Templates are inactive scene objects, so a copy starts dark.
-  rope->gameObject()->SetActive(true);
-  if (QuorlGame* game = QuorlGame::instance()) game->ResetOriginRopes();
-}
-
-void RopeManager::RemoveRope() {
-  if (_ropes.empty()) return;
+void RopeManager::ReleaseSockets() {
   for (const auto& rope : _ropes) {
     if (!rope) continue;
     if (PlugPlace* socket = rope->curPlugPlace.get()) {
@@ -62,6 +53,29 @@ void RopeManager::RemoveRope() {
       socket->gameObject()->SetActive(true);
     }
   }
+}
+
+void RopeManager::AddRope() {
+  if (static_cast<int>(_ropes.size()) >= static_cast<int>(ropePref.size())) {
+    engine::Log::Warning("RopeManager: every rope template is in use, no rope added");
+    return;
+  }
+  // The sockets the ropes leave are released first: a socket no rope is seated in
+  // afterwards must be empty and shown, not hidden with the record of a plug that left.
+  ReleaseSockets();
+  Rope* rope = MakeRope(static_cast<int>(_ropes.size()));
+  if (!rope) {
+    if (QuorlGame* game = QuorlGame::instance()) game->ResetOriginRopes();
+    return;
+  }
+  // Templates are inactive scene objects, so a copy starts dark.
+  rope->gameObject()->SetActive(true);
+  if (QuorlGame* game = QuorlGame::instance()) game->ResetOriginRopes();
+}
+
+void RopeManager::RemoveRope() {
+  if (_ropes.empty()) return;
+  ReleaseSockets();
   if (Rope* last = _ropes.back().get()) engine::Destroy(last->gameObject());
   _ropes.pop_back();
   if (QuorlGame* game = QuorlGame::instance()) game->ResetOriginRopes();

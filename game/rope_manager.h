@@ -29,6 +29,8 @@ class RopeManager : public TaviSingleton<RopeManager> {
 
  private:
   Rope* MakeRope(int index);
+  // Clears and shows the socket of every rope (all are re-seated right after).
+  void ReleaseSockets();
   std::vector<engine::Ref<Rope>> _ropes;
 };
 

@@ -2,6 +2,8 @@
 // editor's adding and removing, and the previous level's ropes going away.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {
@@ -58,7 +60,23 @@ TEST_F(RosterTest, RemoveReleasesTheSocketsDropsTheLastRopeAndReseats) {
   EXPECT_FALSE(socket(0)->gameObject()->activeSelf());
 }
 
-TEST_F(RosterTest, AddReseatsEveryRopeInItsOwnSocketButKeepsTheOldRecords) {
+// After adding or removing, every socket either holds the plug it records (hidden once
+// the plug is in) or is empty and shown: none may keep the record of a plug that left.
+void ExpectEverySocketHoldsItsPlugOrIsFree(const RosterTest& t, const PlugPlacesManager& sockets) {
+  for (size_t k = 0; k < sockets.plugPlaces.size(); ++k) {
+    PlugPlace* s = sockets.plugPlaces[k].get();
+    RodPlugger* recorded = s->curRodPlugger.get();
+    if (recorded) {
+      EXPECT_EQ(recorded->rodHost->curPlugPlace, s) << "socket " << k << " records a plug seated elsewhere";
+      EXPECT_FALSE(s->gameObject()->activeSelf()) << "socket " << k;
+    } else {
+      EXPECT_TRUE(s->gameObject()->activeSelf()) << "socket " << k << " is empty but hidden";
+    }
+  }
+  (void)t;
+}
+
+TEST_F(RosterTest, AddReseatsEveryRopeInItsOwnSocketAndReleasesTheSocketsLeft) {
   SeatRopes({5, 2});
   roster->AddRope();
   ASSERT_EQ(roster->ropes().size(), 3u);
@@ -67,10 +85,54 @@ TEST_F(RosterTest, AddReseatsEveryRopeInItsOwnSocketButKeepsTheOldRecords) {
     EXPECT_EQ(rope(i)->curPlugPlace, socket(i));
     EXPECT_EQ(socket(i)->curRodPlugger, plug(i));
   }
-  EXPECT_EQ(socket(5)->curRodPlugger, plug(0)) << "socket 5 is not released";
+  EXPECT_EQ(socket(5)->curRodPlugger, nullptr) << "the socket rope 0 left is free again";
   RunSeconds(0.3);
-  EXPECT_FALSE(socket(5)->gameObject()->activeSelf());
+  EXPECT_TRUE(socket(5)->gameObject()->activeSelf());
+  ExpectEverySocketHoldsItsPlugOrIsFree(*this, *socketList);
   ExpectAt(rope(2)->transform()->position(), {0.05f, 0, 2.11f});
+
+  // Socket 5 is usable again: a plug moves in and the socket hides.
+  game->StartGame();
+  game->OnRodPluggerClicked(plug(1));
+  game->OnPlugSlotClicked(socket(5));
+  RunSeconds(0.3);
+  EXPECT_EQ(socket(5)->curRodPlugger, plug(1));
+  EXPECT_FALSE(socket(5)->gameObject()->activeSelf());
+}
+
+TEST_F(RosterTest, ReseatingWhileAPlugIsLiftedLeavesNoLiftedPlugBehind) {
+  const struct {
+    const char* change;
+    int lifted;  // the rope whose plug is up when the roster changes
+  } cases[] = {{"add", 0}, {"add", 1}, {"remove", 0}, {"remove", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.change) + " with plug " + std::to_string(c.lifted) + " lifted");
+    SeatRopes({4, 3, 1});
+    game->EditorMode();
+    game->OnRodPluggerClicked(plug(c.lifted));
+    RunSeconds(0.3);
+    ASSERT_EQ(game->activeRodPlugger(), plug(c.lifted));
+    if (std::string(c.change) == "add") roster->AddRope();
+    else roster->RemoveRope();
+    EXPECT_EQ(game->activeRodPlugger(), nullptr);
+    RunSeconds(0.3);
+    ExpectEverySocketHoldsItsPlugOrIsFree(*this, *socketList);
+    // Taps work as on a fresh board: plug 0 lifts, an empty socket takes it, and no
+    // other rope moves.
+    const engine::Vec3 plug1At = plugPosition(1);
+    game->OnRodPluggerClicked(plug(0));
+    EXPECT_EQ(game->activeRodPlugger(), plug(0));
+    game->OnPlugSlotClicked(socket(5));
+    RunSeconds(0.3);
+    EXPECT_EQ(rope(0)->curPlugPlace, socket(5));
+    EXPECT_EQ(socket(5)->curRodPlugger, plug(0));
+    EXPECT_TRUE(socket(0)->gameObject()->activeSelf()) << "the socket plug 0 left shows";
+    ExpectAt(plugPosition(1), plug1At);
+    ExpectEverySocketHoldsItsPlugOrIsFree(*this, *socketList);
+    engine::ResetEngine();  // a fresh board for the next case
+    BuildBoard(6);
+    for (int i = 0; i < 4; ++i) MakeRopeTemplate(i);
+  }
 }
 
 TEST_F(RosterTest, MoreRopesThanTemplatesAreNotMade) {
