@@ -5,6 +5,7 @@
 
 #include "engine/log/log.h"
 #include "game/quorl_game.h"
+#include "levels/menu_editor.h"
 #include "menus/menu_settings.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"
@@ -103,9 +104,14 @@ void MenuMain::OpenTheme() {
 }
 
 void MenuMain::OpenEditor() {
-  // Closing first would strand the player with no menu and no play, so the main menu
-  // stays open while there is no editor to hand over to.
-  engine::Log::Info("OpenEditor: the level editor is not in this build yet");
+  // Without an editor to hand over to, closing would strand the player with no menu.
+  MenuEditor* editor = MenuEditor::instance();
+  if (!editor) {
+    engine::Log::Warning("OpenEditor: the scene has no level editor");
+    return;
+  }
+  Close();
+  editor->Open();
 }
 
 void MenuMain::ResetGame() {
