@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "app/game_setup.h"
 #include "engine/audio/audio.h"
+#include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "game/first_level_hand.h"
+#include "menus/menu_component.h"
 #include "engine/io/files.h"
 #include "game/game_sounds.h"
 #include "menus/audio_setting.h"
@@ -265,6 +272,109 @@ TEST_F(ScenePlay, EffectsSoundOnlyWhileTheSoundSwitchIsOnAndTheSwitchIsStored) {
   KelGameUtilities::SetCoinGame(KelGameUtilities::CoinGame() + 100);
   EXPECT_EQ(engine::Audio::playCount(), before + 3) << "coins paid in";
   EXPECT_FALSE(engine::Audio::deviceReady()) << "tests open no audio device";
+}
+
+TEST_F(ScenePlay, TheFirstLevelsHandPointsAtTheFirstMoveUntilThePlayerMakesOne) {
+  auto* guide = engine::GameObject::Find("FirstLevelHand")->GetComponent<FirstLevelHand>();
+  ASSERT_NE(guide, nullptr);
+  ASSERT_EQ(KelGameUtilities::LevelCurrent(), 0);
+  RunFrames(1);
+  ASSERT_TRUE(guide->isShowing());
+  auto* hand = guide->_hand->GetComponent<engine::RectTransform>();
+  engine::Camera* camera = engine::Camera::main();
+  auto seenAt = [&](engine::Vec3 world) {
+    const engine::Vec3 p = camera->WorldToScreenPoint(world);
+    return engine::Vec2{p.x, p.y};
+  };
+  auto near = [&](engine::Vec2 spot) {
+    const engine::Vec2 h = hand->screenPosition();
+    return std::abs(h.x - spot.x) < 5.0f && h.y < spot.y && h.y > spot.y - 150.0f;
+  };
+  EXPECT_TRUE(near(seenAt(plugPosition(guide->_rope)))) << "under the plug to lift";
+  TapPlug(guide->_rope);
+  RunSeconds(0.3);
+  EXPECT_TRUE(guide->isShowing());
+  EXPECT_TRUE(near(seenAt(socket(guide->_socket)->transform()->position()))) << "then under the socket";
+  TapSocket(guide->_socket);
+  RunFrames(2);
+  EXPECT_FALSE(guide->isShowing());
+  EXPECT_EQ(engine::Prefs::GetInt(FirstLevelHand::kDoneKey), 1);
+  game->RestartLevel();
+  RunFrames(2);
+  EXPECT_FALSE(guide->isShowing()) << "the first play only";
+}
+
+// An object under the canvas by name, live or not.
+engine::GameObject* FindUi(const std::string& name) {
+  for (engine::RectTransform* rect : engine::GameObject::Find("Canvas")->GetComponentsInChildren<engine::RectTransform>(true))
+    if (rect->gameObject()->name == name) return rect->gameObject();
+  return nullptr;
+}
+
+double Luminance(engine::Color c) {
+  auto channel = [](float v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+double Contrast(engine::Color a, engine::Color b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// From a 9:21 phone to a 3:4 tablet, and a landscape desktop window.
+TEST_F(ScenePlay, EveryScreenShapeShowsTheWholeBoardAndKeepsClosedPanelsOffScreen) {
+  engine::GameObject* board = engine::GameObject::Find("Panel");
+  ASSERT_NE(board, nullptr);
+  const engine::Vec3 c = board->transform()->position();
+  const engine::Vec3 half = board->transform()->localScale() * 0.5f;
+  const struct {
+    int w, h;
+  } screens[] = {{411, 960}, {300, 1000}, {443, 960}, {540, 960}, {768, 1024}, {960, 540}};
+  for (const auto& s : screens) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    engine::Screen::SetSize(s.w, s.h);
+    RunFrames(2);
+    engine::Camera* camera = engine::Camera::main();
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f}) {
+        const engine::Vec3 p = camera->WorldToScreenPoint({c.x + sx * half.x, c.y + sy * half.y, c.z + half.z});
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x, s.w);
+        EXPECT_GE(p.y, 0);
+        EXPECT_LE(p.y, s.h);
+      }
+    for (const char* name : {"WellDonePanel", "SettingsPanel", "MainTop", "MainBottom"}) {
+      engine::GameObject* panel = FindUi(name);
+      if (!panel) continue;
+      auto* slide = panel->GetComponent<MenuComponent>();
+      auto* rect = panel->GetComponent<engine::RectTransform>();
+      ASSERT_TRUE(slide && rect) << name;
+      const engine::Vec2 was = rect->anchoredPosition;
+      slide->SetAsClosed();
+      const engine::Rect r = rect->screenRect();
+      EXPECT_TRUE(r.y + r.height <= 0 || r.y >= s.h || r.x + r.width <= 0 || r.x >= s.w) << name << " stays in view closed";
+      rect->anchoredPosition = was;
+    }
+    engine::GameObject* header = FindUi("WellDoneHeader");
+    ASSERT_NE(header, nullptr);
+    const engine::Rect r = header->GetComponent<engine::RectTransform>()->screenRect();
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.y + r.height, s.h + 0.5f);
+    EXPECT_GE(r.x, 0);
+    EXPECT_LE(r.x + r.width, s.w + 0.5f);
+  }
+  engine::Screen::SetSize(540, 960);
+}
+
+TEST_F(ScenePlay, ButtonLabelsAreAtLeastFortyUnitsAndTheWellDoneTitleIsReadable) {
+  engine::GameObject* canvas = engine::GameObject::Find("Canvas");
+  for (engine::Button* button : canvas->GetComponentsInChildren<engine::Button>(true))
+    for (engine::Text* label : button->gameObject()->GetComponentsInChildren<engine::Text>(true))
+      EXPECT_GE(label->fontSize, 40) << label->gameObject()->name;
+  engine::GameObject* header = FindUi("WellDoneHeader");
+  ASSERT_NE(header, nullptr);
+  const engine::Color back = header->GetComponent<engine::Image>()->color;
+  for (engine::Text* text : header->GetComponentsInChildren<engine::Text>(true))
+    EXPECT_GE(Contrast(text->color, back), 4.5) << text->gameObject()->name;
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include "game/first_level_hand.h"
+
+#include <cmath>
+
+#include "engine/io/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/time/time.h"
+#include "engine/ui/canvas.h"
+#include "game/plug_place.h"
+#include "game/plug_places_manager.h"
+#include "game/quorl_game.h"
+#include "game/rod_plugger.h"
+#include "game/rope.h"
+#include "game/rope_manager.h"
+#include "persist/kel_game_utilities.h"
+
+namespace quorl {
+
+QUORL_DESCRIBE(FirstLevelHand) {
+  t.Field("_hand", &FirstLevelHand::_hand);
+  t.Field("_rope", &FirstLevelHand::_rope);
+  t.Field("_socket", &FirstLevelHand::_socket);
+  t.Field("_offset", &FirstLevelHand::_offset);
+}
+
+void FirstLevelHand::Start() {
+  _done = engine::Prefs::GetInt(kDoneKey, 0) != 0 || KelGameUtilities::LevelCurrent() != 0;
+  Hide(false);
+}
+
+bool FirstLevelHand::isShowing() const { return _hand && _hand->activeSelf(); }
+
+void FirstLevelHand::Hide(bool forGood) {
+  if (forGood && !_done) {
+    _done = true;
+    engine::Prefs::SetInt(kDoneKey, 1);
+  }
+  if (engine::GameObject* hand = _hand.get())
+    if (hand->activeSelf()) hand->SetActive(false);
+}
+
+void FirstLevelHand::LateUpdate() {
+  if (_done) return;
+  QuorlGame* game = QuorlGame::instance();
+  RopeManager* roster = RopeManager::instance();
+  PlugPlacesManager* sockets = PlugPlacesManager::instance();
+  if (!game || !roster || !sockets || KelGameUtilities::LevelCurrent() != 0) return Hide(false);
+  if (_rope < 0 || _rope >= static_cast<int>(roster->ropes().size()) || _socket < 0 ||
+      _socket >= static_cast<int>(sockets->plugPlaces.size()))
+    return Hide(false);
+  Rope* rope = roster->ropes()[_rope].get();
+  PlugPlace* target = sockets->plugPlaces[_socket].get();
+  RodPlugger* plug = rope ? rope->rodPlugger.get() : nullptr;
+  if (!plug || !target) return Hide(false);
+  RodPlugger* lifted = game->activeRodPlugger();
+  // The player's first move ends once a lifted plug is let go (seated anywhere).
+  if (lifted) _seenLift = true;
+  if ((_seenLift && !lifted) || game->totalFree() > 0) return Hide(true);
+  if (!game->isInPlay() || (lifted && lifted != plug)) return Hide(false);
+  engine::Camera* camera = engine::Camera::main();
+  engine::GameObject* hand = _hand.get();
+  if (!camera || !hand) return;
+  const engine::Vec3 spot = lifted ? target->transform()->position() : plug->transform()->position();
+  const engine::Vec3 seen = camera->WorldToScreenPoint(spot);
+  if (seen.z <= 0) return Hide(false);
+  if (!hand->activeSelf()) hand->SetActive(true);
+  auto* rect = hand->GetComponent<engine::RectTransform>();
+  engine::Canvas* canvas = rect ? rect->canvas() : nullptr;
+  if (!rect || !canvas) return;
+  // A gentle bob towards the spot.
+  const float bob = 18.0f * std::sin(engine::Time::time() * 6.0f);
+  const engine::Vec2 offset{_offset.x, _offset.y + bob};
+  rect->SetScreenPosition(engine::Vec2{seen.x, seen.y} + offset * canvas->scaleFactor());
+}
+
+}  // namespace quorl

@@ -1,0 +1,30 @@
+// The first level's pointing hand: until the player's first move it points at the plug
+// of the solution's first move, and once that plug is lifted, at the socket it goes to.
+// Only on the first play of level 0; a stored mark ("QL_HAND_DONE") keeps it away after.
+#pragma once
+
+#include "engine/core/scene.h"
+
+namespace quorl {
+
+class FirstLevelHand : public engine::Component {
+  QUORL_COMPONENT(FirstLevelHand, engine::Component)
+ public:
+  static constexpr const char* kDoneKey = "QL_HAND_DONE";
+
+  engine::Ref<engine::GameObject> _hand;  // a UI object under the canvas
+  int _rope = 0;    // the solution's first move, set in the scene data: this rope's plug...
+  int _socket = 0;  // ...into this socket
+  engine::Vec2 _offset{0, -90};  // canvas units from the pointed-at spot to the hand's pivot
+
+  void Start() override;
+  void LateUpdate() override;
+  bool isShowing() const;
+
+ private:
+  void Hide(bool forGood);
+  bool _done = false;
+  bool _seenLift = false;
+};
+
+}  // namespace quorl
