@@ -1,9 +1,13 @@
-# Quorl: make play | make test | make build | make bench
+# Quorl: make play | make test | make build | make bench | make fuzz | make soak
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR := build
 DEBUG_DIR := build-debug
+FUZZ_DIR := build-fuzz
+FUZZ_SECONDS ?= 20
+SOAK_MINUTES ?= 2
+SOAK_SEEDS ?= 3
 
-.PHONY: all deps configure build test play bench test-debug clean
+.PHONY: all deps configure build test play bench test-debug fuzz soak clean
 
 all: build
 
@@ -38,5 +42,18 @@ play: build
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# Every parser under libFuzzer (clang), FUZZ_SECONDS seconds each: one line per harness.
+fuzz: deps
+	@cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@bash scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The game played at random (taps, UI taps, restarts, resizes) under the sanitizers.
+soak: deps
+	@cmake --preset debug >/dev/null
+	@cmake --build --preset debug -j $(JOBS) --target soak
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(DEBUG_DIR)/bin/soak --minutes $(SOAK_MINUTES) --seeds $(SOAK_SEEDS) --assets assets --solutions tests/e2e/levels/solutions
+
 clean:
-	rm -rf $(BUILD_DIR) $(DEBUG_DIR)
+	rm -rf $(BUILD_DIR) $(DEBUG_DIR) $(FUZZ_DIR)

@@ -1,6 +1,7 @@
 #include "engine/core/game_object.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/scene_internals.h"
 
@@ -82,8 +83,11 @@ void SceneInternals::Detach(GameObject* go) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
     t->parent_ = nullptr;
   } else {
+    // Teardowns take the last root first, so the search from the back ends at once and
+    // destroying n roots stays linear.
     auto& roots = Get().roots;
-    roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+    auto it = std::find(roots.rbegin(), roots.rend(), go);
+    if (it != roots.rend()) roots.erase(std::next(it).base());
   }
 }
 

@@ -39,9 +39,10 @@ bool SceneManager::LoadSceneNow(int buildIndex, std::string* error) {
     if (error) *error = msg;
     return false;
   }
+  // The last root first, as ClearWorld does: each root then leaves the end of the list.
   std::vector<GameObject*> old = s.roots;
-  for (GameObject* r : old)
-    if (!r->dontDestroyOnLoad()) DestroyImmediate(r);
+  for (auto it = old.rbegin(); it != old.rend(); ++it)
+    if (!(*it)->dontDestroyOnLoad()) DestroyImmediate(*it);
   std::vector<GameObject*> survivors = s.roots;
   std::string err;
   bool ok;
@@ -54,7 +55,7 @@ bool SceneManager::LoadSceneNow(int buildIndex, std::string* error) {
       std::vector<GameObject*> fresh;
       for (GameObject* r : s.roots)
         if (std::find(survivors.begin(), survivors.end(), r) == survivors.end()) fresh.push_back(r);
-      for (GameObject* r : fresh) DestroyImmediate(r);
+      for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) DestroyImmediate(*it);
     }
   }
   if (!ok) {

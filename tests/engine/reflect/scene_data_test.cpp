@@ -157,6 +157,23 @@ TEST_F(SceneDataTest, LoadsObjectsTransformsFieldsAndReferences) {
   EXPECT_EQ(Events(), (std::vector<std::string>{"Play 3"}));
 }
 
+// The loader builds one level of children per call: a scene nested beyond the readers'
+// depth limit is refused with the file's name before anything is built.
+TEST_F(SceneDataTest, ASceneNestedTooDeeplyIsRefusedWithoutBuildingAnything) {
+  for (int depth : {200, 13400}) {
+    SCOPED_TRACE(depth);
+    std::string text = R"({"objects":[)";
+    for (int i = 0; i < depth; ++i) text += R"({"name":"N","children":[)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    text += "]}";
+    std::string error;
+    EXPECT_FALSE(SceneData::LoadText(text, "deep.scene.json", &error));
+    EXPECT_NE(error.find("deep.scene.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+    EXPECT_TRUE(RootObjects().empty());
+  }
+}
+
 TEST_F(SceneDataTest, FileCanBeASceneBuilder) {
   SceneManager::SetBuildScene(0, "Board", SceneData::FileBuilder(kFixtures + "board.scene.json"));
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));

@@ -1,0 +1,25 @@
+// Script files: any text is a list of commands at finite times in order, or is refused
+// with a message.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  quorl::fuzz::QuietWorld();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<engine::ScriptCommand> commands;
+  std::string error;
+  if (!engine::ParseScript(quorl::fuzz::Text(data, size), &commands, &error)) {
+    quorl::fuzz::Require(!error.empty(), "a refused script says why");
+    return 0;
+  }
+  for (const engine::ScriptCommand& c : commands) quorl::fuzz::Require(std::isfinite(c.time), "command times are finite");
+  return 0;
+}
