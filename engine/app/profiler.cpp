@@ -20,7 +20,8 @@ struct MarkerState {
 
 struct ProfilerState {
   std::vector<MarkerState> markers;
-  std::vector<ProfilerSample> last;
+  std::vector<ProfilerSample> last;  // never shrinks, so its names keep their storage
+  size_t lastCount = 0;
   bool overlay = false;
   Ref<Text> overlayText;
 };
@@ -74,20 +75,26 @@ void ProfilerMarker::End() {
   ++m.calls;
 }
 
-const std::vector<ProfilerSample>& Profiler::LastFrame() { return P().last; }
+std::span<const ProfilerSample> Profiler::LastFrame() { return {P().last.data(), P().lastCount}; }
 
 void Profiler::EndFrame() {
   auto& s = P();
-  s.last.clear();
+  s.lastCount = 0;
   for (MarkerState& m : s.markers) {
-    if (m.calls > 0) s.last.push_back({m.name, m.total, m.calls});
+    if (m.calls > 0) {
+      if (s.lastCount == s.last.size()) s.last.emplace_back();
+      ProfilerSample& sample = s.last[s.lastCount++];
+      sample.name.assign(m.name);
+      sample.milliseconds = m.total;
+      sample.calls = m.calls;
+    }
     m.total = 0;
     m.calls = 0;
   }
   if (!s.overlay) return;
   std::string lines;
   char buf[160];
-  for (const ProfilerSample& sample : s.last) {
+  for (const ProfilerSample& sample : LastFrame()) {
     std::snprintf(buf, sizeof buf, "%s  %.3f ms  x%d\n", sample.name.c_str(), sample.milliseconds, sample.calls);
     lines += buf;
   }

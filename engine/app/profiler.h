@@ -6,6 +6,7 @@
 //   { auto scope = s_marker.Auto(); ... }
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct ProfilerSample {
 
 namespace Profiler {
 // The last finished frame's samples, one per marker that ran in it, in marker order.
-const std::vector<ProfilerSample>& LastFrame();
+std::span<const ProfilerSample> LastFrame();
 // Closes the frame's samples (the main loop calls it once per frame).
 void EndFrame();
 // A text overlay of the last frame's samples in the corner of the window.

@@ -56,11 +56,14 @@ Camera* Camera::main() {
   return first;
 }
 
-std::vector<Camera*> Camera::allCameras() {
-  std::vector<Camera*> out;
+const std::vector<Camera*>& Camera::allCameras() {
+  static std::vector<Camera*> out;
+  out.clear();
   for (Camera* c : Registry())
     if (c->isActiveAndEnabled()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Insertion sort: stable, and without the scratch buffer of a stable sort (few cameras).
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
   return out;
 }
 

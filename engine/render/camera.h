@@ -32,8 +32,9 @@ class Camera final : public Component {
   // The enabled camera on a live object named "Main Camera", else the first
   // enabled camera; null when there is none.
   static Camera* main();
-  // Enabled cameras on live objects, by depth (ties in the order they were enabled).
-  static std::vector<Camera*> allCameras();
+  // Enabled cameras on live objects, by depth (ties in the order they were enabled). The list
+  // is reused by the next call.
+  static const std::vector<Camera*>& allCameras();
 
   // The whole window unless a viewport was set.
   PixelRect pixelRect() const;

@@ -18,9 +18,10 @@ struct Overlay {
 
 struct State {
   bool installed = false;
-  std::vector<Overlay> overlays;
+  std::vector<std::shared_ptr<const Overlay>> overlays;
   int nextOverlay = 1;
   std::vector<DrawItem> items;  // reused every frame
+  std::vector<std::shared_ptr<const Overlay>> runningOverlays;  // kept alive while they draw
 };
 State& S() {
   static auto* state = new State();  // outlives the scene's teardown
@@ -67,7 +68,7 @@ void RenderSystem::RenderFrame() {
   Renderer& renderer = Graphics::renderer();
   const int width = Screen::width(), height = Screen::height();
   renderer.BeginFrame(width, height);
-  const std::vector<Camera*> cameras = Camera::allCameras();
+  const std::vector<Camera*>& cameras = Camera::allCameras();
   if (cameras.empty()) {
     RenderView black;
     black.background = Color::Black();
@@ -78,8 +79,10 @@ void RenderSystem::RenderFrame() {
     renderer.DrawView(ViewOf(*camera, width, height, first), s.items);
     first = false;
   }
-  const std::vector<Overlay> overlays = s.overlays;  // a drawer may remove itself
-  for (const Overlay& o : overlays) o.draw(renderer, width, height);
+  // A drawer may add or remove overlays, itself included: the frame draws those it began with.
+  s.runningOverlays.assign(s.overlays.begin(), s.overlays.end());
+  for (const auto& o : s.runningOverlays) o->draw(renderer, width, height);
+  s.runningOverlays.clear();
   renderer.EndFrame();
   Graphics::ClearImmediateDraws();
   s.items.clear();  // drop the frame's references to meshes and materials
@@ -88,14 +91,13 @@ void RenderSystem::RenderFrame() {
 int RenderSystem::AddOverlay(OverlayDrawer drawer, int order) {
   State& s = S();
   const int id = s.nextOverlay++;
-  s.overlays.push_back({id, order, std::move(drawer)});
-  std::stable_sort(s.overlays.begin(), s.overlays.end(),
-                   [](const Overlay& a, const Overlay& b) { return a.order < b.order; });
+  s.overlays.push_back(std::make_shared<const Overlay>(Overlay{id, order, std::move(drawer)}));
+  std::stable_sort(s.overlays.begin(), s.overlays.end(), [](const auto& a, const auto& b) { return a->order < b->order; });
   return id;
 }
 
 void RenderSystem::RemoveOverlay(int id) {
-  std::erase_if(S().overlays, [id](const Overlay& o) { return o.id == id; });
+  std::erase_if(S().overlays, [id](const auto& o) { return o->id == id; });
 }
 
 }  // namespace engine

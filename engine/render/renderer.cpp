@@ -20,6 +20,7 @@ struct Candidate {
   const DrawItem* item;
   int queue;
   float depth;
+  int submitted;  // ties keep the submission order
 };
 
 std::unique_ptr<Renderer>& CurrentRenderer() {
@@ -34,12 +35,13 @@ std::vector<DrawItem>& ImmediateList() {
 
 }  // namespace
 
-std::vector<const DrawItem*> SelectDraws(const RenderView& view, std::span<const DrawItem> items,
-                                         FrameStats* stats) {
+std::span<const DrawItem* const> SelectDraws(const RenderView& view, std::span<const DrawItem> items,
+                                             FrameStats* stats) {
   static std::unordered_set<uint64_t> warnedMeshes;
   static std::unordered_set<uint64_t> warnedMaterials;
-  std::vector<Candidate> candidates;
-  candidates.reserve(items.size());
+  static std::vector<Candidate> candidates;
+  static std::vector<const DrawItem*> out;
+  candidates.clear();
   for (const DrawItem& item : items) {
     if (item.layer < 0 || item.layer > 31 || !((view.cullingMask >> item.layer) & 1u)) {
       if (stats) ++stats->culledByLayer;
@@ -65,17 +67,18 @@ std::vector<const DrawItem*> SelectDraws(const RenderView& view, std::span<const
     if (item.mesh->vertexCount() == 0) continue;
     const Vec3 centre = item.matrix.MultiplyPoint(item.mesh->bounds().center());
     const float depth = -(view.view * Vec4(centre, 1.0f)).z;
-    candidates.push_back({&item, item.material->renderQueue(), depth});
+    candidates.push_back({&item, item.material->renderQueue(), depth, static_cast<int>(candidates.size())});
   }
   const bool keepOrder = view.keepSubmissionOrder;
-  std::stable_sort(candidates.begin(), candidates.end(), [keepOrder](const Candidate& a, const Candidate& b) {
+  // A plain sort with the submission order as the last key: the stable order without the
+  // stable sort's scratch buffer.
+  std::sort(candidates.begin(), candidates.end(), [keepOrder](const Candidate& a, const Candidate& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     if (a.item->sortingOrder != b.item->sortingOrder) return a.item->sortingOrder < b.item->sortingOrder;
-    if (keepOrder) return false;
-    return a.queue >= kQueueTransparent ? a.depth > b.depth : a.depth < b.depth;
+    if (!keepOrder && a.depth != b.depth) return a.queue >= kQueueTransparent ? a.depth > b.depth : a.depth < b.depth;
+    return a.submitted < b.submitted;
   });
-  std::vector<const DrawItem*> out;
-  out.reserve(candidates.size());
+  out.clear();
   for (const Candidate& c : candidates) {
     out.push_back(c.item);
     if (stats) {

@@ -85,9 +85,10 @@ class Renderer {
 // The items a view draws, in drawing order: layer culling, then the material's
 // queue, sorting order, and depth (front to back for opaque queues, back to front
 // from the transparent queue on). Items that cannot be drawn are skipped, with one
-// warning per mesh version or material. Counts go into *stats.
-std::vector<const DrawItem*> SelectDraws(const RenderView& view, std::span<const DrawItem> items,
-                                         FrameStats* stats);
+// warning per mesh version or material. Counts go into *stats. The list lives in a buffer
+// reused by the next call (a frame's selection allocates nothing once it has grown).
+std::span<const DrawItem* const> SelectDraws(const RenderView& view, std::span<const DrawItem> items,
+                                             FrameStats* stats);
 
 // Right-handed look-at view (the camera looks down its -z).
 Mat4 LookAt(Vec3 eye, Vec3 target, Vec3 up);

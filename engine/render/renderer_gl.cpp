@@ -148,7 +148,7 @@ class GlRenderer final : public Renderer {
 
   void DrawView(const RenderView& view, std::span<const DrawItem> items) override {
     ++stats_.views;
-    std::vector<const DrawItem*> draws = SelectDraws(view, items, &stats_);
+    const std::span<const DrawItem* const> draws = SelectDraws(view, items, &stats_);
     if (!drawing_) return;
     const GLint x = static_cast<GLint>(view.viewport.x * static_cast<float>(width_) + 0.5f);
     const GLint y = static_cast<GLint>(view.viewport.y * static_cast<float>(height_) + 0.5f);

@@ -49,21 +49,24 @@ void CollectElements(GameObject* go, Canvas* canvas, const Rect& parentRect, std
   if (go != canvas->gameObject())
     if (const RectTransform* rt = go->GetComponent<RectTransform>())
       rect = LayoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta);
-  for (Graphic* g : go->GetComponents<Graphic>())
-    if (g->enabled()) out.push_back({g, canvas, rect});
+  for (const auto& c : go->components())
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back({g, canvas, rect});
   Transform* t = go->transform();
   for (int i = 0; i < t->childCount(); ++i) CollectElements(t->GetChild(i)->gameObject(), canvas, rect, out);
 }
 
-// Every live widget of every live canvas, in drawing order (bottom first).
-std::vector<Element> Elements() {
-  std::vector<Canvas*> canvases;
+// Every live widget of every live canvas, in drawing order (bottom first), into `out`, whose
+// storage is reused from frame to frame.
+void CollectElements(std::vector<Element>& out) {
+  static std::vector<Canvas*> canvases;
+  canvases.clear();
   for (GameObject* root : RootObjects()) CollectCanvases(root, false, canvases);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  std::vector<Element> out;
+  // Insertion sort: stable, and without the scratch buffer of a stable sort (few canvases).
+  for (size_t i = 1; i < canvases.size(); ++i)
+    for (size_t j = i; j > 0 && canvases[j]->sortingOrder < canvases[j - 1]->sortingOrder; --j)
+      std::swap(canvases[j], canvases[j - 1]);
+  out.clear();
   for (Canvas* c : canvases) CollectElements(c->gameObject(), c, c->rect(), out);
-  return out;
 }
 
 struct Handler {
@@ -149,7 +152,8 @@ void UI::InvokeSafely(const MethodBinding& binding, const std::string& text) {
 }
 
 Graphic* UI::RaycastTop(Vec2 screenPoint) {
-  const std::vector<Element> elements = Elements();
+  static std::vector<Element> elements;  // its own, apart from the drawing's
+  CollectElements(elements);
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
     if (!it->graphic->raycastTarget) continue;
     if (it->rect.Contains(it->canvas->ScreenToCanvas(screenPoint))) return it->graphic;
@@ -180,8 +184,10 @@ void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
 
   InputField* focused = focusedField();
   const Text* caretText = focused && focused->caretVisible() ? focused->textComponent.get() : nullptr;
+  static std::vector<Element> elements;
+  CollectElements(elements);
   int order = 0;
-  for (const Element& e : Elements()) {
+  for (const Element& e : elements) {
     const Color tint = TintFor(e.graphic);
     const float scale = e.canvas->scaleFactor();
     const Mat4 matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {scale, scale, 1});
@@ -203,10 +209,12 @@ void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
 }
 
 void UI::DrawOverlay(Renderer& renderer) {
-  std::vector<DrawItem> items;
+  static std::vector<DrawItem> items;  // reused every frame
+  items.clear();
   RenderView view;
   CollectDrawItems(items, view);
   if (!items.empty()) renderer.DrawView(view, items);
+  items.clear();  // drop the frame's references to meshes and materials
 }
 
 bool UI::FindScreenRect(const std::string& name, Rect* screenRect, std::string* error) {

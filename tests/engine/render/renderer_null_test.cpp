@@ -100,7 +100,7 @@ TEST(SelectDraws, OrdersByQueueThenDepth) {
       {box, At({0, 0, 6}), late, 0, 0},    // 5: later opaque queue
       {box, At({0, 0, -9}), lit, 0, -1},   // 6: lower sorting order first in its queue
   };
-  std::vector<const DrawItem*> order = SelectDraws(CameraAt({0, 0, 10}), items, nullptr);
+  const auto order = SelectDraws(CameraAt({0, 0, 10}), items, nullptr);
   std::vector<int> indices;
   for (const DrawItem* d : order) indices.push_back(static_cast<int>(d - items.data()));
   EXPECT_EQ(indices, (std::vector<int>{6, 3, 1, 5, 0, 2, 4}));
@@ -114,7 +114,7 @@ TEST(SelectDraws, OverlaysCanKeepTheSubmissionOrder) {
                                  {quad, At({0, 0, 2}), ui, 0, 0}};
   RenderView view = CameraAt({0, 0, 10});
   view.keepSubmissionOrder = true;
-  std::vector<const DrawItem*> order = SelectDraws(view, items, nullptr);
+  const auto order = SelectDraws(view, items, nullptr);
   ASSERT_EQ(order.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(order[i], &items[i]);
 }
