@@ -436,23 +436,6 @@ void RopeSolver::Interpolate(float alpha) {
   s.pendingDestroy.clear();
 }
 
-void RopeSolver::Advance(float frameTime) {
-  RopeSolverState& s = *state_;
-  float fixed = s.settings.fixedTimeStep > 0 ? s.settings.fixedTimeStep : 1.0f / 60.0f;
-  if (std::isfinite(frameTime) && frameTime > 0) s.accumulator += frameTime;
-  int steps = 0;
-  while (s.accumulator >= fixed) {
-    if (steps == std::max(1, s.settings.maxStepsPerFrame)) {
-      s.accumulator = 0;  // too far behind: drop the rest rather than spiral
-      break;
-    }
-    Step(fixed);
-    s.accumulator -= fixed;
-    ++steps;
-  }
-  Interpolate(s.accumulator / fixed);
-}
-
 }  // namespace engine
 
 namespace engine::rope_detail {

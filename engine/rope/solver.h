@@ -92,8 +92,6 @@ struct RopeSolverSettings {
   float damping = 1.0f;          // share of velocity lost per second; ropes settle in a few seconds
   int substeps = 10;             // per fixed step; at least 1
   int iterations = 1;            // constraint passes per substep
-  float fixedTimeStep = 1.0f / 60.0f;
-  int maxStepsPerFrame = 4;      // Advance drops time beyond this rather than falling behind
   bool collisions = true;        // between actors and against the static colliders
   float maxSpeed = 50.0f;        // particles never move faster: a jolt (a big length change) cannot explode
 };
@@ -158,8 +156,9 @@ class RopeSolver {
   std::span<const Quat> renderOrientations() const;
 
   void Step(float dt);            // one fixed step: settings().substeps substeps
-  void Interpolate(float alpha);  // display state between the last two steps, then actor events
-  void Advance(float frameTime);  // fixed steps for the elapsed time, then Interpolate
+  // Display state between the last two steps, then actor events. The frame loop keeps the
+  // fixed-step clock and says how far between steps the frame is.
+  void Interpolate(float alpha);
   int StepCount() const;
 
   // Diagnostics: runs after every substep (tests use it to watch for pass-through).

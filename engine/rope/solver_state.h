@@ -148,7 +148,6 @@ struct RopeSolverState {
   std::vector<rope_detail::Candidate> candidates;
   std::vector<rope_detail::ColliderCandidate> colliderCandidates;
 
-  float accumulator = 0;
   int stepCount = 0;
   RopeSolver::SubstepObserver observer = nullptr;
   void* observerUser = nullptr;

@@ -361,7 +361,8 @@ TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
   };
   const Color tubeColor{0.3f, 0.85f, 0.35f, 1}, discColor{0.95f, 0.55f, 0.15f, 1};
   RopeActorId tubeRope = hang(2.5f, tubeColor), discRope = hang(-1.5f, discColor);
-  for (int i = 0; i < 180; ++i) solver.Advance(1.0f / 60);
+  for (int i = 0; i < 180; ++i) solver.Step(1.0f / 60);
+  solver.Interpolate(1.0f);
 
   TubeMeshBuilder tube;
   tube.Update(*solver.GetActor(tubeRope));

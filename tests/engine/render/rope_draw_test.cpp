@@ -23,7 +23,8 @@ RopeActorId HangingRope(RopeSolver& solver, Vec3 left, Vec3 right, float sag, Co
 TEST(RopeDraw, ImpostorMeshesCarryEachParticlesRadius) {
   RopeSolver solver;
   RopeActorId id = HangingRope(solver, {-1, 0, 0}, {1, 0, 0}, 0.5f, {1, 0.5f, 0, 1});
-  solver.Advance(0.1f);
+  for (int i = 0; i < 6; ++i) solver.Step(1.0f / 60);
+  solver.Interpolate(1.0f);
   ImpostorMeshBuilder impostors;
   impostors.Update(*solver.GetActor(id));
   ASSERT_EQ(impostors.meshes().size(), 1u);
@@ -46,7 +47,8 @@ TEST(RopeDraw, TubeCopiesReuseTheirStorage) {
   RopeActorId id = HangingRope(solver, {-1, 0, 0}, {1, 0, 0}, 0.5f, Color::White());
   TubeMeshBuilder tube;
   Mesh mesh;
-  solver.Advance(1.0f / 60);
+  solver.Step(1.0f / 60);
+  solver.Interpolate(1.0f);
   tube.Update(*solver.GetActor(id));
   CopyToMesh(tube.mesh(), &mesh);
   ASSERT_TRUE(mesh.Validate());
@@ -54,7 +56,8 @@ TEST(RopeDraw, TubeCopiesReuseTheirStorage) {
   EXPECT_TRUE(mesh.uv2().empty()) << "a tube has no per-particle radius";
   const Vec3* storage = mesh.positions().data();
   const uint64_t version = mesh.version();
-  solver.Advance(1.0f / 60);
+  solver.Step(1.0f / 60);
+  solver.Interpolate(1.0f);
   tube.Update(*solver.GetActor(id));
   CopyToMesh(tube.mesh(), &mesh);
   EXPECT_EQ(mesh.positions().data(), storage);
@@ -78,7 +81,8 @@ int InwardTriangles(const Mesh& m) {
 TEST(RopeDraw, TubeTrianglesFaceOutwards) {
   RopeSolver solver;
   RopeActorId id = HangingRope(solver, {-1, 0, 0}, {1, 0, 0}, 0.5f, Color::White());
-  solver.Advance(1.0f / 60);
+  solver.Step(1.0f / 60);
+  solver.Interpolate(1.0f);
   TubeMeshBuilder tube;
   tube.Update(*solver.GetActor(id));
   Mesh mesh;

@@ -38,7 +38,8 @@ TEST(RopeAllocations, SteadyFramesAllocateNothing) {
 
   auto frame = [&](int f) {
     solver.SetPinTarget(plugs[0], {-0.75f + 0.5f * std::sin(f * 0.05f), -1.5f, 0.05f});  // a plug on the move
-    solver.Advance(1.0f / 60.0f);
+    solver.Step(1.0f / 60.0f);
+    solver.Interpolate(1.0f);
   };
   for (int f = 0; f < 120; ++f) frame(f);  // settle: storage reaches its working size
 

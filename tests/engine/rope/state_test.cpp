@@ -220,17 +220,4 @@ TEST(RopeState, ActorDestroyedByItsOwnEventGoesAfterTheEvent) {
   EXPECT_EQ(solver.GetActor(a), nullptr) << "the old id stays dead";
 }
 
-TEST(RopeState, AdvanceRunsFixedStepsForTheFrameTime) {
-  RopeSolver solver;
-  RopeActorDef def;
-  def.blueprint = LineBlueprint({{0, 0, 0}, {1, 0, 0}});
-  solver.CreateActor(def);
-  solver.Advance(0.5f / 60.0f);
-  EXPECT_EQ(solver.StepCount(), 0);
-  solver.Advance(2.0f / 60.0f);
-  EXPECT_EQ(solver.StepCount(), 2);
-  solver.Advance(10.0f);  // a long stall: at most maxStepsPerFrame steps
-  EXPECT_EQ(solver.StepCount(), 2 + solver.settings().maxStepsPerFrame);
-}
-
 }  // namespace
