@@ -214,29 +214,12 @@ void RopeActorComponent::UpdatePinTargets() {
 }
 
 int RopeActorComponent::SubscribeInterpolation(std::function<void(RopeActorComponent&)> handler) {
-  if (!handler) return 0;
-  int token = nextToken_++;
-  (raising_ ? pendingHandlers_ : handlers_).push_back({token, std::move(handler), false});
-  return token;
+  return interpolated_.Subscribe(std::move(handler));
 }
 
-void RopeActorComponent::UnsubscribeInterpolation(int token) {
-  for (auto* list : {&handlers_, &pendingHandlers_})
-    for (auto& h : *list)
-      if (h.token == token) h.removed = true;
-  if (!raising_) std::erase_if(handlers_, [](const Handler& h) { return h.removed; });
-}
+void RopeActorComponent::UnsubscribeInterpolation(int token) { interpolated_.Unsubscribe(token); }
 
-void RopeActorComponent::RaiseInterpolation() {
-  raising_ = true;
-  for (auto& h : handlers_)
-    if (!h.removed) h.fn(*this);
-  raising_ = false;
-  std::erase_if(handlers_, [](const Handler& h) { return h.removed; });
-  for (auto& h : pendingHandlers_)
-    if (!h.removed) handlers_.push_back(std::move(h));
-  pendingHandlers_.clear();
-}
+void RopeActorComponent::RaiseInterpolation() { interpolated_.Raise(*this); }
 
 // ---------------------------------------------------------------------------------------------
 // Cursor and pins

@@ -114,15 +114,7 @@ class RopeActorComponent : public Component {
   Ref<RopeSolverComponent> solver_;
   RopeActorId actorId_;
   std::vector<Ref<RopePin>> pins_;
-  struct Handler {
-    int token;
-    std::function<void(RopeActorComponent&)> fn;
-    bool removed;
-  };
-  std::vector<Handler> handlers_;
-  std::vector<Handler> pendingHandlers_;  // subscribed while the event ran: from the next frame
-  bool raising_ = false;
-  int nextToken_ = 1;
+  Event<RopeActorComponent&> interpolated_;
   bool warned_ = false;
 };
 

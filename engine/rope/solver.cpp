@@ -170,25 +170,11 @@ void RopeSolver::ChangeLength(RopeActorId id, float newLength) {
 
 int RopeSolver::SubscribeInterpolation(RopeActorId id, std::function<void(const RopeActor&)> handler) {
   RopeActor* actor = state_->Actor(id);
-  if (!actor || !handler) return 0;
-  int token = state_->nextToken++;
-  // A handler added while events run waits for the next frame, so the running list never moves.
-  if (state_->raisingEvents)
-    state_->pendingHandlers.push_back({id, {token, std::move(handler), false}});
-  else
-    actor->handlers.push_back({token, std::move(handler), false});
-  return token;
+  return actor ? actor->interpolated.Subscribe(std::move(handler)) : 0;
 }
 
 void RopeSolver::UnsubscribeInterpolation(RopeActorId id, int token) {
-  RopeActor* actor = state_->Actor(id);
-  if (!actor) return;
-  for (auto& h : actor->handlers)
-    if (h.token == token) h.removed = true;  // dropped once no event is running
-  for (auto& [owner, h] : state_->pendingHandlers)
-    if (h.token == token) h.removed = true;
-  if (!state_->raisingEvents)
-    std::erase_if(actor->handlers, [](const RopeActor::Handler& h) { return h.removed; });
+  if (RopeActor* actor = state_->Actor(id)) actor->interpolated.Unsubscribe(token);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -419,18 +405,9 @@ void RopeSolver::Interpolate(float alpha) {
 
   // Each actor's event, in actor order. Handlers may unsubscribe or destroy actors meanwhile.
   s.raisingEvents = true;
-  for (size_t i = 0; i < s.actors.size(); ++i) {
-    RopeActor* actor = s.actors[i].get();
-    if (!actor) continue;
-    for (auto& h : actor->handlers)
-      if (!h.removed) h.fn(*actor);
-  }
+  for (size_t i = 0; i < s.actors.size(); ++i)
+    if (RopeActor* actor = s.actors[i].get()) actor->interpolated.Raise(*actor);
   s.raisingEvents = false;
-  for (auto& actor : s.actors)
-    if (actor) std::erase_if(actor->handlers, [](const RopeActor::Handler& h) { return h.removed; });
-  for (auto& [owner, h] : s.pendingHandlers)
-    if (RopeActor* actor = s.Actor(owner); actor && !h.removed) actor->handlers.push_back(std::move(h));
-  s.pendingHandlers.clear();
   for (size_t i = 0; i < s.pendingDestroy.size(); ++i)
     if (RopeActor* actor = s.actors[s.pendingDestroy[i]].get()) DestroyActor(actor->id);
   s.pendingDestroy.clear();

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/rope/blueprint.h"
 
@@ -71,13 +72,7 @@ struct RopeActor {
   int poolSize() const { return static_cast<int>(solverIndices.size()); }
   float maxLength() const { return (poolSize() - 1) * layout.spacing; }
 
-  // Interpolation event handlers (use RopeSolver::SubscribeInterpolation).
-  struct Handler {
-    int token = 0;
-    std::function<void(const RopeActor&)> fn;
-    bool removed = false;
-  };
-  std::vector<Handler> handlers;
+  Event<const RopeActor&> interpolated;  // raised by RopeSolver::Interpolate
 };
 
 // One actor's particles in its own particle order, as the solver holds them: what level files

@@ -123,9 +123,7 @@ struct RopeSolverState {
   std::vector<std::unique_ptr<RopeActor>> actors;  // null where an actor was destroyed
   std::vector<uint32_t> actorGenerations;
   std::vector<int> pendingDestroy;  // actors destroyed while events ran
-  std::vector<std::pair<RopeActorId, RopeActor::Handler>> pendingHandlers;  // subscribed meanwhile
   bool raisingEvents = false;
-  int nextToken = 1;
 
   std::vector<rope_detail::Pin> pins;
   std::vector<rope_detail::Collider> colliders;
