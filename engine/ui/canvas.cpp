@@ -70,7 +70,7 @@ Rect Canvas::CanvasToScreen(const Rect& r) const {
 }
 
 bool UI::CanvasRectOf(const GameObject* object, Rect* rect, Canvas** canvasOut) {
-  std::vector<const GameObject*> chain;
+  static std::vector<const GameObject*> chain;  // reused: widgets placed every frame allocate nothing
   Canvas* canvas = object ? ChainFromCanvas(object, &chain) : nullptr;
   if (canvasOut) *canvasOut = canvas;
   if (!canvas) {
@@ -99,7 +99,7 @@ Rect RectTransform::rect() const {
 }
 
 Canvas* RectTransform::canvas() const {
-  std::vector<const GameObject*> chain;
+  static std::vector<const GameObject*> chain;  // reused, as above
   return ChainFromCanvas(gameObject(), &chain);
 }
 
