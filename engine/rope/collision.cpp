@@ -156,10 +156,8 @@ void FindCandidates(RopeSolverState& s) {
   }
 
   // Particles near static colliders.
-  bool anyCollider = false;
-  for (const Collider& c : s.colliders) anyCollider |= c.live;
-  if (!anyCollider) return;
-  for (auto& actorPtr : s.actors) {
+  if (!s.colliders.AnyLive()) return;
+  for (auto& actorPtr : s.actors.values()) {
     if (!actorPtr) continue;
     for (int p = 0; p < actorPtr->particleCount; ++p) {
       int slot = actorPtr->solverIndices[p];
@@ -167,8 +165,8 @@ void FindCandidates(RopeSolverState& s) {
       Vec3 x = Xyz(s.positions[slot]);
       float reach = s.radii[slot] * (1.0f + kSkinFactor) + s.travel[slot];
       for (int ci = 0; ci < static_cast<int>(s.colliders.size()); ++ci) {
-        const Collider& c = s.colliders[ci];
-        if (!c.live) continue;
+        if (!s.colliders.live(ci)) continue;
+        const Collider& c = s.colliders.at(ci);
         float d = c.shape == ColliderShape::Plane ? Dot(x - c.center, c.normal)
                                                   : BoxDistance(c.rotation.Conjugate() * (x - c.center), c.halfExtents);
         if (d < reach) s.colliderCandidates.push_back({slot, ci});
@@ -246,7 +244,7 @@ void SolveColliders(RopeSolverState& s) {
   Vec4* x = s.positions.data();
   const Vec4* prev = s.prevPositions.data();
   for (const ColliderCandidate& cc : s.colliderCandidates) {
-    const Collider& c = s.colliders[cc.collider];
+    const Collider& c = s.colliders.at(cc.collider);
     Vec3 p = Xyz(x[cc.slot]);
     float r = s.radii[cc.slot];
     Vec3 n;

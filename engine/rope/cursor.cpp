@@ -53,8 +53,8 @@ void InsertAtCursor(RopeSolverState& s, RopeActor& a, int k) {
     s.stepStartPositions[slot] = s.prevPositions[slot] = s.renderPositions[slot] = s.positions[slot];
   }
   a.particleCount = n + k;
-  for (Pin& pin : s.pins)
-    if (pin.live && pin.actor == a.id && pin.particle >= 1) pin.particle += k;
+  for (Pin& pin : s.pins.values())
+    if (pin.actor == a.id && pin.particle >= 1) pin.particle += k;
 }
 
 // Returns particles 1..k to the idle pool, parked at the fixed end.
@@ -69,8 +69,8 @@ void RemoveAtCursor(RopeSolverState& s, RopeActor& a, int k) {
   Vec3 at = Xyz(s.positions[idx[0]]);
   for (int i = n - k; i < n; ++i) ParkSlot(s, idx[i], at);
   a.particleCount = n - k;
-  for (Pin& pin : s.pins) {
-    if (!pin.live || !(pin.actor == a.id)) continue;
+  for (Pin& pin : s.pins.values()) {
+    if (!(pin.actor == a.id)) continue;
     if (pin.particle >= 1 && pin.particle <= k) {
       pin.particle = -1;  // its particle is gone
       pin.enabled = false;
@@ -112,8 +112,8 @@ void ChangeActorLength(RopeSolverState& s, RopeActor& a, float newLength) {
   if (a.restLength < before) {
     Pin* first = nullptr;
     Pin* last = nullptr;
-    for (Pin& pin : s.pins) {
-      if (!pin.live || !pin.enabled || !(pin.actor == a.id)) continue;
+    for (Pin& pin : s.pins.values()) {
+      if (!pin.enabled || !(pin.actor == a.id)) continue;
       if (!first || pin.particle < first->particle) first = &pin;
       if (!last || pin.particle > last->particle) last = &pin;
     }
@@ -152,8 +152,8 @@ void ResetActorParticles(RopeSolverState& s, RopeActor& a) {
     for (int i = 0; i + 1 < a.poolSize(); ++i)
       a.restDarboux[i] = i + 1 < n ? (layout.orientations[i].Conjugate() * layout.orientations[i + 1]).Normalized() : Quat{};
   a.restLength = SumRestLengths(a);
-  for (Pin& pin : s.pins) {
-    if (!pin.live || !(pin.actor == a.id)) continue;
+  for (Pin& pin : s.pins.values()) {
+    if (!(pin.actor == a.id)) continue;
     pin.particle = pin.originalParticle < n ? pin.originalParticle : n - 1;
     if (pin.releasedByCursor) pin.enabled = true, pin.releasedByCursor = false;
   }

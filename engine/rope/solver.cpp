@@ -1,5 +1,6 @@
 // The rope solver's public face and its step pipeline. The stages live one concern per file:
-// constraints.cpp (stretch, bending, rods), collision.cpp (contacts, colliders), cursor.cpp.
+// integrate.cpp (particles under gravity, pins, velocities), constraints.cpp (stretch, bending,
+// rods), collision.cpp (contacts, colliders), cursor.cpp.
 #include "engine/rope/solver.h"
 
 #include <algorithm>
@@ -13,9 +14,8 @@ namespace engine {
 using namespace rope_detail;
 
 RopeActor* RopeSolverState::Actor(RopeActorId id) const {
-  if (id.index < 0 || id.index >= static_cast<int>(actors.size())) return nullptr;
-  if (actorGenerations[id.index] != id.generation) return nullptr;
-  return actors[id.index].get();
+  const std::unique_ptr<RopeActor>* actor = actors.Get({id.index, id.generation});
+  return actor ? actor->get() : nullptr;
 }
 
 RopeSolver::RopeSolver(const RopeSolverSettings& settings) : state_(std::make_unique<RopeSolverState>()) {
@@ -66,7 +66,7 @@ int FindFreeSlots(const RopeSolverState& s, int count) {
 // Reserves everything a step may need so that stepping never allocates.
 void ReserveStepStorage(RopeSolverState& s) {
   size_t particles = 0;
-  for (auto& a : s.actors)
+  for (auto& a : s.actors.values())
     if (a) particles += a->poolSize();
   size_t segs = particles;
   s.segments.reserve(segs);
@@ -77,7 +77,7 @@ void ReserveStepStorage(RopeSolverState& s) {
   s.bendC.resize(s.bendA.size());
   s.bendTwists.reserve(segs);
   size_t largestPool = 0;
-  for (auto& a : s.actors)
+  for (auto& a : s.actors.values())
     if (a) largestPool = std::max(largestPool, static_cast<size_t>(a->poolSize()));
   s.chainScratch.Reserve(largestPool);
   s.segmentBounds.reserve(segs);
@@ -106,18 +106,9 @@ RopeActorId RopeSolver::CreateActor(const RopeActorDef& def) {
   int first = FindFreeSlots(s, pool);
   if (first + pool > s.SlotCount()) GrowSlots(s, first + pool);
 
-  int index = -1;
-  for (int i = 0; i < static_cast<int>(s.actors.size()); ++i)
-    if (!s.actors[i]) {
-      index = i;
-      break;
-    }
-  if (index < 0) {
-    index = static_cast<int>(s.actors.size());
-    s.actors.emplace_back();
-    s.actorGenerations.push_back(0);
-  }
-  actor->id = {index, s.actorGenerations[index]};
+  const PoolId pid = s.actors.Add(nullptr);
+  const int index = pid.index;
+  actor->id = {pid.index, pid.generation};
   actor->solverIndices.resize(pool);
   for (int i = 0; i < pool; ++i) {
     actor->solverIndices[i] = first + i;
@@ -125,10 +116,10 @@ RopeActorId RopeSolver::CreateActor(const RopeActorDef& def) {
   }
   actor->restLengths.resize(std::max(pool - 1, 0));
   if (actor->usesOrientedParticles()) actor->restDarboux.resize(std::max(pool - 1, 0));
-  s.actors[index] = std::move(actor);
-  ResetActorParticles(s, *s.actors[index]);
+  RopeActor& made = *(s.actors.at(index) = std::move(actor));
+  ResetActorParticles(s, made);
   ReserveStepStorage(s);
-  return s.actors[index]->id;
+  return made.id;
 }
 
 void RopeSolver::DestroyActor(RopeActorId id) {
@@ -145,10 +136,9 @@ void RopeSolver::DestroyActor(RopeActorId id) {
     s.velocities[slot] = {};
     s.angularVelocities[slot] = {};
   }
-  for (Pin& pin : s.pins)
-    if (pin.live && pin.actor == id) pin.live = false, ++pin.generation;
-  s.actors[id.index].reset();
-  ++s.actorGenerations[id.index];
+  for (int i = 0; i < s.pins.size(); ++i)
+    if (s.pins.live(i) && s.pins.at(i).actor == id) s.pins.Remove(s.pins.idAt(i));
+  s.actors.Remove({id.index, id.generation});
 }
 
 const RopeActor* RopeSolver::GetActor(RopeActorId id) const { return state_->Actor(id); }
@@ -184,36 +174,17 @@ RopePinId RopeSolver::AddPin(RopeActorId actorId, int particle, Vec3 target) {
   RopeSolverState& s = *state_;
   RopeActor* actor = s.Actor(actorId);
   if (!actor || particle < 0 || particle >= actor->particleCount) return {};
-  int index = -1;
-  for (int i = 0; i < static_cast<int>(s.pins.size()); ++i)
-    if (!s.pins[i].live) {
-      index = i;
-      break;
-    }
-  if (index < 0) {
-    index = static_cast<int>(s.pins.size());
-    s.pins.emplace_back();
-  }
-  Pin& pin = s.pins[index];
-  uint32_t generation = pin.generation;
-  pin = Pin{actorId, particle, particle, target, true, false, true, generation};
+  const PoolId pin = s.pins.Add(Pin{actorId, particle, particle, target, true, false});
   s.stepPins.reserve(s.pins.size());
-  return {index, generation};
+  return {pin.index, pin.generation};
 }
 
 namespace {
-Pin* FindPin(RopeSolverState& s, RopePinId id) {
-  if (id.index < 0 || id.index >= static_cast<int>(s.pins.size())) return nullptr;
-  Pin& pin = s.pins[id.index];
-  return pin.live && pin.generation == id.generation ? &pin : nullptr;
-}
+Pin* FindPin(RopeSolverState& s, RopePinId id) { return s.pins.Get({id.index, id.generation}); }
 }  // namespace
 
 void RopeSolver::RemovePin(RopePinId id) {
-  if (Pin* pin = FindPin(*state_, id)) {
-    pin->live = false;
-    ++pin->generation;
-  }
+  state_->pins.Remove({id.index, id.generation});
 }
 
 void RopeSolver::SetPinTarget(RopePinId id, Vec3 target) {
@@ -237,22 +208,9 @@ int RopeSolver::PinParticle(RopePinId id) const {
 
 namespace {
 RopeColliderId AddCollider(RopeSolverState& s, const Collider& c) {
-  int index = -1;
-  for (int i = 0; i < static_cast<int>(s.colliders.size()); ++i)
-    if (!s.colliders[i].live) {
-      index = i;
-      break;
-    }
-  if (index < 0) {
-    index = static_cast<int>(s.colliders.size());
-    s.colliders.emplace_back();
-  }
-  uint32_t generation = s.colliders[index].generation;
-  s.colliders[index] = c;
-  s.colliders[index].live = true;
-  s.colliders[index].generation = generation;
+  const PoolId id = s.colliders.Add(c);
   ReserveStepStorage(s);
-  return {index, generation};
+  return {id.index, id.generation};
 }
 }  // namespace
 
@@ -278,11 +236,7 @@ RopeColliderId RopeSolver::AddBox(Vec3 center, Vec3 halfExtents, Quat rotation, 
 }
 
 void RopeSolver::RemoveCollider(RopeColliderId id) {
-  auto& cs = state_->colliders;
-  if (id.index < 0 || id.index >= static_cast<int>(cs.size())) return;
-  if (!cs[id.index].live || cs[id.index].generation != id.generation) return;
-  cs[id.index].live = false;
-  ++cs[id.index].generation;
+  state_->colliders.Remove({id.index, id.generation});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,7 +346,7 @@ void RopeSolver::Interpolate(float alpha) {
     const Vec4& b = s.positions[i];
     s.renderPositions[i] = {a.x + (b.x - a.x) * alpha, a.y + (b.y - a.y) * alpha, a.z + (b.z - a.z) * alpha, b.w};
   }
-  for (auto& actor : s.actors) {
+  for (auto& actor : s.actors.values()) {
     if (!actor || !actor->usesOrientedParticles()) continue;
     for (int slot : actor->solverIndices) {
       Quat a = s.stepStartOrientations[slot], b = s.orientations[slot];
@@ -405,11 +359,11 @@ void RopeSolver::Interpolate(float alpha) {
 
   // Each actor's event, in actor order. Handlers may unsubscribe or destroy actors meanwhile.
   s.raisingEvents = true;
-  for (size_t i = 0; i < s.actors.size(); ++i)
-    if (RopeActor* actor = s.actors[i].get()) actor->interpolated.Raise(*actor);
+  for (auto& actor : s.actors.values())
+    if (actor) actor->interpolated.Raise(*actor);
   s.raisingEvents = false;
   for (size_t i = 0; i < s.pendingDestroy.size(); ++i)
-    if (RopeActor* actor = s.actors[s.pendingDestroy[i]].get()) DestroyActor(actor->id);
+    if (RopeActor* actor = s.actors.at(s.pendingDestroy[i]).get()) DestroyActor(actor->id);
   s.pendingDestroy.clear();
 }
 
@@ -426,7 +380,7 @@ void BuildConstraints(RopeSolverState& s) {
   s.chainSlots.clear();
   s.bendTwists.clear();
   s.actorCollision.resize(s.actors.size());
-  for (auto& actorPtr : s.actors) {
+  for (auto& actorPtr : s.actors.values()) {
     if (!actorPtr) continue;
     const RopeActor& a = *actorPtr;
     // A rope folded flat back on itself needs about pi * radius of its length for the turn.
@@ -457,8 +411,8 @@ void PrepareMasses(RopeSolverState& s, float dt) {
     s.pinned[i] = 0;
   }
   s.stepPins.clear();
-  for (Pin& pin : s.pins) {
-    if (!pin.live || !pin.enabled) continue;
+  for (Pin& pin : s.pins.values()) {
+    if (!pin.enabled) continue;  // a free slot holds a pin of no actor, turned away below
     RopeActor* actor = s.Actor(pin.actor);
     if (!actor || pin.particle < 0 || pin.particle >= actor->particleCount) continue;
     int slot = actor->solverIndices[pin.particle];
@@ -475,87 +429,12 @@ void PrepareMasses(RopeSolverState& s, float dt) {
   }
   for (const ActiveSlotPin& pin : s.stepPins) s.travel[pin.slot] = Distance(pin.start, pin.target);
   // Rotational inverse mass of rod particles: a segment's mass spread over its length.
-  for (auto& actorPtr : s.actors) {
+  for (auto& actorPtr : s.actors.values()) {
     if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
     float spacing = std::max(actorPtr->layout.spacing, 1e-4f);
     for (int slot : actorPtr->solverIndices) {
       float m = s.invMasses[slot];
       s.wq[slot] = std::isfinite(m) && m > 0 ? m / (spacing * spacing) : 0.0f;
-    }
-  }
-}
-
-namespace {
-
-// Positions and velocities as flat floats, four a particle (the fourth lane of a velocity is 0),
-// so that the loops vectorise; particles without mass keep their place.
-void IntegrateLinear(const float* __restrict w, int n, Vec3 g, float keep, float h, float* __restrict x,
-                     float* __restrict v, float* __restrict prev) {
-  const float add[4] = {g.x, g.y, g.z, 0}, scale[4] = {keep, keep, keep, 0};
-  for (int i = 0; i < n; ++i) {
-    const float move = w[i] != 0 ? h : 0.0f;
-    for (int k = 0; k < 4; ++k) {
-      prev[4 * i + k] = x[4 * i + k];
-      v[4 * i + k] = (v[4 * i + k] + add[k]) * scale[k];
-      x[4 * i + k] += v[4 * i + k] * move;
-    }
-  }
-}
-
-void MeasureVelocities(const float* __restrict x, const float* __restrict prev, int n, float inv, float maxSpeed,
-                       float* __restrict v) {
-  for (int i = 0; i < n; ++i) {
-    float vel[4];
-    for (int k = 0; k < 4; ++k) vel[k] = (x[4 * i + k] - prev[4 * i + k]) * inv;
-    const float speed2 = vel[0] * vel[0] + vel[1] * vel[1] + vel[2] * vel[2];
-    const float scale = speed2 > maxSpeed * maxSpeed ? maxSpeed / std::sqrt(speed2) : 1.0f;
-    for (int k = 0; k < 3; ++k) v[4 * i + k] = vel[k] * scale;
-    v[4 * i + 3] = 0;
-  }
-}
-
-}  // namespace
-
-void IntegrateParticles(RopeSolverState& s, float h) {
-  const float keep = std::max(0.0f, 1.0f - std::max(s.settings.damping, 0.0f) * h);
-  IntegrateLinear(s.w.data(), s.SlotCount(), s.settings.gravity * h, keep, h, &s.positions.data()->x, &s.velocities.data()->x,
-                  &s.prevPositions.data()->x);
-  // Oriented particles turn with their angular velocity.
-  for (auto& actorPtr : s.actors) {
-    if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
-    for (int p = 0; p < actorPtr->particleCount; ++p) {
-      int i = actorPtr->solverIndices[p];
-      Quat q = s.orientations[i];
-      s.prevOrientations[i] = q;
-      Vec4& om = s.angularVelocities[i];
-      om = {om.x * keep, om.y * keep, om.z * keep, 0};
-      Quat spin = Quat{om.x, om.y, om.z, 0} * q;
-      float k = 0.5f * h;
-      s.orientations[i] = Quat{q.x + spin.x * k, q.y + spin.y * k, q.z + spin.z * k, q.w + spin.w * k}.Normalized();
-    }
-  }
-}
-
-void MovePins(RopeSolverState& s, float fraction) {
-  for (const ActiveSlotPin& pin : s.stepPins) {
-    Vec3 p = Lerp(pin.start, pin.target, fraction);
-    s.positions[pin.slot] = WithXyz(p, s.positions[pin.slot].w);
-  }
-}
-
-void UpdateVelocities(RopeSolverState& s, float h) {
-  const float maxSpeed = s.settings.maxSpeed > 0 ? s.settings.maxSpeed : 1e30f;
-  // Particles nothing moved this substep come out at rest, idle slots included.
-  MeasureVelocities(&s.positions.data()->x, &s.prevPositions.data()->x, s.SlotCount(), 1.0f / h, maxSpeed,
-                    &s.velocities.data()->x);
-  const float inv = 1.0f / h;
-  for (auto& actorPtr : s.actors) {
-    if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
-    for (int p = 0; p < actorPtr->particleCount; ++p) {
-      int i = actorPtr->solverIndices[p];
-      Quat d = s.orientations[i] * s.prevOrientations[i].Conjugate();
-      float sign = d.w < 0 ? -1.0f : 1.0f;
-      s.angularVelocities[i] = {2 * d.x * inv * sign, 2 * d.y * inv * sign, 2 * d.z * inv * sign, 0};
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/id_pool.h"
 #include "engine/rope/solver.h"
 
 namespace engine::rope_detail {
@@ -49,8 +50,6 @@ struct Pin {
   Vec3 target;
   bool enabled = true;
   bool releasedByCursor = false;  // ResetParticles takes such a pin up again
-  bool live = false;
-  uint32_t generation = 0;
 };
 
 enum class ColliderShape { Plane, Box };
@@ -61,8 +60,6 @@ struct Collider {
   Vec3 halfExtents;  // box only
   Quat rotation;     // box only
   float friction = 0.3f;
-  bool live = false;
-  uint32_t generation = 0;
 };
 
 struct ActiveSlotPin {  // a pin resolved to its slot for this step
@@ -120,13 +117,12 @@ struct RopeSolverState {
   std::vector<uint8_t> pinned;
   std::vector<float> travel;        // how far each particle may move this step (collision margins)
 
-  std::vector<std::unique_ptr<RopeActor>> actors;  // null where an actor was destroyed
-  std::vector<uint32_t> actorGenerations;
+  IdPool<std::unique_ptr<RopeActor>> actors;  // null where an actor was destroyed
   std::vector<int> pendingDestroy;  // actors destroyed while events ran
   bool raisingEvents = false;
 
-  std::vector<rope_detail::Pin> pins;
-  std::vector<rope_detail::Collider> colliders;
+  IdPool<rope_detail::Pin> pins;
+  IdPool<rope_detail::Collider> colliders;
 
   // Constraints, rebuilt from the actors at the start of every step.
   std::vector<rope_detail::Segment> segments;
