@@ -17,6 +17,7 @@
 #include "engine/core/float_mode.h"
 #include "engine/core/scene.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"
 #include "engine/time/time.h"
 

@@ -2,6 +2,7 @@
 
 #include "check/rod_check_box_collider_2d.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/renderer.h"

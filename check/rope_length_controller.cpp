@@ -1,6 +1,7 @@
 #include "check/rope_length_controller.h"
 
 #include "engine/input/input.h"
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "game/game_manager.h"
 #include "persist/game_settings.h"

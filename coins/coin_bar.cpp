@@ -1,5 +1,7 @@
 #include "coins/coin_bar.h"
 
+#include "engine/reflect/describe.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(CoinBar) {

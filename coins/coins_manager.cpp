@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/log/log.h"
 #include "engine/io/prefs.h"
+#include "engine/reflect/describe.h"
 #include "game/game_manager.h"
 
 namespace quorl {

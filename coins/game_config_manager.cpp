@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/reflect/describe.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(GameConfigManager) { t.Field("CoinReceiveWhenDoneLevel", &GameConfigManager::CoinReceiveWhenDoneLevel); }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/reflect/describe.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {

@@ -1,5 +1,6 @@
 #include "game/clips_controller.h"
 
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 
 namespace quorl {

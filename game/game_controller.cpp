@@ -1,6 +1,7 @@
 #include "game/game_controller.h"
 
 #include "engine/input/input.h"
+#include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/tasks/timer.h"

@@ -1,5 +1,6 @@
 #include "game/game_manager.h"
 
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 
 namespace quorl {

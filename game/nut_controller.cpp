@@ -1,5 +1,6 @@
 #include "game/nut_controller.h"
 
+#include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/time/time.h"
 

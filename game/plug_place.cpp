@@ -1,5 +1,6 @@
 #include "game/plug_place.h"
 
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "game/rod_plugger.h"
 

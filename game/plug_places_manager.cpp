@@ -1,5 +1,7 @@
 #include "game/plug_places_manager.h"
 
+#include "engine/reflect/describe.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(PlugPlacesManager) { t.Field("plugPlaces", &PlugPlacesManager::plugPlaces); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/animator.h"
 #include "check/rod_checker.h"

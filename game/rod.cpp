@@ -2,6 +2,7 @@
 
 #include "check/rod_checker.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/game_controller.h"
 #include "game/game_manager.h"
 #include "game/plug_place.h"

@@ -1,5 +1,6 @@
 #include "game/rods_manager.h"
 
+#include "engine/reflect/describe.h"
 #include "game/rod.h"
 
 namespace quorl {

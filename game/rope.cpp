@@ -1,6 +1,7 @@
 #include "game/rope.h"
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "check/rod_checker.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"

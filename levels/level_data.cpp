@@ -1,5 +1,7 @@
 #include "levels/level_data.h"
 
+#include "engine/reflect/describe.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(ActorState) {

@@ -7,6 +7,7 @@
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/rope/rope_components.h"
 #include "engine/ui/animator.h"
 #include "game/plug_place.h"

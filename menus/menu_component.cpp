@@ -1,6 +1,7 @@
 #include "menus/menu_component.h"
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/game_manager.h"
 
 namespace quorl {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "levels/menu_editor.h"
 #include "menus/menu_settings.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {

@@ -8,6 +8,7 @@
 #include "coins/game_config_manager.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "persist/kel_game_utilities.h"
 

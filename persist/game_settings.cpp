@@ -1,5 +1,7 @@
 #include "persist/game_settings.h"
 
+#include "engine/reflect/describe.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(GameSettings) {

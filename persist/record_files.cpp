@@ -6,6 +6,7 @@
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "util/string.h"
 
 namespace quorl {

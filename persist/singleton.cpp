@@ -2,6 +2,7 @@
 
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 
 namespace quorl::asset_detail {
 namespace {

@@ -1,6 +1,7 @@
 #include "persist/tavimor_pool.h"
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 
 namespace quorl {
 

@@ -25,6 +25,7 @@
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"

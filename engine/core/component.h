@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/ref.h"
-#include "engine/reflect/reflect.h"
+#include "engine/core/type_info.h"
 #include "engine/tasks/task.h"
 
 namespace engine {

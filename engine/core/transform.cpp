@@ -8,7 +8,20 @@
 
 namespace engine {
 
-QUORL_DESCRIBE(Transform) {}
+// Written out by hand: the builder lives in engine/reflect, above this module, and a
+// transform has no described fields of its own.
+const TypeInfo& Transform::StaticType() {
+  static const TypeInfo info = [] {
+    TypeInfo i;
+    i.name = kDescribedName;
+    i.base = &Component::StaticType();
+    i.createComponent = [] { return std::unique_ptr<Component>(new Transform()); };
+    return i;
+  }();
+  return info;
+}
+
+static const bool transformRegistered = Types::Register(Transform::StaticType());
 
 Mat4 Transform::localToWorldMatrix() const {
   Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "engine/reflect/describe.h"
+
 namespace engine {
 
 QUORL_DESCRIBE(BoxCollider2D) {

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/reflect/describe.h"
+
 namespace engine {
+
+QUORL_DESCRIBE_UNLISTED(Collider) {}
 
 QUORL_DESCRIBE(BoxCollider) {
   t.Field("center", &BoxCollider::center);

@@ -22,9 +22,8 @@ struct RaycastHit {
 };
 
 class Collider : public Component {
-  QUORL_COMPONENT_NAMED(Collider, "Collider", Component)
+  QUORL_COMPONENT(Collider, Component)
  public:
-  static void Describe(TypeBuilder<Collider>&) {}
 
   // This collider alone, ignoring its enabled state and layer. A ray that starts
   // inside the shape does not hit it.

@@ -1,5 +1,5 @@
 // Value codecs for described fields: numbers, bool, text, vectors, quaternions,
-// colours, enums, lists, nested records and references. Included by reflect.h.
+// colours, enums, lists, nested records and references. Included by describe.h.
 #pragma once
 
 #include <cmath>
@@ -214,35 +214,9 @@ Json ToJsonValue(const T& value) {
   return j;
 }
 
-template <class T>
-std::string ToJson(const T& value) {
-  return DumpJson(ToJsonValue(value));
-}
-
 // Every JSON text the game reads comes through here. Text nested deeper than
 // kMaxJsonDepth is refused like text that does not parse (no file the game writes comes near).
 inline constexpr int kMaxJsonDepth = 200;
-// As ToJson, but false with *error set, and *out untouched, when a text is not UTF-8.
-template <class T>
-bool ToJson(const T& value, std::string* out, std::string* error) {
-  return DumpJsonStrict(ToJsonValue(value), out, error);
-}
-
 bool ParseJson(const std::string& text, Json* out, std::string* error);
-
-template <class T>
-bool FromJson(const std::string& text, T& value, std::string* error) {
-  Json j;
-  if (!ParseJson(text, &j, error)) return false;
-  ReadContext ctx;
-  std::string err;
-  T read = value;  // fields are read one by one: a failure halfway must not leave half a record
-  if (!Codec<T>::Read(read, j, ctx, &err)) {
-    if (error) *error = err;
-    return false;
-  }
-  value = std::move(read);
-  return true;
-}
 
 }  // namespace engine

@@ -1,36 +1,9 @@
-#include "engine/reflect/reflect.h"
+#include "engine/reflect/describe.h"
 
 #include <charconv>
 #include <cmath>
-#include <map>
 
 namespace engine {
-namespace {
-std::map<std::string, const TypeInfo*>& Registry() {
-  static std::map<std::string, const TypeInfo*> registry;
-  return registry;
-}
-}  // namespace
-
-void Types::Register(const TypeInfo& info) { Registry()[info.name] = &info; }
-
-const TypeInfo* Types::Find(const std::string& name) {
-  auto it = Registry().find(name);
-  return it == Registry().end() ? nullptr : it->second;
-}
-
-const FieldInfo* TypeInfo::FindField(const std::string& field) const {
-  for (const FieldInfo& f : fields)
-    if (f.name == field) return &f;
-  return nullptr;
-}
-
-const MethodInfo* TypeInfo::FindMethod(const std::string& method) const {
-  // Later entries override earlier ones (a derived type's own operation wins).
-  for (auto it = methods.rbegin(); it != methods.rend(); ++it)
-    if (it->name == method) return &*it;
-  return nullptr;
-}
 
 Object* ReadContext::Resolve(const Json&, const TypeInfo*, std::string* error) {
   if (error && error->empty()) *error = "references cannot be read here";
@@ -232,6 +205,30 @@ bool ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in, st
     if (it == in.end()) continue;
     if (!it->is_number()) return codec_detail::Fail(err, std::string("expected a number for ") + keys[i]);
     f[i] = it->get<float>();
+  }
+  return true;
+}
+
+std::string RecordToJson(const TypeInfo& type, const void* record) {
+  Json j;
+  WriteFields(type, record, j);
+  return DumpJson(j);
+}
+
+bool RecordToJsonStrict(const TypeInfo& type, const void* record, std::string* out, std::string* error) {
+  Json j;
+  WriteFields(type, record, j);
+  return DumpJsonStrict(j, out, error);
+}
+
+bool RecordFromJson(const std::string& text, const TypeInfo& type, void* record, std::string* error) {
+  Json j;
+  if (!ParseJson(text, &j, error)) return false;
+  ReadContext ctx;
+  std::string err;
+  if (!ReadFields(type, record, j, ctx, &err, ctx.strictKeys())) {
+    if (error) *error = err;
+    return false;
   }
   return true;
 }

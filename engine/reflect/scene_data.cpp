@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 
 namespace engine {
 

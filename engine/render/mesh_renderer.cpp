@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/reflect/describe.h"
 #include "engine/render/render_system.h"
 
 namespace engine {

@@ -1,5 +1,6 @@
 #include "engine/render/particle_system.h"
 
+#include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/render_system.h"

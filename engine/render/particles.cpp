@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/reflect/describe.h"
+
 namespace engine {
 
 QUORL_DESCRIBE(ParticleBurstSettings) {

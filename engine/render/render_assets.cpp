@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/io/resources.h"
+#include "engine/reflect/describe.h"
 
 namespace engine {
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/render/rope_tube_renderer.h"
 
+#include "engine/reflect/describe.h"
+
 namespace engine {
 
 QUORL_DESCRIBE(RopeTubeRenderer) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
 

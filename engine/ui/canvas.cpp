@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 
 namespace engine {

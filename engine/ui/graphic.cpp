@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/reflect/describe.h"
 #include "engine/render/render_assets.h"
 #include "engine/log/log.h"
 

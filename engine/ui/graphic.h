@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/scene.h"
+#include "engine/reflect/reflect.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"

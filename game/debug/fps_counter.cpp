@@ -4,6 +4,7 @@
 
 #include "engine/app/profiler.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "persist/game_settings.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"

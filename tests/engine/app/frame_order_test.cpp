@@ -7,6 +7,7 @@
 #include "engine/app/app.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"
 #include "tests/engine/core/engine_fixture.h"

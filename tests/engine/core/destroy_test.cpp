@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/scene.h"
+#include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

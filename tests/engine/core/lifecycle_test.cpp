@@ -9,6 +9,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/core/engine_fixture.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflect/describe.h"
 #include "engine/reflect/reflect.h"
 
 using namespace engine;

@@ -1,6 +1,7 @@
 // Scene files: objects, transforms, components with every kind of field,
 // references by path and by id, inactive templates; errors that name the file,
 // the object and the field, and leave nothing half made.
+#include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 
 #include <gtest/gtest.h>

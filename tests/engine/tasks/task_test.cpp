@@ -1,5 +1,6 @@
 // Frame tasks: the first step at once, waits on game time, real time, the end of
 // the frame, a condition and the next frame; stopping; tasks of dark objects.
+#include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"
 
 #include <gtest/gtest.h>

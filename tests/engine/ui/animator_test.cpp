@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/ui/ui_test_util.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/ui/ui_test_util.h"
 

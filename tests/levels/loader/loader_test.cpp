@@ -14,6 +14,7 @@
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/rope/blueprint.h"
 #include "engine/ui/animator.h"
 #include "levels/levels_manager.h"

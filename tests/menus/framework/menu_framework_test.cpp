@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/reflect/describe.h"
 #include "menus/menu_abs.h"
 #include "menus/menu_component.h"
 #include "tests/menus/menu_fixture.h"

@@ -7,6 +7,7 @@
 #include "engine/io/crypto.h"
 #include "engine/io/files.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "tests/persist/persist_env.h"
 
 namespace quorl {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "tests/persist/persist_env.h"
 
 namespace quorl {

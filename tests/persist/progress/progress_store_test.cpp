@@ -6,6 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/io/prefs.h"
+#include "engine/reflect/describe.h"
 #include "tests/persist/persist_env.h"
 
 namespace quorl {

@@ -15,6 +15,7 @@
 #include "engine/io/fault_points.h"
 #include "engine/io/files.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "tests/persist/persist_env.h"
 
 namespace quorl {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "persist/game_settings.h"
 #include "tests/persist/persist_env.h"
 

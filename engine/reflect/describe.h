@@ -1,0 +1,131 @@
+// The builder of type descriptions and the value codecs, with the whole JSON library.
+// Only .cpp files include this: a type's description is written once, in its .cpp:
+//
+//   QUORL_DESCRIBE(Rope) {
+//     t.Field("curRodState", &Rope::curRodState);
+//     t.Method("SetPlugged", &Rope::SetPlugged);
+//   }
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/reflect/reflect.h"
+
+namespace engine {
+
+// What reading needs besides the JSON: reference resolution (scene data) and a
+// place to put the first error.
+class ReadContext {
+ public:
+  virtual ~ReadContext() = default;
+  // Resolves a reference text to an object; componentType null means the GameObject itself.
+  virtual Object* Resolve(const Json& value, const TypeInfo* componentType, std::string* error);
+  // Whether references may be read at all (record JSON has none).
+  virtual bool allowsReferences() const { return false; }
+  // Whether an unknown key in a nested record is an error (scene data) or ignored (record JSON).
+  virtual bool strictKeys() const { return false; }
+};
+
+template <class T, class = void>
+struct IsDescribed : std::false_type {};
+template <class T>
+struct IsDescribed<T, std::void_t<decltype(T::Describe)>> : std::true_type {};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class M, class C>
+  TypeBuilder& Field(const char* name, M C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "field of another type");
+    M T::*m = member;
+    FieldInfo f;
+    f.name = name;
+    f.write = [m](const void* obj, Json& out) { Codec<M>::Write(static_cast<const T*>(obj)->*m, out); };
+    f.read = [m](void* obj, const Json& in, ReadContext& ctx, std::string* err) {
+      return Codec<M>::Read(static_cast<T*>(obj)->*m, in, ctx, err);
+    };
+    f.copy = [m](void* dst, const void* src) { static_cast<T*>(dst)->*m = static_cast<const T*>(src)->*m; };
+    if constexpr (Codec<M>::kHasRefs)
+      f.visitRefs = [m](void* obj, const RefVisitor& v) { Codec<M>::VisitRefs(static_cast<T*>(obj)->*m, v); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <class C>
+  TypeBuilder& Method(const char* name, void (C::*method)()) {
+    void (T::*m)() = method;
+    info_.methods.push_back({name, MethodInfo::Arg::None, [m](void* o, int, const std::string&) { (static_cast<T*>(o)->*m)(); }});
+    return *this;
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, void (C::*method)(int)) {
+    void (T::*m)(int) = method;
+    info_.methods.push_back({name, MethodInfo::Arg::Int, [m](void* o, int v, const std::string&) { (static_cast<T*>(o)->*m)(v); }});
+    return *this;
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, void (C::*method)(std::string)) {
+    void (T::*m)(std::string) = method;
+    info_.methods.push_back({name, MethodInfo::Arg::String, [m](void* o, int, const std::string& s) { (static_cast<T*>(o)->*m)(s); }});
+    return *this;
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, void (C::*method)(const std::string&)) {
+    void (T::*m)(const std::string&) = method;
+    info_.methods.push_back({name, MethodInfo::Arg::String, [m](void* o, int, const std::string& s) { (static_cast<T*>(o)->*m)(s); }});
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+template <class T>
+const TypeInfo& DescribeType(const char* name, const TypeInfo* base) {
+  static TypeInfo info = [&] {
+    TypeInfo i;
+    i.name = name;
+    i.base = base;
+    if (base) {
+      i.fields = base->fields;
+      i.methods = base->methods;
+    }
+    TypeBuilder<T> b(i);
+    T::Describe(b);
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
+                  std::is_default_constructible_v<T>)
+      i.createComponent = [] { return std::unique_ptr<Component>(new T()); };
+    return i;
+  }();
+  return info;
+}
+
+// Writes and reads all described fields of an object of the given type.
+void WriteFields(const TypeInfo& type, const void* obj, Json& out);
+bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ctx, std::string* error,
+                bool strictKeys);
+
+}  // namespace engine
+
+// Defines the description of a type declared with QUORL_RECORD or QUORL_COMPONENT,
+// without entering its name in the registry (abstract bases).
+#define QUORL_DESCRIBE_UNLISTED(Type)                                                      \
+  const ::engine::TypeInfo& Type::StaticType() {                                          \
+    return ::engine::DescribeType<Type>(Type::kDescribedName,                             \
+                                        ::engine::DescribedBaseType<Type::DescribedBase>()); \
+  }                                                                                        \
+  void Type::Describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
+
+// Defines the description and registers the type's name for scene data.
+#define QUORL_DESCRIBE(Type)                                                              \
+  static const bool QUORL_CONCAT(quorl_registered_, __LINE__) =                           \
+      ::engine::Types::Register(Type::StaticType());                                      \
+  QUORL_DESCRIBE_UNLISTED(Type)
+
+#include "engine/reflect/codecs.h"
