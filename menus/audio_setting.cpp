@@ -1,5 +1,7 @@
 #include "menus/audio_setting.h"
 
+#include "engine/reflect/describe.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(AudioSettingData) { t.Field("isAudio", &AudioSettingData::isAudio); }

@@ -1,6 +1,7 @@
 #include "menus/menu_settings.h"
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "menus/audio_setting.h"
 #include "menus/vibration.h"
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "persist/kel_game_utilities.h"
 

@@ -1,5 +1,6 @@
 #include "menus/switcher.h"
 
+#include "engine/reflect/describe.h"
 #include "game/game_manager.h"
 
 namespace quorl {

@@ -1,5 +1,6 @@
 #include "menus/vibration.h"
 
+#include "engine/reflect/describe.h"
 #include "persist/game_settings.h"
 
 namespace quorl {

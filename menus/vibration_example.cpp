@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "menus/vibration.h"
 
 namespace quorl {

@@ -123,3 +123,8 @@ const TypeInfo* DescribedBaseType() {
 
 #define QUORL_CONCAT_(a, b) a##b
 #define QUORL_CONCAT(a, b) QUORL_CONCAT_(a, b)
+
+// The description is written in the type's .cpp, with the builder.
+#define QUORL_DESCRIBE(Type)                                                             \
+  static_assert(false, "QUORL_DESCRIBE(" #Type "): include \"engine/reflect/describe.h\""); \
+  void Type::Describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)

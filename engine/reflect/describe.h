@@ -123,6 +123,7 @@ bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ct
   void Type::Describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
 
 // Defines the description and registers the type's name for scene data.
+#undef QUORL_DESCRIBE
 #define QUORL_DESCRIBE(Type)                                                              \
   static const bool QUORL_CONCAT(quorl_registered_, __LINE__) =                           \
       ::engine::Types::Register(Type::StaticType());                                      \
