@@ -1,5 +1,7 @@
 #include "menus/menu_challenge.h"
 
+#include "engine/reflect/describe.h"
+
 namespace quorl {
 
 QUORL_DESCRIBE(MenuChallenge) {
