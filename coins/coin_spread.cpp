@@ -1,5 +1,6 @@
 #include "coins/coin_spread.h"
 
+#include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "game/game_manager.h"
 
