@@ -1,6 +1,7 @@
 #include "game/game_sounds.h"
 
 #include "engine/audio/synth.h"
+#include "engine/reflect/describe.h"
 #include "menus/audio_setting.h"
 #include "persist/kel_game_utilities.h"
 
