@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflect/describe.h"
 #include "engine/reflect/reflect.h"
 #include "fuzz_support.h"
 

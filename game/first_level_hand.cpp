@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/io/prefs.h"
+#include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"

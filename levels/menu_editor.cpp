@@ -5,6 +5,7 @@
 
 #include "engine/core/utf8.h"
 #include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
 #include "levels/levels_manager.h"

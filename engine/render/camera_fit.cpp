@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 
 namespace engine {
