@@ -65,6 +65,41 @@ std::string EncodeUtf8(char32_t codepoint) {
   return out;
 }
 
+std::u16string EncodeUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    size_t length = 1;
+    char32_t cp = DecodeUtf8At(utf8, i, &length);
+    i += length;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string DecodeUtf16(std::u16string_view units) {
+  auto isHigh = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+  auto isLow = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+  std::string out;
+  out.reserve(units.size());
+  for (size_t k = 0; k < units.size(); ++k) {
+    const char32_t u = units[k];
+    if (isHigh(u) && k + 1 < units.size() && isLow(units[k + 1])) {
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[k + 1] - 0xDC00));
+      ++k;
+    } else {
+      AppendUtf8(out, u);  // a lone surrogate is written as U+FFFD
+    }
+  }
+  return out;
+}
+
 std::string DropLastCodepoint(std::string_view text) {
   size_t last = 0;
   for (size_t i = 0; i < text.size();) {

@@ -16,6 +16,10 @@ std::u32string DecodeUtf8(std::string_view text);
 // Surrogates and values beyond U+10FFFF are written as U+FFFD.
 void AppendUtf8(std::string& out, char32_t codepoint);
 std::string EncodeUtf8(char32_t codepoint);
+// UTF-16 code units of a UTF-8 text (code points beyond U+FFFF as surrogate pairs;
+// bytes that are not UTF-8 as U+FFFD), and back (a lone surrogate becomes U+FFFD).
+std::u16string EncodeUtf16(std::string_view utf8);
+std::string DecodeUtf16(std::u16string_view units);
 // The text without its last code point (what Backspace leaves).
 std::string DropLastCodepoint(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -86,6 +87,18 @@ BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::si
           static_cast<int>(salt.size()), iterations, static_cast<int>(length),
           out.bytes.data()) != 1)
     return Fail("PBKDF2: derivation failed");
+  return out;
+}
+
+BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
+  if (key.size() > static_cast<std::size_t>(INT_MAX)) return Fail("HMAC: key too large");
+  static const std::uint8_t kEmpty = 0;  // OpenSSL wants a pointer even for empty inputs
+  BytesResult out{true, std::vector<std::uint8_t>(kSha1Size), {}};
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha1(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
+            data.empty() ? &kEmpty : data.data(), data.size(), out.bytes.data(), &length) ||
+      length != kSha1Size)
+    return Fail("HMAC: computation failed");
   return out;
 }
 

@@ -1,5 +1,5 @@
 // Crypto through OpenSSL's libcrypto: AES-256-CBC with PKCS#7 padding, PBKDF2-HMAC-SHA1,
-// Base64 and secure random bytes. Failures (wrong key size, bad padding, bad Base64 text)
+// HMAC-SHA1, Base64 and secure random bytes. Failures (wrong key size, bad padding, bad Base64 text)
 // come back as results with a message; nothing here throws.
 #pragma once
 
@@ -29,6 +29,11 @@ BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv);
 
 // PBKDF2 with HMAC-SHA1: any salt, iterations >= 1, any output length >= 1.
 BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length);
+
+constexpr std::size_t kSha1Size = 20;
+
+// HMAC with SHA-1: kSha1Size bytes for any key and data.
+BytesResult HmacSha1(ByteSpan key, ByteSpan data);
 
 // Standard alphabet with "=" padding, no line breaks.
 std::string Base64Encode(ByteSpan data);

@@ -1,5 +1,5 @@
-// Crypto against the published vectors: RFC 6070 (PBKDF2-HMAC-SHA1), NIST SP 800-38A
-// F.2.5/F.2.6 (CBC-AES256) and RFC 4648 section 10 (Base64).
+// Crypto against the published vectors: RFC 6070 (PBKDF2-HMAC-SHA1), RFC 2202 (HMAC-SHA1),
+// NIST SP 800-38A F.2.5/F.2.6 (CBC-AES256) and RFC 4648 section 10 (Base64).
 #include "engine/io/crypto.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +74,40 @@ TEST(Pbkdf2Sha1, LongOutputsAndRefusedArguments) {
 }
 
 // F.2.5: the four NIST blocks encrypt to the NIST cipher text; PKCS#7 adds one full block.
+TEST(HmacSha1, Rfc2202Vectors) {
+  struct Case {
+    std::vector<uint8_t> key;
+    std::string data;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {std::vector<uint8_t>(20, 0x0b), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+      {Bytes("Jefe"), "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+      {std::vector<uint8_t>(80, 0xaa), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+      {{}, "", "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d"},  // empty key and data
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    BytesResult mac = Crypto::HmacSha1(c.key, Crypto::AsBytes(c.data));
+    ASSERT_TRUE(mac) << mac.error;
+    EXPECT_EQ(mac.bytes, Hex(c.digest));
+  }
+}
+
+TEST(HmacSha1, IsTheSingleBlockOfOnePbkdf2Round) {
+  // What the protected files' check relies on: PBKDF2 with one round and one block is
+  // HMAC(password, salt | 00 00 00 01).
+  const auto key = Bytes("check key");
+  const auto salt = Bytes("QPF1 salt and cipher");
+  auto block = salt;
+  block.insert(block.end(), {0, 0, 0, 1});
+  BytesResult pbkdf2 = Crypto::Pbkdf2Sha1(key, salt, 1, Crypto::kSha1Size);
+  BytesResult hmac = Crypto::HmacSha1(key, block);
+  ASSERT_TRUE(pbkdf2 && hmac);
+  EXPECT_EQ(hmac.bytes, pbkdf2.bytes);
+}
+
 TEST(Aes256Cbc, NistEncryptVector) {
   auto r = Crypto::AesEncrypt(kNistPlain, kNistKey, kNistIv);
   ASSERT_TRUE(r) << r.error;
