@@ -4,6 +4,9 @@
 #include <mutex>
 
 #include "engine/log/log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/web.h"
+#endif
 
 namespace engine {
 namespace {
@@ -13,11 +16,19 @@ std::vector<BridgeCall> g_calls;
 std::map<std::string, JavaValue, std::less<>> g_answers;
 int g_nextId = 1;
 
+#ifdef __EMSCRIPTEN__
+constexpr int64_t kDefaultVibrationMs = 200;  // about the phone's default short buzz
+#endif
+
 std::map<std::string, JavaValue, std::less<>> DefaultAnswers() {
   return {
       {"vibrate", std::monostate{}},
       {"cancel", std::monostate{}},
+#ifdef __EMSCRIPTEN__
+      {"hasVibrator", web::CanVibrate()},
+#else
       {"hasVibrator", false},  // a desktop has none
+#endif
       {"VIBRATOR_SERVICE", std::string("vibrator")},
   };
 }
@@ -101,6 +112,14 @@ JavaValue Android::Call(JavaObject target, std::string_view method, std::vector<
   for (size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + Describe(args[i]);
   line += ")";
   if (!std::holds_alternative<std::monostate>(result)) line += " -> " + Describe(result);
+#ifdef __EMSCRIPTEN__
+  // The vibrator's calls reach the browser's navigator.vibrate.
+  if (method == "cancel") web::Vibrate(0);
+  if (method == "vibrate" && !args.empty()) {
+    if (const int64_t* ms = std::get_if<int64_t>(&args[0])) web::Vibrate(*ms);
+    else if (const auto* pattern = std::get_if<std::vector<int64_t>>(&args[0])) web::VibratePattern(*pattern);
+  }
+#endif
   Record({BridgeOp::Call, target, std::string(method), std::move(args), result, std::move(line)});
   return result;
 }
@@ -146,6 +165,9 @@ void Android::ResetBridge() {
 void Handheld::Vibrate() {
   std::lock_guard lock(g_mutex);
   Record({BridgeOp::Vibrate, {}, "Vibrate", {}, std::monostate{}, "Android: Handheld.Vibrate()"});
+#ifdef __EMSCRIPTEN__
+  web::Vibrate(kDefaultVibrationMs);
+#endif
 }
 
 }  // namespace engine

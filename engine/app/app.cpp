@@ -21,6 +21,9 @@
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/web.h"
+#endif
 
 namespace engine {
 namespace {
@@ -211,6 +214,20 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
 
 void SetScriptResolver(ScriptCommand::Kind kind, ScriptResolver resolver) { Resolvers()[kind] = std::move(resolver); }
 
+bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::string* error) {
+  if (command.kind == ScriptCommand::Kind::Tap) {
+    *screenPoint = command.position;
+    return true;
+  }
+  auto it = Resolvers().find(command.kind);
+  if (it == Resolvers().end() || !it->second) {
+    *error = std::string(ScriptKindName(command.kind)) + " is not available: this build has no " +
+             (command.kind == ScriptCommand::Kind::TapUi ? "UI" : "board camera") + " to aim with";
+    return false;
+  }
+  return it->second(command, screenPoint, error);
+}
+
 bool ScriptPlayer::Feed(std::string* error) {
   if (releasePending_) {
     Input::PointerRelease(releaseAt_);
@@ -235,21 +252,11 @@ bool ScriptPlayer::Feed(std::string* error) {
         break;
       }
       default: {
-        Vec2 p = c.position;
-        if (c.kind != ScriptCommand::Kind::Tap) {
-          auto it = Resolvers().find(c.kind);
-          std::string err;
-          if (it == Resolvers().end() || !it->second) {
-            if (error)
-              *error = "script line " + std::to_string(c.line) + ": " + ScriptKindName(c.kind) +
-                       " is not available: this build has no " +
-                       (c.kind == ScriptCommand::Kind::TapUi ? "UI" : "board camera") + " to aim with";
-            return false;
-          }
-          if (!it->second(c, &p, &err)) {
-            if (error) *error = "script line " + std::to_string(c.line) + ": " + err;
-            return false;
-          }
+        Vec2 p;
+        std::string err;
+        if (!ResolveScriptTarget(c, &p, &err)) {
+          if (error) *error = "script line " + std::to_string(c.line) + ": " + err;
+          return false;
         }
         Input::PointerPress(p);
         releasePending_ = true;
@@ -380,6 +387,10 @@ int RunApp(const AppOptions& options) {
     }
   }
   if (window) player.SetResizer([w = window.get()](int width, int height) { w->Resize(width, height); });
+#ifdef __EMSCRIPTEN__
+  // The browser owns the loop; the scene loads once the saved files are read in.
+  return web::RunBrowserLoop(std::move(window), std::make_unique<ScriptPlayer>(std::move(player)));
+#endif
   if (SceneManager::sceneCountInBuildSettings() == 0 || !SceneManager::LoadSceneNow(0)) {
     Log::Error("the game scene could not be loaded");
     return 1;

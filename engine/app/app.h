@@ -62,6 +62,8 @@ const char* ScriptKindName(ScriptCommand::Kind kind);
 // whose kind has no resolver fails with a clear message.
 using ScriptResolver = std::function<bool(const ScriptCommand& command, Vec2* screenPoint, std::string* error)>;
 void SetScriptResolver(ScriptCommand::Kind kind, ScriptResolver resolver);
+// The screen point a tap command aims at now (a Tap's own position, else its resolver's).
+bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::string* error);
 
 // Plays a script into Input: each command runs at the first frame whose game time
 // has reached its time; a tap presses in that frame and releases in the next.

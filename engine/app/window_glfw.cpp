@@ -14,6 +14,9 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include "engine/web/web.h"
+#endif
 
 namespace engine {
 
@@ -102,7 +105,11 @@ struct GlfwWindow::Impl {
 
 GlfwWindow::GlfwWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& options, std::string* error) {
+std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std::string* error) {
+  WindowOptions options = requested;
+#ifdef __EMSCRIPTEN__
+  options.openGlEs = true;  // WebGL 2 is OpenGL ES 3.0
+#endif
   auto fail = [&](const std::string& why) -> std::unique_ptr<GlfwWindow> {
     if (error) *error = why;
     return nullptr;
@@ -149,6 +156,9 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& options, std::
   GlRendererOptions ro;
   ro.dialect = options.openGlEs ? GlslDialect::Es300 : GlslDialect::Core330;
   ro.msaaSamples = options.msaaSamples;
+#ifdef __EMSCRIPTEN__
+  ro.errorCheckInterval = 600;
+#endif
   std::string why;
   std::unique_ptr<Renderer> renderer = CreateGlRenderer(glfwGetProcAddress, ro, &why);
   if (!renderer) {
@@ -166,6 +176,9 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& options, std::
   glfwSetKeyCallback(window, Impl::OnKey);
   glfwSetCharCallback(window, Impl::OnChar);
   glfwSetWindowFocusCallback(window, Impl::OnFocus);
+#ifdef __EMSCRIPTEN__
+  web::AttachToPage(window);
+#endif
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
   Screen::SetSize(fw, fh);
@@ -183,6 +196,9 @@ GlfwWindow::~GlfwWindow() {
 
 bool GlfwWindow::PollEvents() {
   glfwPollEvents();
+#ifdef __EMSCRIPTEN__
+  web::FollowPageSize(impl_->window);
+#endif
   return !glfwWindowShouldClose(impl_->window);
 }
 

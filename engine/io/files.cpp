@@ -13,9 +13,20 @@
 
 #include "engine/io/fault_points.h"
 #include "engine/log/log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/web.h"
+#endif
 
 namespace engine {
 namespace {
+
+// In the browser the per-user files live in memory until written back to IndexedDB.
+FileResult Persisted(FileResult result) {
+#ifdef __EMSCRIPTEN__
+  if (result) web::FlushUserData();
+#endif
+  return result;
+}
 
 namespace fs = std::filesystem;
 
@@ -111,11 +122,11 @@ BytesResult Files::ReadBytes(const std::string& path) {
 }
 
 FileResult Files::WriteText(const std::string& path, std::string_view text) {
-  return WriteFile(path, text.data(), text.size());
+  return Persisted(WriteFile(path, text.data(), text.size()));
 }
 
 FileResult Files::WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return WriteFile(path, bytes.data(), bytes.size());
+  return Persisted(WriteFile(path, bytes.data(), bytes.size()));
 }
 
 FileResult Files::ReplaceAtomically(const std::string& path, std::string_view contents) {
@@ -158,7 +169,7 @@ FileResult Files::ReplaceAtomically(const std::string& path, std::string_view co
     ::fsync(dirfd);
     ::close(dirfd);
   }
-  return {true, {}};
+  return Persisted({true, {}});
 }
 
 bool Files::Exists(const std::string& path) {
@@ -174,7 +185,7 @@ FileResult Files::Delete(const std::string& path) {
   }
   if (S_ISDIR(st.st_mode)) return {false, Failure("cannot delete", path, EISDIR)};
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {false, Failure("cannot delete", path, errno)};
-  return {true, {}};
+  return Persisted({true, {}});
 }
 
 bool Files::DirectoryExists(const std::string& path) {
@@ -196,7 +207,7 @@ std::string Files::JoinPath(std::string_view folder, std::string_view name) {
 
 void WorkerThread::Start(std::function<void()> work) {
   Join();
-  thread_ = std::thread([work = std::move(work)] {
+  auto run = [work = std::move(work)] {
     try {
       if (work) work();
     } catch (const std::exception& e) {
@@ -204,7 +215,12 @@ void WorkerThread::Start(std::function<void()> work) {
     } catch (...) {
       Log::Warning("worker thread failed with an unknown error");
     }
-  });
+  };
+#ifdef __EMSCRIPTEN__
+  run();  // the page has one thread (threads need cross-origin isolation); callers join at once anyway
+#else
+  thread_ = std::thread(std::move(run));
+#endif
 }
 
 void WorkerThread::Join() {

@@ -1,6 +1,8 @@
 #include "engine/reflect/describe.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 
 namespace engine {
@@ -46,10 +48,25 @@ bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ct
 namespace {
 // The fewest significant digits that read back to f, written plainly for everyday
 // magnitudes (1.5, 0.001, 136605392.0) and in exponent form beyond them.
+// The shortest scientific text of f; libc++ before 14 (the browser build's) has no
+// floating-point to_chars, so there the digits grow until the text reads back to f.
+std::string_view ShortestScientific(float f, char (&buf)[48]) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+  int n = 0;
+  for (int precision = 0; precision < 9; ++precision) {
+    n = std::snprintf(buf, sizeof buf, "%.*e", precision, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+  return {buf, static_cast<size_t>(n)};
+#else
+  auto result = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
+  return {buf, static_cast<size_t>(result.ptr - buf)};
+#endif
+}
+
 void AppendShortestFloat(float f, std::string& out) {
   char buf[48];
-  auto result = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(result.ptr - buf));
+  std::string_view sci = ShortestScientific(f, buf);
   const size_t e = sci.find('e');
   std::string_view mantissa = sci.substr(0, e);
   const int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());

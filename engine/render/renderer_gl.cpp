@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/log/log.h"
 #include "engine/render/gl_api.h"
@@ -184,7 +185,8 @@ class GlRenderer final : public Renderer {
       frameWidth_ = width_;
       frameHeight_ = height_;
     }
-    for (GLenum e = gl_.GetError(); e != GL_NO_ERROR; e = gl_.GetError())
+    const bool check = frameCount_++ % static_cast<uint64_t>(std::max(1, options_.errorCheckInterval)) == 0;
+    for (GLenum e = check ? gl_.GetError() : GL_NO_ERROR; e != GL_NO_ERROR; e = gl_.GetError())
       if (warnedErrors_.insert(e).second) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%04X", e);
@@ -461,10 +463,22 @@ class GlRenderer final : public Renderer {
       const size_t expected = static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height()) *
                               static_cast<size_t>(texture.channels());
       const void* pixels = texture.data().size() >= expected ? texture.data().data() : nullptr;
+      // WebGL 2 has no texture swizzle: there (and in the ES dialect that stands in for it)
+      // an alpha texture goes up as white with that alpha.
+      const bool swizzle = options_.dialect != GlslDialect::Es300;
+      std::vector<uint8_t> whiteWithAlpha;
+      if (texture.format() == TextureFormat::Alpha8 && !swizzle) {
+        internal = GL_RGBA8, format = GL_RGBA;
+        if (pixels) {
+          whiteWithAlpha.resize(expected * 4, 255);
+          for (size_t i = 0; i < expected; ++i) whiteWithAlpha[i * 4 + 3] = texture.data()[i];
+          pixels = whiteWithAlpha.data();
+        }
+      }
       gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
       gl_.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), texture.width(), texture.height(), 0, format,
                      GL_UNSIGNED_BYTE, pixels);
-      if (texture.format() == TextureFormat::Alpha8) {
+      if (texture.format() == TextureFormat::Alpha8 && swizzle) {
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
@@ -601,6 +615,7 @@ class GlRenderer final : public Renderer {
   int frameWidth_ = 0, frameHeight_ = 0;
   std::shared_ptr<Texture> white_, black_;
   std::unordered_set<GLenum> warnedErrors_;
+  uint64_t frameCount_ = 0;
 };
 
 }  // namespace

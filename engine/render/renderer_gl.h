@@ -18,6 +18,8 @@ using GlLoadFunction = GlProc (*)(const char* name);  // glfwGetProcAddress fits
 struct GlRendererOptions {
   GlslDialect dialect = GlslDialect::Core330;
   int msaaSamples = 4;  // 0 turns multisampling off
+  // Frames between error checks: in a browser each check waits for the GPU process.
+  int errorCheckInterval = 1;
 };
 
 // The context must be current on this thread, and stay alive until the renderer is

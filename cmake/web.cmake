@@ -1,0 +1,86 @@
+# The browser build (emcmake cmake --preset web): the game as quorl.js + quorl.wasm +
+# quorl.data, our own page web/quorl.html and the crypto modules, in build-web/.
+# Emscripten's libc++ and system headers stand in for Debian's; only the header-only
+# libraries are shared, through a folder of links (never -I/usr/include).
+set(QUORL_WEB_INCLUDE ${CMAKE_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${QUORL_WEB_INCLUDE}/GL)
+foreach(link nlohmann stb GL/glcorearb.h)
+  if(NOT EXISTS ${QUORL_WEB_INCLUDE}/${link})
+    file(CREATE_LINK /usr/include/${link} ${QUORL_WEB_INCLUDE}/${link} SYMBOLIC)
+  endif()
+endforeach()
+
+# The engine with its browser back ends in place of the SQLite, OpenSSL and
+# thread-based ones; every folder of the game.
+file(GLOB_RECURSE QUORL_WEB_SOURCES CONFIGURE_DEPENDS
+  engine/*.cpp game/*.cpp check/*.cpp levels/*.cpp persist/*.cpp menus/*.cpp coins/*.cpp util/*.cpp)
+list(FILTER QUORL_WEB_SOURCES EXCLUDE REGEX "/engine/io/(prefs_sqlite|crypto)\\.cpp$")
+list(APPEND QUORL_WEB_SOURCES app/game_setup.cpp app/main.cpp)
+
+set(QUORL_WEB_FLAGS -fexceptions)
+# Emscripten's linker runs on node and needs Debian's acorn.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+add_executable(quorl ${QUORL_WEB_SOURCES})
+target_include_directories(quorl PRIVATE ${CMAKE_SOURCE_DIR} ${QUORL_WEB_INCLUDE})
+list(REMOVE_ITEM QUORL_WARNINGS -Wshadow=local)  # g++ only; the desktop build keeps it
+target_compile_options(quorl PRIVATE ${QUORL_WARNINGS} ${QUORL_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
+target_compile_definitions(quorl PRIVATE QUORL_HAS_GLFW=1 QUORL_SOURCE_ASSETS="/assets" QUORL_BUILD_ASSETS="/assets")
+set_target_properties(quorl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
+target_precompile_headers(quorl PRIVATE <nlohmann/json.hpp> <string> <vector> <memory> <functional> <map> <unordered_map> <algorithm>)
+
+# The page and its modules: web/quorl.html, the crypto module and the nine @noble files it
+# imports (from node_modules, installed by scripts/install-deps with npm ci).
+set(QUORL_NOBLE ${CMAKE_SOURCE_DIR}/node_modules/@noble)
+if(NOT EXISTS ${QUORL_NOBLE}/ciphers/aes.js OR NOT EXISTS ${QUORL_NOBLE}/hashes/pbkdf2.js)
+  message(FATAL_ERROR "The web build needs the npm packages @noble/ciphers and @noble/hashes: run scripts/install-deps")
+endif()
+set(QUORL_WEB_PAGE_FILES
+  web/quorl.html:quorl.html web/crypto.mjs:crypto.mjs
+  ciphers/aes.js ciphers/_polyval.js ciphers/utils.js
+  hashes/pbkdf2.js hashes/hmac.js hashes/utils.js hashes/legacy.js hashes/_md.js hashes/_u64.js)
+set(QUORL_WEB_PAGE_OUTPUTS)
+foreach(entry ${QUORL_WEB_PAGE_FILES})
+  if(entry MATCHES "^(.*):(.*)$")
+    set(from ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1})
+    set(to ${CMAKE_BINARY_DIR}/${CMAKE_MATCH_2})
+  else()
+    set(from ${QUORL_NOBLE}/${entry})
+    set(to ${CMAKE_BINARY_DIR}/noble/${entry})
+  endif()
+  add_custom_command(OUTPUT ${to} DEPENDS ${from} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} VERBATIM)
+  list(APPEND QUORL_WEB_PAGE_OUTPUTS ${to})
+endforeach()
+add_custom_target(quorl_web_page ALL DEPENDS ${QUORL_WEB_PAGE_OUTPUTS})
+
+# The font, cut down to the characters the game can show (it is most of the download);
+# the whole font where fonttools is missing.
+set(QUORL_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+set(QUORL_WEB_FONT ${CMAKE_BINARY_DIR}/Fonts/DejaVuSans.ttf)
+find_program(QUORL_PYFTSUBSET pyftsubset)
+if(QUORL_PYFTSUBSET)
+  add_custom_command(OUTPUT ${QUORL_WEB_FONT} DEPENDS ${QUORL_FONT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Fonts
+    COMMAND ${QUORL_PYFTSUBSET} ${QUORL_FONT} --output-file=${QUORL_WEB_FONT}
+            --unicodes=U+0020-007E,U+00A0-024F,U+0300-036F,U+1E00-1EFF,U+2010-2027,U+2030-205E,U+20AC,U+2190-2193,U+25A0-25FF,U+2600-26FF,U+2713-2717,U+FFFD
+            --layout-features= --no-hinting --desubroutinize --drop-tables+=FFTM,GDEF,GPOS,GSUB,kern,hdmx,VDMX,LTSH
+    VERBATIM)
+else()
+  message(STATUS "pyftsubset (Debian: fonttools) not found: the web build ships the whole font")
+  add_custom_command(OUTPUT ${QUORL_WEB_FONT} DEPENDS ${QUORL_FONT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${QUORL_FONT} ${QUORL_WEB_FONT} VERBATIM)
+endif()
+add_custom_target(quorl_web_font DEPENDS ${QUORL_WEB_FONT})
+add_dependencies(quorl quorl_web_font quorl_web_page)
+
+file(GLOB_RECURSE QUORL_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+set_property(TARGET quorl APPEND PROPERTY LINK_DEPENDS
+  ${QUORL_ASSET_FILES} ${QUORL_WEB_FONT} ${CMAKE_SOURCE_DIR}/web/pre.js)
+target_link_options(quorl PRIVATE
+  -fexceptions
+  -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -lidbfs.js
+  -sEXPORTED_RUNTIME_METHODS=ccall
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${QUORL_WEB_FONT}@/assets/Fonts/DejaVuSans.ttf")

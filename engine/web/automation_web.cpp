@@ -1,0 +1,64 @@
+// Lets a test in the browser find where a script target is seen now ("at 0 tap-plug 0",
+// "at 0 tap-ui RewardButton"), so that it can touch that place for real: the same
+// resolvers as --script, answered in CSS pixels from the canvas's top-left corner.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/io/files.h"
+#include "engine/io/folders.h"
+
+namespace {
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+// {"x":..,"y":..} or {"error":".."}; the text lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_locate(const char* scriptLine) {
+  static std::string answer;
+  std::vector<engine::ScriptCommand> commands;
+  std::string error;
+  engine::Vec2 pixels;
+  if (!engine::ParseScript(scriptLine ? scriptLine : "", &commands, &error) || commands.size() != 1) {
+    answer = "{\"error\":" + JsonText(error.empty() ? "give one script line" : error) + "}";
+  } else if (!engine::ResolveScriptTarget(commands[0], &pixels, &error)) {
+    answer = "{\"error\":" + JsonText(error) + "}";
+  } else {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size("#canvas", &width, &height);
+    const double sx = width > 0 ? cssWidth / width : 1.0;
+    const double sy = height > 0 ? cssHeight / height : 1.0;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f}", pixels.x * sx, (height - pixels.y) * sy);
+    answer = buf;
+  }
+  return answer.c_str();
+}
+
+// A file of the per-user data folder written and read through the engine's own file
+// calls, so a test can see it survive a reload (IndexedDB read-in and write-back).
+extern "C" EMSCRIPTEN_KEEPALIVE int quorl_write_user_file(const char* name, const char* text) {
+  return engine::Files::WriteText(engine::Files::JoinPath(engine::Folders::UserDataFolder(), name), text).ok ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_read_user_file(const char* name) {
+  static std::string text;
+  engine::TextResult read = engine::Files::ReadText(engine::Files::JoinPath(engine::Folders::UserDataFolder(), name));
+  text = read.ok ? read.text : std::string();
+  return text.c_str();
+}

@@ -1,0 +1,76 @@
+#include <emscripten.h>
+
+#include "engine/core/scene.h"
+#include "engine/io/folders.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "engine/web/web.h"
+
+namespace engine::web {
+namespace {
+
+struct Loop {
+  std::unique_ptr<WindowBackend> window;
+  std::unique_ptr<ScriptPlayer> script;
+  bool sceneLoaded = false;
+  double lastMs = 0;
+};
+Loop* g_loop = nullptr;
+
+// The page hides its loading bar on the first frame; tests read the frame figures.
+EM_JS(void, ReportFrame, (double cpuMs, int first, double gameTime), {
+  var stats = Module['quorlFrames'] || (Module['quorlFrames'] = { 'count': 0, 'cpuMs': 0, 'firstAt': 0, 'gameTime': 0 });
+  stats['count']++;
+  stats['cpuMs'] += cpuMs;
+  stats['gameTime'] = gameTime;
+  if (first) {
+    stats['firstAt'] = performance.now();
+    if (Module['onFirstFrame']) Module['onFirstFrame']();
+  }
+});
+
+EM_JS(void, ReportFailure, (const char* message), {
+  if (Module['onGameFailed']) Module['onGameFailed'](UTF8ToString(message));
+});
+
+void Fail(const std::string& message) {
+  Log::Error(message);
+  ReportFailure(message.c_str());
+  emscripten_cancel_main_loop();
+}
+
+void Frame() {
+  Loop& loop = *g_loop;
+  if (!UserDataReady()) return;
+  const double now = emscripten_get_now();
+  const bool first = !loop.sceneLoaded;
+  if (first) {
+    loop.sceneLoaded = true;
+    if (SceneManager::sceneCountInBuildSettings() == 0 || !SceneManager::LoadSceneNow(0)) {
+      Fail("the game scene could not be loaded");
+      return;
+    }
+    loop.lastMs = now - 1000.0 / 60.0;
+  }
+  double dt = (now - loop.lastMs) / 1000.0;
+  loop.lastMs = now;
+  if (dt > 0.1) dt = 0.1;  // a hidden tab stops the animation frames: do not jump ahead after it
+  if (dt <= 0) dt = 1e-4;
+  FrameIo io;
+  io.window = loop.window.get();
+  io.script = loop.script.get();
+  RunOneFrame(dt, &io);
+  ReportFrame(emscripten_get_now() - now, first ? 1 : 0, Time::time());
+  if (!io.error.empty()) Fail(io.error);
+}
+
+}  // namespace
+
+int RunBrowserLoop(std::unique_ptr<WindowBackend> window, std::unique_ptr<ScriptPlayer> script) {
+  g_loop = new Loop{std::move(window), std::move(script)};  // lives as long as the page
+  MountUserData(Folders::UserDataFolder());
+  emscripten_set_main_loop(Frame, 0, 1);  // requestAnimationFrame; never returns
+  return 0;
+}
+
+}  // namespace engine::web

@@ -1,0 +1,93 @@
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "engine/input/input.h"
+#include "engine/web/web.h"
+
+namespace engine::web {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// GLFW listens to touch as if it were the mouse; the html5 callbacks below replace it.
+EM_JS(void, DetachGlfwTouch, (), {
+  var canvas = Module['canvas'];
+  canvas.removeEventListener('touchstart', GLFW.onMouseButtonDown, true);
+  canvas.removeEventListener('touchend', GLFW.onMouseButtonUp, true);
+  canvas.removeEventListener('touchcancel', GLFW.onMouseButtonUp, true);
+  canvas.removeEventListener('touchmove', GLFW.onMousemove, true);
+});
+
+// Sets the backing store through the browser library, so GLFW's window and framebuffer
+// sizes (and their callbacks) follow.
+EM_JS(void, SetBackingSize, (int width, int height), { Browser.setCanvasSize(width, height); });
+
+EM_JS(double, DevicePixelRatio, (), { return window.devicePixelRatio || 1; });
+
+// The touch that went down first is the pointer; other fingers are ignored until it lifts.
+struct TouchState {
+  bool down = false;
+  long id = 0;
+};
+TouchState g_touch;
+
+// CSS pixels on the canvas to pointer pixels (backing store, origin bottom-left).
+Vec2 ToPixels(const EmscriptenTouchPoint& t) {
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+  int width = 0, height = 0;
+  emscripten_get_canvas_element_size(kCanvas, &width, &height);
+  const double sx = cssWidth > 0 ? width / cssWidth : 1.0;
+  const double sy = cssHeight > 0 ? height / cssHeight : 1.0;
+  return {static_cast<float>(t.targetX * sx), static_cast<float>(height - t.targetY * sy)};
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void*) {
+  for (int i = 0; i < event->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = event->touches[i];
+    if (!t.isChanged) continue;
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      if (g_touch.down) continue;
+      g_touch = {true, t.identifier};
+      Input::PointerPress(ToPixels(t));
+    } else if (!g_touch.down || t.identifier != g_touch.id) {
+      continue;
+    } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+      Input::PointerMove(ToPixels(t));
+    } else {  // end or cancel
+      g_touch.down = false;
+      Input::PointerRelease(ToPixels(t));
+    }
+  }
+  return EM_TRUE;  // no synthetic mouse events after a touch, no scrolling or zooming
+}
+
+}  // namespace
+
+void AttachToPage(GLFWwindow* window) {
+  DetachGlfwTouch();
+  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  FollowPageSize(window);
+}
+
+void FollowPageSize(GLFWwindow* window) {
+  double cssWidth = 0, cssHeight = 0;
+  if (emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS) return;
+  const double ratio = DevicePixelRatio();
+  const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+  const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+  int current = 0, currentHeight = 0;
+  glfwGetFramebufferSize(window, &current, &currentHeight);
+  if (current != width || currentHeight != height) SetBackingSize(width, height);
+}
+
+}  // namespace engine::web

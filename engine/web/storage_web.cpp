@@ -1,0 +1,57 @@
+#include <emscripten.h>
+
+#include "engine/log/log.h"
+#include "engine/web/web.h"
+
+namespace {
+bool g_ready = false;
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quorl_user_data_ready(int ok) {
+  if (!ok) engine::Log::Warning("saved files could not be read from the browser's storage; this run starts from defaults");
+  g_ready = true;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quorl_user_data_flush_failed() {
+  engine::Log::Warning("saved files could not be written to the browser's storage; they last until the page closes");
+}
+
+namespace engine::web {
+namespace {
+
+EM_JS(void, MountJs, (const char* folder), {
+  var path = UTF8ToString(folder);
+  var ok = 1;
+  try {
+    FS.mount(IDBFS, {}, path);
+  } catch (e) {
+    ok = 0;
+  }
+  if (!ok) { Module['_quorl_user_data_ready'](0); return; }
+  FS.syncfs(true, function(error) { Module['_quorl_user_data_ready'](error ? 0 : 1); });
+});
+
+// One write-back at a time; changes made meanwhile are written by one more.
+EM_JS(void, FlushJs, (), {
+  var state = Module['quorlFlush'] || (Module['quorlFlush'] = { running: false, again: false });
+  if (state.running) { state.again = true; return; }
+  state.running = true;
+  var run = function() {
+    state.again = false;
+    FS.syncfs(false, function(error) {
+      if (error) Module['_quorl_user_data_flush_failed']();
+      if (state.again) run(); else state.running = false;
+    });
+  };
+  run();
+});
+
+}  // namespace
+
+void MountUserData(const std::string& folder) { MountJs(folder.c_str()); }
+bool UserDataReady() { return g_ready; }
+void FlushUserData() {
+  if (g_ready) FlushJs();  // before the read-in, a write-back would overwrite the saved files
+}
+
+}  // namespace engine::web
