@@ -1,13 +1,15 @@
-# Quorl: make play | make test | make build | make bench | make fuzz | make soak
+# Quorl: make play | make test | make build | make bench | make fuzz | make soak | make web | make serve-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR := build
 DEBUG_DIR := build-debug
 FUZZ_DIR := build-fuzz
+WEB_DIR := build-web
 FUZZ_SECONDS ?= 20
 SOAK_MINUTES ?= 2
 SOAK_SEEDS ?= 3
+WEB_PORT ?= 8080
 
-.PHONY: all deps configure build test play bench test-debug fuzz soak clean
+.PHONY: all deps configure build test play bench test-debug fuzz soak web serve-web clean
 
 all: build
 
@@ -55,5 +57,15 @@ soak: deps
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(DEBUG_DIR)/bin/soak --minutes $(SOAK_MINUTES) --seeds $(SOAK_SEEDS) --assets assets --solutions tests/e2e/levels/solutions
 
+# The browser build: build-web/quorl.html with quorl.js, quorl.wasm, quorl.data and the
+# crypto modules.
+web: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+
+serve-web: web
+	@echo "Quorl in the browser: http://127.0.0.1:$(WEB_PORT)/quorl.html (Ctrl-C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(DEBUG_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(DEBUG_DIR) $(FUZZ_DIR) $(WEB_DIR)
