@@ -55,6 +55,18 @@ bool MapKey(int glfwKey, Key* key) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The browser calls these between frames; they reach Input when the next frame polls.
+template <auto Callback>
+struct Deferred;
+template <class... Args, void (*Callback)(GLFWwindow*, Args...)>
+struct Deferred<Callback> {
+  static void Call(GLFWwindow* w, Args... args) {
+    web::QueueInput(web::InputEdge::None, [=] { Callback(w, args...); });
+  }
+};
+#endif
+
 struct GlfwWindow::Impl {
   GLFWwindow* window = nullptr;
   int swapInterval = -2;  // not set yet
@@ -170,12 +182,24 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std
   RenderSystem::Install();  // a window shows frames even when no component asked for drawing
 
   glfwSetWindowUserPointer(window, impl.get());
+#ifdef __EMSCRIPTEN__
+  glfwSetFramebufferSizeCallback(window, Deferred<Impl::OnFramebufferSize>::Call);
+  glfwSetCursorPosCallback(window, Deferred<Impl::OnCursor>::Call);
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+    const web::InputEdge edge = action == GLFW_PRESS ? web::InputEdge::Press : web::InputEdge::Release;
+    web::QueueInput(edge, [=] { Impl::OnMouseButton(w, button, action, mods); });
+  });
+  glfwSetKeyCallback(window, Deferred<Impl::OnKey>::Call);
+  glfwSetCharCallback(window, Deferred<Impl::OnChar>::Call);
+  glfwSetWindowFocusCallback(window, Deferred<Impl::OnFocus>::Call);
+#else
   glfwSetFramebufferSizeCallback(window, Impl::OnFramebufferSize);
   glfwSetCursorPosCallback(window, Impl::OnCursor);
   glfwSetMouseButtonCallback(window, Impl::OnMouseButton);
   glfwSetKeyCallback(window, Impl::OnKey);
   glfwSetCharCallback(window, Impl::OnChar);
   glfwSetWindowFocusCallback(window, Impl::OnFocus);
+#endif
 #ifdef __EMSCRIPTEN__
   web::AttachToPage(window);
 #endif
@@ -198,6 +222,7 @@ bool GlfwWindow::PollEvents() {
   glfwPollEvents();
 #ifdef __EMSCRIPTEN__
   web::FollowPageSize(impl_->window);
+  web::DeliverQueuedInput();
 #endif
   return !glfwWindowShouldClose(impl_->window);
 }

@@ -12,6 +12,9 @@ bool g_console = true;
 LogLevel g_consoleLevel = LogLevel::Info;
 
 bool StderrIsTerminal() {
+#ifdef __EMSCRIPTEN__
+  return false;  // the browser's console shows no terminal colours
+#endif
   static const bool tty = isatty(fileno(stderr)) != 0;
   return tty;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -30,6 +31,12 @@ EM_JS(void, SetBackingSize, (int width, int height), { Browser.setCanvasSize(wid
 
 EM_JS(double, DevicePixelRatio, (), { return window.devicePixelRatio || 1; });
 
+struct QueuedInput {
+  InputEdge edge;
+  std::function<void()> deliver;
+};
+std::deque<QueuedInput> g_queue;
+
 // The touch that went down first is the pointer; other fingers are ignored until it lifts.
 struct TouchState {
   bool down = false;
@@ -55,20 +62,35 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void*) {
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
       if (g_touch.down) continue;
       g_touch = {true, t.identifier};
-      Input::PointerPress(ToPixels(t));
+      QueueInput(InputEdge::Press, [at = ToPixels(t)] { Input::PointerPress(at); });
     } else if (!g_touch.down || t.identifier != g_touch.id) {
       continue;
     } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-      Input::PointerMove(ToPixels(t));
+      QueueInput(InputEdge::None, [at = ToPixels(t)] { Input::PointerMove(at); });
     } else {  // end or cancel
       g_touch.down = false;
-      Input::PointerRelease(ToPixels(t));
+      QueueInput(InputEdge::Release, [at = ToPixels(t)] { Input::PointerRelease(at); });
     }
   }
   return EM_TRUE;  // no synthetic mouse events after a touch, no scrolling or zooming
 }
 
 }  // namespace
+
+void QueueInput(InputEdge edge, std::function<void()> deliver) { g_queue.push_back({edge, std::move(deliver)}); }
+
+void DeliverQueuedInput() {
+  bool pressed = false, released = false;
+  while (!g_queue.empty()) {
+    QueuedInput& next = g_queue.front();
+    if ((next.edge == InputEdge::Release && pressed) || (next.edge == InputEdge::Press && released)) break;
+    pressed = pressed || next.edge == InputEdge::Press;
+    released = released || next.edge == InputEdge::Release;
+    std::function<void()> deliver = std::move(next.deliver);
+    g_queue.pop_front();
+    deliver();
+  }
+}
 
 void AttachToPage(GLFWwindow* window) {
   DetachGlfwTouch();

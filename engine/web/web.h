@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ bool UserDataReady();
 // Writes the folder back to IndexedDB (after every file write; writes that come while
 // one is under way are gathered into one more).
 void FlushUserData();
+
+// Browser events arrive between frames, while the frame's input is read at its start:
+// they wait here and reach Input when the next frame polls (a press and its release
+// land in different frames, as a script's tap does).
+enum class InputEdge { None, Press, Release };
+void QueueInput(InputEdge edge, std::function<void()> deliver);
+void DeliverQueuedInput();
 
 // After glfwCreateWindow: takes touch away from GLFW (which would report each tap twice,
 // the first at a stale place) and sizes the backing store to the page.
