@@ -12,21 +12,35 @@ endforeach()
 
 # The engine with its browser back ends in place of the SQLite, OpenSSL and
 # thread-based ones; every folder of the game.
+# (A module's web/ folder holds its browser back ends.)
 file(GLOB_RECURSE QUORL_WEB_SOURCES CONFIGURE_DEPENDS
-  engine/*.cpp game/*.cpp check/*.cpp levels/*.cpp persist/*.cpp menus/*.cpp coins/*.cpp util/*.cpp)
+  engine/*.cpp game/*.cpp check/*.cpp levels/*.cpp persist/*.cpp menus/*.cpp coins/*.cpp util/*.cpp app/*.cpp)
 list(FILTER QUORL_WEB_SOURCES EXCLUDE REGEX "/engine/io/(prefs_sqlite|crypto)\\.cpp$")
-list(APPEND QUORL_WEB_SOURCES app/game_setup.cpp app/main.cpp)
 
 set(QUORL_WEB_FLAGS -fexceptions)
 # Emscripten's linker runs on node and needs Debian's acorn.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
-add_executable(quorl ${QUORL_WEB_SOURCES})
-target_include_directories(quorl PRIVATE ${CMAKE_SOURCE_DIR} ${QUORL_WEB_INCLUDE})
+list(REMOVE_ITEM QUORL_WEB_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 list(REMOVE_ITEM QUORL_WARNINGS -Wshadow=local)  # g++ only; the desktop build keeps it
-target_compile_options(quorl PRIVATE ${QUORL_WARNINGS} ${QUORL_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
-target_compile_definitions(quorl PRIVATE QUORL_HAS_GLFW=1 QUORL_SOURCE_ASSETS="/assets" QUORL_BUILD_ASSETS="/assets")
+add_library(quorl_web_objects OBJECT ${QUORL_WEB_SOURCES})
+target_include_directories(quorl_web_objects PUBLIC ${CMAKE_SOURCE_DIR} ${QUORL_WEB_INCLUDE})
+target_compile_options(quorl_web_objects PUBLIC ${QUORL_WARNINGS} ${QUORL_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
+target_compile_definitions(quorl_web_objects PUBLIC QUORL_HAS_GLFW=1 QUORL_SOURCE_ASSETS="/assets" QUORL_BUILD_ASSETS="/assets")
+target_precompile_headers(quorl_web_objects PRIVATE <nlohmann/json.hpp> <string> <vector> <memory> <functional> <map> <unordered_map> <algorithm>)
+
+# Types register themselves from static initialisers: every object file goes in (an
+# object library linked directly gives all of its objects).
+add_executable(quorl app/main.cpp)
+target_link_libraries(quorl PRIVATE quorl_web_objects)
 set_target_properties(quorl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
-target_precompile_headers(quorl PRIVATE <nlohmann/json.hpp> <string> <vector> <memory> <functional> <map> <unordered_map> <algorithm>)
+
+# The crypto test's probe: the same engine and protected files, under node, on the host's files.
+add_executable(crypto_probe tests/web/crypto_probe.cpp)
+target_link_libraries(crypto_probe PRIVATE quorl_web_objects)
+set_target_properties(crypto_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
+target_link_options(crypto_probe PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
+add_dependencies(crypto_probe quorl_web_page)
 
 # The page and its modules: web/quorl.html, the crypto module and the nine @noble files it
 # imports (from node_modules, installed by scripts/install-deps with npm ci).
@@ -51,6 +65,8 @@ foreach(entry ${QUORL_WEB_PAGE_FILES})
   list(APPEND QUORL_WEB_PAGE_OUTPUTS ${to})
 endforeach()
 add_custom_target(quorl_web_page ALL DEPENDS ${QUORL_WEB_PAGE_OUTPUTS})
+# Node (the crypto test's probe) reads the @noble files as the ES modules they are.
+file(WRITE ${CMAKE_BINARY_DIR}/noble/package.json "{ \"type\": \"module\" }\n")
 
 # The font, cut down to the characters the game can show (it is most of the download);
 # the whole font where fonttools is missing.

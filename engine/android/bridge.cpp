@@ -5,7 +5,7 @@
 
 #include "engine/log/log.h"
 #ifdef __EMSCRIPTEN__
-#include "engine/web/web.h"
+#include "engine/android/web/vibrate.h"
 #endif
 
 namespace engine {

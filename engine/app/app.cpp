@@ -22,7 +22,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
 #ifdef __EMSCRIPTEN__
-#include "engine/web/web.h"
+#include "engine/app/web/page.h"
 #endif
 
 namespace engine {

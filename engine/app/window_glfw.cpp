@@ -15,7 +15,7 @@
 #include <GLFW/glfw3.h>
 #endif
 #ifdef __EMSCRIPTEN__
-#include "engine/web/web.h"
+#include "engine/app/web/page.h"
 #endif
 
 namespace engine {

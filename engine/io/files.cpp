@@ -14,7 +14,7 @@
 #include "engine/io/fault_points.h"
 #include "engine/log/log.h"
 #ifdef __EMSCRIPTEN__
-#include "engine/web/web.h"
+#include "engine/io/web/storage.h"
 #endif
 
 namespace engine {

@@ -4,7 +4,8 @@
 #include "engine/io/folders.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
-#include "engine/web/web.h"
+#include "engine/app/web/page.h"
+#include "engine/io/web/storage.h"
 
 namespace engine::web {
 namespace {

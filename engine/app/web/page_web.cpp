@@ -9,7 +9,7 @@
 #include <GLFW/glfw3.h>
 
 #include "engine/input/input.h"
-#include "engine/web/web.h"
+#include "engine/app/web/page.h"
 
 namespace engine::web {
 namespace {

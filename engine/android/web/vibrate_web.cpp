@@ -1,6 +1,6 @@
 #include <emscripten.h>
 
-#include "engine/web/web.h"
+#include "engine/android/web/vibrate.h"
 
 namespace engine::web {
 namespace {

@@ -1,7 +1,7 @@
 #include <emscripten.h>
 
 #include "engine/log/log.h"
-#include "engine/web/web.h"
+#include "engine/io/web/storage.h"
 
 namespace {
 bool g_ready = false;

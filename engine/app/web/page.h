@@ -1,0 +1,35 @@
+// The game's page in the browser (the web build only): web/quorl.html has loaded the
+// crypto modules and the assets before main runs.
+//   the canvas: its backing store at CSS size x devicePixelRatio, following the page
+//   touch:      one press, moves and one release per touch, at the right place
+//   the loop:   one frame per requestAnimationFrame, from the first frame after the
+//               saved files are read in
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/app/app.h"
+
+struct GLFWwindow;
+
+namespace engine::web {
+
+// Browser events arrive between frames, while a frame's input is read at its start:
+// they wait here and reach Input when the next frame polls (a press and its release
+// land in different frames, as a script's tap does).
+enum class InputEdge { None, Press, Release };
+void QueueInput(InputEdge edge, std::function<void()> deliver);
+void DeliverQueuedInput();
+
+// After glfwCreateWindow: takes touch away from GLFW (which would report each tap twice,
+// the first at a stale place) and sizes the backing store to the page.
+void AttachToPage(GLFWwindow* window);
+// Keeps the backing store at the canvas's CSS size x devicePixelRatio (once a frame).
+void FollowPageSize(GLFWwindow* window);
+
+// Runs the game one frame per animation frame. Does not return to the caller (the
+// browser owns the loop).
+int RunBrowserLoop(std::unique_ptr<WindowBackend> window, std::unique_ptr<ScriptPlayer> script);
+
+}  // namespace engine::web
