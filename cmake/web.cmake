@@ -39,7 +39,7 @@ add_executable(crypto_probe tests/web/crypto_probe.cpp)
 target_link_libraries(crypto_probe PRIVATE quorl_web_objects)
 set_target_properties(crypto_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
 target_link_options(crypto_probe PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
-  -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
+  -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js -lopenal "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
 add_dependencies(crypto_probe quorl_web_page)
 
 # The page and its modules: web/quorl.html, the crypto module and the nine @noble files it
@@ -95,7 +95,7 @@ target_link_options(quorl PRIVATE
   -fexceptions
   -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-  -lidbfs.js
+  -lidbfs.js -lopenal
   -sEXPORTED_RUNTIME_METHODS=ccall
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
