@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 
 #include "engine/io/crypto.h"
 #include "engine/io/files.h"
@@ -19,17 +18,6 @@ std::optional<std::string> FullPath(std::string_view filePath, bool isAbsolutePa
 
 std::string_view AsText(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// Each character as \xHH, so that no character of the set can end or change the class.
-std::string EscapeForCharClass(std::string_view chars) {
-  std::string out;
-  char buffer[5];
-  for (char c : chars) {
-    std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    out += buffer;
-  }
-  return out;
 }
 
 }  // namespace
@@ -146,13 +134,39 @@ std::string FileUtilities::SanitizeFileName(std::string_view fileName) {
 }
 
 std::string FileUtilities::SanitizeFileName(std::string_view fileName, std::string_view invalidChars) {
-  std::string replaced(fileName);
-  if (!invalidChars.empty()) {
-    const std::string set = EscapeForCharClass(invalidChars);
-    const std::regex pattern("([" + set + "]*\\.+$)|([" + set + "]+)");
-    replaced = std::regex_replace(replaced, pattern, "_");
-  } else {
-    replaced = std::regex_replace(replaced, std::regex("\\.+$"), "_");
+  // One pass: a run of forbidden characters becomes "_", and so does a tail of dots with
+  // the forbidden characters just before it. (A regular expression here recursed once
+  // per character and rescanned every run of dots.)
+  bool forbidden[256] = {};
+  for (char c : invalidChars) forbidden[static_cast<unsigned char>(c)] = true;
+  auto isForbidden = [&](char c) { return forbidden[static_cast<unsigned char>(c)]; };
+  const size_t n = fileName.size();
+  size_t dotsFrom = n;  // where the trailing dots start
+  while (dotsFrom > 0 && fileName[dotsFrom - 1] == '.') --dotsFrom;
+  // The last allowed character before the trailing dots: the tail from any later
+  // position is forbidden characters and then dots only.
+  size_t lastAllowed = std::string_view::npos;
+  for (size_t i = dotsFrom; i-- > 0;)
+    if (!isForbidden(fileName[i])) {
+      lastAllowed = i;
+      break;
+    }
+  auto tailFrom = [&](size_t i) {
+    return dotsFrom < n && (i >= dotsFrom || lastAllowed == std::string_view::npos || i > lastAllowed);
+  };
+  std::string replaced;
+  replaced.reserve(n);
+  for (size_t i = 0; i < n;) {
+    if ((isForbidden(fileName[i]) || fileName[i] == '.') && tailFrom(i)) {
+      replaced += '_';
+      break;
+    }
+    if (isForbidden(fileName[i])) {
+      while (i < n && isForbidden(fileName[i])) ++i;
+      replaced += '_';
+      continue;
+    }
+    replaced += fileName[i++];
   }
   return StripVietnameseAccent(replaced);
 }

@@ -1,5 +1,7 @@
 #include "util/texture.h"
 
+#include <string>
+
 #include "engine/log/log.h"
 
 namespace Tavi::Texture {
@@ -45,6 +47,10 @@ std::shared_ptr<engine::Texture> TextureTools::ToTexture2D(const engine::Sprite&
   if (block.empty()) return nullptr;  // the texture logged why
   auto result = std::make_shared<engine::Texture>(w, h);
   if (!result->SetPixels(0, 0, bw, bh, block)) return nullptr;  // a block that does not fit
+  if (bw < w || bh < h)
+    engine::Log::Warning("ToTexture2D: the sprite '" + sprite.name + "' has " + std::to_string(bw) + "x" +
+                         std::to_string(bh) + " pixels for a " + std::to_string(w) + "x" + std::to_string(h) +
+                         " texture; the rest stays clear");
   result->Apply();
   return result;
 }

@@ -17,8 +17,8 @@ class TextureTools {
   static std::shared_ptr<engine::Texture> ScaleTexture(const engine::Texture& source, int targetWidth,
                                                        int targetHeight);
   // The sprite's own texture when the sprite is as wide as it; otherwise a new
-  // texture holding the sprite's pixels. Null when the block does not fit or the
-  // pixels cannot be read (the texture reports why).
+  // texture holding the sprite's pixels (a warning when they fill only part of it).
+  // Null when the block does not fit or the pixels cannot be read (the texture reports why).
   static std::shared_ptr<engine::Texture> ToTexture2D(const engine::Sprite& sprite);
 };
 

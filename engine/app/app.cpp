@@ -402,7 +402,7 @@ int RunApp(const AppOptions& options) {
   auto last = Clock::now();
   int64_t frame = 0;
   int exitCode = 0;
-  while (true) {
+  while (options.frames != 0) {  // --frames 0 loads the scene and runs no frame
     double dt = 1.0 / 60.0;
     if (!options.headless) {
       auto now = Clock::now();

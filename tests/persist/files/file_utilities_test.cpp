@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <string>
 
 #include "engine/io/crypto.h"
 #include "engine/io/files.h"
@@ -275,6 +277,36 @@ TEST(FileNames, SanitizeReplacesRunsOfForbiddenCharactersAndTrailingDots) {
   };
   for (const Case& c : cases) EXPECT_EQ(FileUtilities::SanitizeFileName(c.in), c.out) << c.in;
   EXPECT_EQ(FileUtilities::InvalidFileNameChars(), "\0/"s);
+}
+
+// Long names neither overflow the stack nor take quadratic time, and every short name
+// over the interesting characters comes out as the pattern ([set]*\.+$)|([set]+) -> "_"
+// says, the forbidden set holding a dot or not.
+TEST(FileNames, SanitizeHandlesLongRunsAndMatchesThePatternOnEveryShortName) {
+  EXPECT_EQ(FileUtilities::SanitizeFileName(std::string(50000, '/')), "_");
+  EXPECT_EQ(FileUtilities::SanitizeFileName(std::string(50000, '.')), "_");
+  const std::string dotsInside = "x" + std::string(50000, '.') + "y";
+  EXPECT_EQ(FileUtilities::SanitizeFileName(dotsInside), dotsInside);
+  EXPECT_EQ(FileUtilities::SanitizeFileName("a" + std::string(50000, '/') + "b"), "a_b");
+
+  using namespace std::string_literals;
+  for (const std::string& set : {"\0/"s, "/."s, ""s}) {
+    const std::string escaped = set == "\0/"s ? "\\x00/" : set == "/."s ? "/." : "";
+    const std::regex pattern = escaped.empty() ? std::regex("\\.+$")
+                                               : std::regex("([" + escaped + "]*\\.+$)|([" + escaped + "]+)");
+    const char alphabet[] = {'a', '.', '/', '\0'};
+    for (int length = 0; length <= 6; ++length) {
+      int count = 1;
+      for (int i = 0; i < length; ++i) count *= 4;
+      for (int code = 0; code < count; ++code) {
+        std::string name;
+        for (int i = 0, c = code; i < length; ++i, c /= 4) name += alphabet[c % 4];
+        const std::string expected = std::regex_replace(name, pattern, "_");
+        ASSERT_EQ(FileUtilities::SanitizeFileName(name, set), expected)
+            << ::testing::PrintToString(name) << " with forbidden " << ::testing::PrintToString(set);
+      }
+    }
+  }
 }
 
 TEST(FileNames, PatternCharactersInTheForbiddenSetAreTakenLiterally) {

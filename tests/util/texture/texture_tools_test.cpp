@@ -65,6 +65,19 @@ TEST(TextureTools, SpriteCutOutCopiesItsBlock) {
   EXPECT_NEAR(cut->GetPixel(0, 0).g, 0.5f, 0.01f);
 }
 
+TEST(TextureTools, ASpriteBlockSmallerThanItsRectFillsPartOfTheTextureAndSaysSo) {
+  engine::LogCapture log;
+  engine::Sprite sprite;
+  sprite.name = "trimmed";
+  sprite.texture = Ramp();
+  sprite.rect = {0, 0, 3, 2};
+  sprite.textureRect = {0, 0, 2, 1};
+  auto cut = TextureTools::ToTexture2D(sprite);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->width(), 3);
+  EXPECT_TRUE(log.ContainsSubstring("'trimmed' has 2x1 pixels for a 3x2 texture")) << ::testing::PrintToString(log.Texts());
+}
+
 TEST(TextureTools, MismatchedSpriteRectanglesAreReportedNotCrashed) {
   engine::LogCapture log;
   engine::Sprite sprite;

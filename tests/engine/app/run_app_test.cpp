@@ -1,0 +1,39 @@
+// The headless loop runs exactly the frames asked for, none for --frames 0.
+#include <gtest/gtest.h>
+
+#include "engine/app/app.h"
+#include "engine/core/scene.h"
+#include "tests/engine/core/engine_fixture.h"
+
+namespace engine {
+namespace {
+
+int g_updates = 0;
+
+class RaCounter : public Component {
+  QUORL_COMPONENT(RaCounter, Component)
+ public:
+  void Update() override { ++g_updates; }
+};
+QUORL_DESCRIBE(RaCounter) {}
+
+class RunAppTest : public test::EngineTest {};
+
+TEST_F(RunAppTest, TheHeadlessLoopRunsTheFramesAskedFor) {
+  SceneManager::SetBuildScene(0, "Counting", [](std::string*) {
+    CreateGameObject("Counter")->AddComponent<RaCounter>();
+    return true;
+  });
+  for (int frames : {0, 1, 3}) {
+    SCOPED_TRACE(frames);
+    g_updates = 0;
+    AppOptions options;
+    options.headless = true;
+    options.frames = frames;
+    EXPECT_EQ(RunApp(options), 0);
+    EXPECT_EQ(g_updates, frames);
+  }
+}
+
+}  // namespace
+}  // namespace engine
