@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "app/game_setup.h"
 #include "check/rod_checker.h"
 #include "engine/app/app.h"
+#include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
@@ -211,7 +211,9 @@ void DumpBoard(const std::string& path) {
                                  PlugPlacesManager::instance()->IndexOfPlugPlace(r ? r->curPlugPlace.get() : nullptr));
   }
   board._numberOfRope = static_cast<int>(board._levelRod.size());
-  std::ofstream(path) << engine::ToJson(board);
+  // Replaced whole: a kill leaves the old file or the new one.
+  if (engine::FileResult written = engine::Files::ReplaceAtomically(path, engine::ToJson(board)); !written)
+    std::fprintf(stderr, "%s\n", written.error.c_str());
 }
 
 struct Tap {
@@ -324,10 +326,8 @@ int main(int argc, char** argv) {
   if (o.solution.empty()) {
     std::fputs(script.str().c_str(), stdout);
   } else {
-    std::ofstream out(o.solution);
-    out << script.str();
-    if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", o.solution.c_str());
+    if (engine::FileResult written = engine::Files::ReplaceAtomically(o.solution, script.str()); !written) {
+      std::fprintf(stderr, "%s\n", written.error.c_str());
       return 1;
     }
   }

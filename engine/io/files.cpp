@@ -1,11 +1,13 @@
 #include "engine/io/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -90,6 +92,19 @@ FileResult WriteFile(const std::string& path, const void* data, size_t size) {
   return {true, {}};
 }
 
+// Temporary files of earlier replaces of `name` whose process is gone (killed before its
+// rename): nothing will ever finish them.
+void RemoveDeadWritersTemporaries(const std::string& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.rfind(prefix, 0) != 0) continue;
+    const long pid = std::strtol(file.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
+}
+
 std::string ParentFolder(const std::string& path) {
   fs::path parent = fs::path(path).parent_path();
   return parent.empty() ? std::string(".") : parent.string();
@@ -135,6 +150,7 @@ FileResult Files::ReplaceAtomically(const std::string& path, std::string_view co
   const std::string name = fs::path(path).filename().string();
   if (name.empty()) return {false, "cannot replace " + path + ": not a file name"};
 
+  RemoveDeadWritersTemporaries(folder, name);
   // Dot-prefixed so the resource index and directory listings pass over it.
   std::string temp;
   int fd = -1;

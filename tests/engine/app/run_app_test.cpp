@@ -3,6 +3,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/scene.h"
+#include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace engine {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -119,6 +121,21 @@ TEST(Files, ReplaceAtomicallySwapsContentsKeepsModeAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(Files::CreateDirectories(dir / "folder"));
   EXPECT_FALSE(Files::ReplaceAtomically(dir / "folder", "x"));
   EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"(VibrationSettingData).tavi", "folder"}));
+}
+
+// A writer killed before its rename leaves its temporary file; the next replace of the
+// same file removes it, and leaves alone those of writers still running and of other files.
+TEST(Files, ReplaceRemovesTheTemporariesOfKilledWriters) {
+  TempFolder dir;
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string deadTemp = ".level.json.tmp-" + std::to_string(dead) + "-0";
+  const std::string liveTemp = ".level.json.tmp-" + std::to_string(::getppid()) + "-3";
+  const std::string otherTemp = ".other.json.tmp-" + std::to_string(dead) + "-1";
+  for (const std::string& name : {deadTemp, liveTemp, otherTemp}) ASSERT_TRUE(Files::WriteText(dir / name, "half"));
+  ASSERT_TRUE(Files::ReplaceAtomically(dir / "level.json", "whole"));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{liveTemp, otherTemp, "level.json"}));
 }
 
 TEST(Files, JoinPathFollowsThePlatformRule) {
