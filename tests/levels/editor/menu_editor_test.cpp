@@ -150,6 +150,20 @@ TEST_F(EditorTest, SavingWritesTheTypedLevelAndNothingForANumberThatIsNotOne) {
   EXPECT_NE(text.find("\"_numberOfRope\":3"), std::string::npos) << text.substr(0, 200);
 }
 
+TEST_F(EditorTest, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheLevelsAsTheyWere) {
+  ToTheMainMenu();
+  MenuMain::instance()->OpenEditor();
+  // A file where the levels' folder should be: the folder cannot be made.
+  ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(assetsLevels()).parent_path().parent_path()));
+  const std::string blocker = std::filesystem::path(assetsLevels()).parent_path().string();
+  ASSERT_TRUE(engine::Files::WriteText(blocker, "not a folder"));
+  field()->SetText("3");
+  editor()->SaveCurMeshState();
+  EXPECT_TRUE(log_.ContainsSubstring("Level 3 not saved: ")) << "the reason is logged";
+  EXPECT_EQ(engine::Files::ReadText(blocker).text, "not a folder");
+  EXPECT_EQ(ropes(), 3) << "the board is left as it was";
+}
+
 TEST_F(EditorTest, ClosingReturnsToTheMainMenuAndTheBoardIgnoresTapsUntilPlay) {
   ToTheMainMenu();
   MenuMain::instance()->OpenEditor();
