@@ -29,6 +29,10 @@ struct SceneInternals;
 // type descriptions reach fields through that base.
 class Component : public Object {
  public:
+  Component() = default;
+  Component(const Component&) = delete;  // Instantiate copies described fields instead
+  Component& operator=(const Component&) = delete;
+
   static const TypeInfo& StaticType();
   virtual const TypeInfo& type() const { return StaticType(); }
   static void Describe(TypeBuilder<Component>&) {}

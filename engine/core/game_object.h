@@ -15,6 +15,8 @@ class GameObject final : public Object {
  public:
   explicit GameObject(std::string name = "GameObject");
   ~GameObject() override;
+  GameObject(const GameObject&) = delete;  // Instantiate copies a subtree
+  GameObject& operator=(const GameObject&) = delete;
 
   std::string name;
   int layer = 0;

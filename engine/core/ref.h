@@ -49,8 +49,10 @@ class Object {
  public:
   Object() : id_(detail::RegisterObject(this)) {}
   virtual ~Object() { detail::UnregisterObject(id_); }
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
+  // A copy is another object: an id of its own, and hide flags left to its maker.
+  // Assigning copies nothing of the identity. (Scene objects are never copied.)
+  Object(const Object&) : Object() {}
+  Object& operator=(const Object&) { return *this; }
 
   ObjectId id() const { return id_; }
   uint32_t hideFlags = kHideNone;

@@ -25,26 +25,6 @@ Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) 
   if (shader_) name = shader_->name();
 }
 
-Material::Material(const Material& other)
-    : Object(),
-      name(other.name),
-      shader_(other.shader_),
-      floats_(other.floats_),
-      colors_(other.colors_),
-      textures_(other.textures_),
-      renderQueue_(other.renderQueue_) {}
-
-Material& Material::operator=(const Material& other) {
-  if (this == &other) return *this;
-  name = other.name;
-  shader_ = other.shader_;
-  floats_ = other.floats_;
-  colors_ = other.colors_;
-  textures_ = other.textures_;
-  renderQueue_ = other.renderQueue_;
-  return *this;
-}
-
 void Material::SetFloat(std::string_view name, float value) { SetValue(floats_, name, value); }
 
 float Material::GetFloat(std::string_view name) const {

@@ -20,9 +20,9 @@ class Material : public Object {
  public:
   explicit Material(std::shared_ptr<Shader> shader);
   // A new object with the other's name, shader and properties; its hide flags are
-  // its maker's business and start clear.
-  Material(const Material& other);
-  Material& operator=(const Material& other);
+  // its maker's business and start clear (see Object).
+  Material(const Material& other) = default;
+  Material& operator=(const Material& other) = default;
 
   std::string name;
 

@@ -9,33 +9,9 @@ namespace {
 std::atomic<uint64_t> g_nextVersion{1};
 }  // namespace
 
-Mesh::Mesh(const Mesh& other)
-    : name(other.name),
-      dynamic(other.dynamic),
-      positions_(other.positions_),
-      normals_(other.normals_),
-      uvs_(other.uvs_),
-      uv2_(other.uv2_),
-      colors_(other.colors_),
-      indices_(other.indices_) {
-  Touch();
-}
+uint64_t Mesh::Version::Next() { return g_nextVersion.fetch_add(1, std::memory_order_relaxed); }
 
-Mesh& Mesh::operator=(const Mesh& other) {
-  if (this == &other) return *this;
-  name = other.name;
-  dynamic = other.dynamic;
-  positions_ = other.positions_;
-  normals_ = other.normals_;
-  uvs_ = other.uvs_;
-  uv2_ = other.uv2_;
-  colors_ = other.colors_;
-  indices_ = other.indices_;
-  Touch();
-  return *this;
-}
-
-void Mesh::Touch() { version_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed); }
+void Mesh::Touch() { version_.value = Version::Next(); }
 
 void Mesh::Clear() {
   positions_.clear();
@@ -72,8 +48,8 @@ void Mesh::RecalculateNormals() {
 }
 
 Bounds Mesh::bounds() const {
-  if (boundsVersion_ == version_) return bounds_;
-  boundsVersion_ = version_;
+  if (boundsVersion_ == version_.value) return bounds_;
+  boundsVersion_ = version_.value;
   Bounds& b = bounds_;
   b = Bounds{};
   if (positions_.empty()) return b;
@@ -86,8 +62,8 @@ Bounds Mesh::bounds() const {
 }
 
 bool Mesh::Validate(std::string* error) const {
-  if (checkedVersion_ != version_) {
-    checkedVersion_ = version_;
+  if (checkedVersion_ != version_.value) {
+    checkedVersion_ = version_.value;
     valid_ = true;
     error_.clear();
     const size_t n = positions_.size();

@@ -32,9 +32,9 @@ class Mesh {
  public:
   Mesh() = default;
   ~Mesh() = default;
-  // Copies the vertex data; the copy is uploaded on its own.
-  Mesh(const Mesh& other);
-  Mesh& operator=(const Mesh& other);
+  // Copies the vertex data; the copy is uploaded on its own (a fresh version).
+  Mesh(const Mesh& other) = default;
+  Mesh& operator=(const Mesh& other) = default;
 
   std::string name;
   // Rebuilt every frame: the GL back end streams it instead of storing it once.
@@ -68,26 +68,46 @@ class Mesh {
   // A mesh that fails is never drawn.
   bool Validate(std::string* error = nullptr) const;
 
-  uint64_t version() const { return version_; }
+  uint64_t version() const { return version_.value; }
   void Touch();
 
-  GpuResource* gpu() const { return gpu_.get(); }
-  void SetGpu(std::unique_ptr<GpuResource> resource) const { gpu_ = std::move(resource); }
+  GpuResource* gpu() const { return gpu_.resource.get(); }
+  void SetGpu(std::unique_ptr<GpuResource> resource) const { gpu_.resource = std::move(resource); }
 
  private:
+  // Copying or assigning a mesh gives it a version never seen before, so the back end
+  // uploads it again; the caches below are keyed by the version and copy as they are.
+  struct Version {
+    uint64_t value = 0;
+    Version() = default;
+    Version(const Version&) : value(Next()) {}
+    Version& operator=(const Version&) {
+      value = Next();
+      return *this;
+    }
+    static uint64_t Next();
+  };
+  // A copy starts without a GPU copy; an assigned mesh keeps its own, refreshed on upload.
+  struct GpuSlot {
+    std::unique_ptr<GpuResource> resource;
+    GpuSlot() = default;
+    GpuSlot(const GpuSlot&) {}
+    GpuSlot& operator=(const GpuSlot&) { return *this; }
+  };
+
   std::vector<Vec3> positions_;
   std::vector<Vec3> normals_;
   std::vector<Vec2> uvs_;
   std::vector<Vec4> uv2_;
   std::vector<Color> colors_;
   std::vector<uint32_t> indices_;
-  uint64_t version_ = 0;
+  Version version_;
   mutable uint64_t checkedVersion_ = ~uint64_t{0};
   mutable bool valid_ = false;
   mutable std::string error_;
   mutable uint64_t boundsVersion_ = ~uint64_t{0};
   mutable Bounds bounds_;
-  mutable std::unique_ptr<GpuResource> gpu_;
+  mutable GpuSlot gpu_;
 };
 
 // Procedural meshes, centred on the origin with outward normals and

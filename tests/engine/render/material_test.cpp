@@ -77,6 +77,16 @@ TEST(Material, ACopyChangesOnItsOwn) {
   copy.SetMainTextureOffset({0.5f, 0});
   EXPECT_EQ(copy.color(), Color(1, 0, 0, 1));
   EXPECT_EQ(theme.mainTextureOffset(), Vec2(0, 0));
+
+  // Assigning takes the properties and keeps the object's own identity and flags.
+  Material target(Shader::Find("Quorl/UI"));
+  target.hideFlags = kDontSave;
+  const ObjectId id = target.id();
+  target = theme;
+  EXPECT_EQ(target.shader(), theme.shader());
+  EXPECT_EQ(target.color(), Color(0, 0, 1, 1));
+  EXPECT_EQ(target.id(), id);
+  EXPECT_EQ(target.hideFlags, kDontSave);
 }
 
 TEST(Material, QueueComesFromTheShaderUnlessSet) {

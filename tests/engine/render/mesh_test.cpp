@@ -138,6 +138,13 @@ TEST(Mesh, EditsChangeTheVersionAndRepairedMeshesPass) {
   Mesh copy = m;
   EXPECT_NE(copy.version(), m.version());
   EXPECT_EQ(copy.positions(), m.positions());
+  EXPECT_TRUE(copy.Validate());
+  Mesh assigned;
+  const uint64_t before = assigned.version();
+  assigned = m;
+  EXPECT_NE(assigned.version(), before);
+  EXPECT_NE(assigned.version(), m.version());
+  EXPECT_EQ(assigned.indices(), m.indices());
 }
 
 TEST(Mesh, ClearKeepsStorageForMeshesRebuiltEachFrame) {
