@@ -27,27 +27,23 @@
 #include "game/rope_manager.h"
 #include "menus/vibration.h"
 #include "tests/engine/io/temp_folder.h"
+#include "tests/support/engine_test.h"
 
 namespace quorl::test {
 
-constexpr double kFrame = 1.0 / 60.0;
+using engine::test::kFrame;
+using engine::test::RunFrames;
+using engine::test::RunSeconds;
 constexpr float kSocketY = 2.6f;
 constexpr float kSeatZ = 0.2f;
 constexpr float kLiftZ = 1.2f;
 
 inline float SocketX(int k) { return k * 0.4f - 0.75f; }
 
-inline void RunFrames(int count) {
-  for (int i = 0; i < count; ++i) engine::RunOneFrame(kFrame);
-}
-inline void RunSeconds(double seconds) { RunFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
-
-class BoardTest : public ::testing::Test {
+class BoardTest : public engine::test::CleanEngineTest {
  protected:
   void SetUp() override {
-    engine::Time::UseFixedClock(true);
-    engine::ResetEngine();
-    previousPrefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
+    CleanEngineTest::SetUp();
     // Record files (the vibration setting a freed rope reads) go to this test's own folder.
     engine::Folders::SetUserDataFolder(data_.path());
     Serializable<VibrationSettingsDatabase::VibrationSettingData>::ResetInstance();
@@ -57,8 +53,7 @@ class BoardTest : public ::testing::Test {
     RegisterScriptTargets();
   }
   void TearDown() override {
-    engine::ResetEngine();
-    engine::Prefs::Install(std::move(previousPrefs_));
+    CleanEngineTest::TearDown();
     Serializable<VibrationSettingsDatabase::VibrationSettingData>::ResetInstance();
     engine::Screen::SetSize(savedW_, savedH_);
   }
@@ -176,7 +171,6 @@ class BoardTest : public ::testing::Test {
   PlugPlacesManager* socketList = nullptr;
 
  private:
-  std::unique_ptr<engine::PrefStore> previousPrefs_;
   engine::test::TempFolder data_;
   int savedW_ = 0, savedH_ = 0;
 };

@@ -16,14 +16,12 @@
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "tests/support/engine_test.h"
 
 namespace quorl::test {
 
-constexpr double kFrame = 1.0 / 60.0;
-
-inline void RunFrames(int count) {
-  for (int i = 0; i < count; ++i) engine::RunOneFrame(kFrame);
-}
+using engine::test::kFrame;
+using engine::test::RunFrames;
 
 template <class T>
 T* Find(const std::string& name) {
@@ -36,17 +34,8 @@ inline engine::Vec2 PositionOf(const std::string& name) {
   return rect ? rect->anchoredPosition : engine::Vec2{-99999, -99999};
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public engine::test::CleanEngineTest {
  protected:
-  void SetUp() override {
-    engine::Time::UseFixedClock(true);
-    engine::ResetEngine();
-    previousPrefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
-  }
-  void TearDown() override {
-    engine::ResetEngine();
-    engine::Prefs::Install(std::move(previousPrefs_));
-  }
 
   // Builds the scene now: every live component wakes; Starts run in the next frame.
   void Load(const std::string& sceneText) {
@@ -63,9 +52,6 @@ class SceneTest : public ::testing::Test {
   }
 
   engine::LogCapture log_;
-
- private:
-  std::unique_ptr<engine::PrefStore> previousPrefs_;
 };
 
 }  // namespace quorl::test

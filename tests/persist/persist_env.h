@@ -9,29 +9,25 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/app.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
-#include "engine/time/time.h"
 #include "tests/engine/io/temp_folder.h"
+#include "tests/support/engine_test.h"
 
 namespace quorl::test {
 
-class PersistTest : public ::testing::Test {
+class PersistTest : public engine::test::CleanEngineTest {
  protected:
   void SetUp() override {
-    engine::Time::UseFixedClock(true);
-    engine::ResetEngine();
+    CleanEngineTest::SetUp();
     engine::Folders::SetUserDataFolder(data_.path());
-    previousPrefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
     std::filesystem::create_directories(resources());
     engine::Resources::Init(assets_.path());
   }
   void TearDown() override {
-    engine::ResetEngine();
-    engine::Prefs::Install(std::move(previousPrefs_));
+    CleanEngineTest::TearDown();
     engine::Resources::Init("");
   }
 
@@ -51,7 +47,6 @@ class PersistTest : public ::testing::Test {
  private:
   engine::test::TempFolder data_;
   engine::test::TempFolder assets_;
-  std::unique_ptr<engine::PrefStore> previousPrefs_;
 };
 
 }  // namespace quorl::test

@@ -1,5 +1,5 @@
-// A clean engine for every test, a shared event record and a frame stepper at
-// the headless clock of 1/60 s.
+// The clean engine (tests/support/engine_test.h) with a shared event record and the
+// probe that writes the lifecycle hooks into it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/app.h"
-#include "engine/time/time.h"
+#include "engine/core/scene.h"
+#include "engine/reflect/describe.h"
+#include "tests/support/engine_test.h"
 
 namespace engine::test {
 
@@ -19,21 +20,41 @@ inline std::vector<std::string>& Events() {
 }
 inline void Record(const std::string& event) { Events().push_back(event); }
 
-constexpr double kFrame = 1.0 / 60.0;
+// Records every hook as "<tag>.<Hook>" (the tag defaults to the object's name); the
+// per-frame ones only when asked, with the frame count ("A.Update@3").
+class HookProbe : public Component {
+ public:
+  static const TypeInfo& StaticType() { return DescribeType<HookProbe>("HookProbe", &Component::StaticType()); }
+  const TypeInfo& type() const override { return StaticType(); }
+  static void Describe(TypeBuilder<HookProbe>& t) { t.Field("tag", &HookProbe::tag); }
 
-inline void RunFrames(int count) {
-  for (int i = 0; i < count; ++i) RunOneFrame(kFrame);
-}
+  std::string tag;
+  bool logFrames = false;
 
-class EngineTest : public ::testing::Test {
+  std::string Label() const { return tag.empty() ? gameObject()->name : tag; }
+  void Awake() override { Record(Label() + ".Awake"); }
+  void OnEnable() override { Record(Label() + ".OnEnable"); }
+  void Start() override { Record(Label() + ".Start"); }
+  void FixedUpdate() override {
+    if (logFrames) Record(Label() + ".FixedUpdate@" + std::to_string(Time::frameCount()));
+  }
+  void Update() override {
+    if (logFrames) Record(Label() + ".Update@" + std::to_string(Time::frameCount()));
+  }
+  void OnDisable() override { Record(Label() + ".OnDisable"); }
+  void OnDestroy() override { Record(Label() + ".OnDestroy"); }
+};
+// Scene-data tests name it.
+inline const bool kHookProbeRegistered = Types::Register(HookProbe::StaticType());
+
+class EngineTest : public CleanEngineTest {
  protected:
   void SetUp() override {
-    Time::UseFixedClock(true);
-    ResetEngine();
+    CleanEngineTest::SetUp();
     Events().clear();
   }
   void TearDown() override {
-    ResetEngine();
+    CleanEngineTest::TearDown();
     Events().clear();
   }
 };
