@@ -19,28 +19,7 @@ using engine::test::RunFrames;
 
 namespace {
 
-// Records every hook as "<tag>.<Hook>" (the tag defaults to the object's name).
-class LcProbe : public Component {
-  QUORL_COMPONENT(LcProbe, Component)
- public:
-  std::string tag;
-  bool logFrames = false;  // Update hooks add "@frame"
-
-  std::string Label() const { return tag.empty() ? gameObject()->name : tag; }
-  void Awake() override { Record(Label() + ".Awake"); }
-  void OnEnable() override { Record(Label() + ".OnEnable"); }
-  void Start() override { Record(Label() + ".Start"); }
-  void FixedUpdate() override {
-    if (logFrames) Record(Label() + ".FixedUpdate@" + std::to_string(Time::frameCount()));
-  }
-  void Update() override {
-    if (logFrames) Record(Label() + ".Update@" + std::to_string(Time::frameCount()));
-  }
-  void OnDisable() override { Record(Label() + ".OnDisable"); }
-  void OnDestroy() override { Record(Label() + ".OnDestroy"); }
-};
-
-QUORL_DESCRIBE(LcProbe) { t.Field("tag", &LcProbe::tag); }
+using engine::test::HookProbe;
 
 // A second copy of a one-of-a-kind component destroys its object while waking.
 class LcOnlyOne : public Component {
@@ -95,8 +74,8 @@ class LcThrower : public Component {
 };
 QUORL_DESCRIBE(LcThrower) {}
 
-LcProbe* AddProbe(GameObject* go, const std::string& tag = {}, bool logFrames = false) {
-  auto* p = go->AddComponent<LcProbe>();
+HookProbe* AddProbe(GameObject* go, const std::string& tag = {}, bool logFrames = false) {
+  auto* p = go->AddComponent<HookProbe>();
   p->tag = tag;
   p->logFrames = logFrames;
   return p;
@@ -187,7 +166,7 @@ TEST_F(Lifecycle, DeactivationAndReactivationCallDisableAndEnableButWakeOnce) {
 
 TEST_F(Lifecycle, EnabledFlagCallsOnEnableAndOnDisableOnly) {
   GameObject* go = CreateGameObject("Go");
-  LcProbe* p = AddProbe(go);
+  HookProbe* p = AddProbe(go);
   RunFrames(1);
   Take();
   p->setEnabled(false);
@@ -199,7 +178,7 @@ TEST_F(Lifecycle, EnabledFlagCallsOnEnableAndOnDisableOnly) {
   // Disabled on an inactive object: becoming live wakes it but does not enable it.
   GameObject* dark = CreateGameObject("Dark");
   dark->SetActive(false);
-  LcProbe* q = AddProbe(dark);
+  HookProbe* q = AddProbe(dark);
   q->setEnabled(false);
   dark->SetActive(true);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Dark.Awake"}));
@@ -238,10 +217,10 @@ TEST_F(Lifecycle, DestroyCallsOnDisableThenOnDestroyForEveryObjectBelow) {
 
 TEST_F(Lifecycle, DestroyingOneComponentLeavesItsObject) {
   GameObject* go = CreateGameObject("Go");
-  LcProbe* p = AddProbe(go, "P");
+  HookProbe* p = AddProbe(go, "P");
   AddProbe(go, "Q");
   Take();
-  Ref<LcProbe> ref(p);
+  Ref<HookProbe> ref(p);
   Destroy(p);
   EXPECT_TRUE(ref);  // still there until the end of the frame
   RunFrames(1);
@@ -249,8 +228,8 @@ TEST_F(Lifecycle, DestroyingOneComponentLeavesItsObject) {
   std::vector<std::string> events = Take();
   EXPECT_NE(std::find(events.begin(), events.end(), "P.OnDestroy"), events.end());
   EXPECT_EQ(std::find(events.begin(), events.end(), "Q.OnDestroy"), events.end());
-  EXPECT_EQ(go->GetComponents<LcProbe>().size(), 1u);
-  EXPECT_EQ(go->GetComponent<LcProbe>()->tag, "Q");
+  EXPECT_EQ(go->GetComponents<HookProbe>().size(), 1u);
+  EXPECT_EQ(go->GetComponent<HookProbe>()->tag, "Q");
 }
 
 TEST_F(Lifecycle, ComponentCopiedUnderAnInactiveParentWakesOnlyWhenItBecomesLive) {

@@ -19,13 +19,7 @@ using engine::test::RunFrames;
 
 namespace {
 
-class ScWaker : public Component {
-  QUORL_COMPONENT(ScWaker, Component)
- public:
-  void Awake() override { Record("Awake " + gameObject()->name); }
-  void OnDestroy() override { Record("OnDestroy " + gameObject()->name); }
-};
-QUORL_DESCRIBE(ScWaker) {}
+using engine::test::HookProbe;
 
 int CountEvent(const std::string& e) {
   return static_cast<int>(std::count(Events().begin(), Events().end(), e));
@@ -41,11 +35,11 @@ class SceneTest : public engine::test::EngineTest {
     SceneManager::SetBuildScene(0, "Main", [this](std::string*) {
       ++builds;
       GameObject* manager = CreateGameObject("Manager");
-      manager->AddComponent<ScWaker>();
+      manager->AddComponent<HookProbe>();
       CreateGameObject("Child", manager->transform());
       DontDestroyOnLoad(manager);
       GameObject* board = CreateGameObject("Board");
-      board->AddComponent<ScWaker>();
+      board->AddComponent<HookProbe>();
       GameObject* socket = CreateGameObject("Socket", board->transform());
       DontDestroyOnLoad(socket);
       CreateGameObject("Plain");
@@ -97,10 +91,10 @@ TEST_F(SceneTest, ReloadKeepsTheSurvivorsAndReplacesTheRest) {
   ASSERT_NE(GameObject::Find("Board"), nullptr);
   ASSERT_NE(GameObject::Find("Socket"), nullptr);
   // The rebuilt scene made a second manager; the survivor was not rebuilt or woken again.
-  EXPECT_EQ(CountEvent("OnDestroy Board"), 1);
-  EXPECT_EQ(CountEvent("OnDestroy Manager"), 0);
-  EXPECT_EQ(CountEvent("Awake Board"), 1);
-  EXPECT_EQ(CountEvent("Awake Manager"), 1);
+  EXPECT_EQ(CountEvent("Board.OnDestroy"), 1);
+  EXPECT_EQ(CountEvent("Manager.OnDestroy"), 0);
+  EXPECT_EQ(CountEvent("Board.Awake"), 1);
+  EXPECT_EQ(CountEvent("Manager.Awake"), 1);
   EXPECT_EQ(RootNames(), (std::vector<std::string>{"Manager", "Manager", "Board", "Plain"}));
   EXPECT_EQ(RootObjects()[0], manager.get());
 }
@@ -194,14 +188,14 @@ TEST_F(TransformTest, ComponentLookupInChildrenSkipsInactiveUnlessAsked) {
   GameObject* dark = CreateGameObject("Dark", root->transform());
   dark->SetActive(false);
   GameObject* lit = CreateGameObject("Lit", root->transform());
-  auto* hidden = dark->AddComponent<ScWaker>();
-  auto* shown = lit->AddComponent<ScWaker>();
-  EXPECT_EQ(root->GetComponent<ScWaker>(), nullptr);
-  EXPECT_EQ(root->GetComponentInChildren<ScWaker>(), shown);
-  EXPECT_EQ(root->GetComponentInChildren<ScWaker>(true), hidden);
-  EXPECT_EQ(root->GetComponentsInChildren<ScWaker>().size(), 1u);
-  EXPECT_EQ(root->GetComponentsInChildren<ScWaker>(true).size(), 2u);
-  EXPECT_EQ(lit->GetComponentOfType(ScWaker::StaticType()), shown);
+  auto* hidden = dark->AddComponent<HookProbe>();
+  auto* shown = lit->AddComponent<HookProbe>();
+  EXPECT_EQ(root->GetComponent<HookProbe>(), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<HookProbe>(), shown);
+  EXPECT_EQ(root->GetComponentInChildren<HookProbe>(true), hidden);
+  EXPECT_EQ(root->GetComponentsInChildren<HookProbe>().size(), 1u);
+  EXPECT_EQ(root->GetComponentsInChildren<HookProbe>(true).size(), 2u);
+  EXPECT_EQ(lit->GetComponentOfType(HookProbe::StaticType()), shown);
   EXPECT_EQ(shown->GetComponent<Transform>(), lit->transform());
 }
 
