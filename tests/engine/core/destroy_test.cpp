@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 
@@ -141,13 +143,18 @@ TEST_F(DestroyTest, DestroyingATransformTakesItsObject) {
 }
 
 TEST_F(DestroyTest, NullTargetsAreIgnored) {
+  GameObject* bystander = CreateGameObject("Bystander");
+  Ref<DsMark> mark(bystander->AddComponent<DsMark>());
+  LogCapture log;
   Destroy(static_cast<GameObject*>(nullptr));
   Destroy(static_cast<GameObject*>(nullptr), 1.0f);
   Destroy(static_cast<Component*>(nullptr));
   DestroyImmediate(static_cast<GameObject*>(nullptr));
   DestroyImmediate(static_cast<Component*>(nullptr));
-  RunFrames(1);
-  SUCCEED();
+  RunFrames(70);  // past the delayed destroy's second
+  EXPECT_EQ(RootObjects(), std::vector<GameObject*>{bystander}) << "nothing else was destroyed";
+  EXPECT_TRUE(mark);
+  EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
 }
 
 }  // namespace

@@ -85,10 +85,18 @@ TEST_F(DressingTest, TheNutScrollsItsOwnMaterialOnceTurned) {
   EXPECT_EQ(nut->curY, 0.0f);
   EXPECT_EQ(renderer->material()->mainTextureOffset().x, 0.0f);
   nut->TurnNut();
-  RunFrames(3);
-  const float step = engine::Time::fixedDeltaTime() * nut->moveSpeed;
-  EXPECT_NEAR(nut->curY, 3 * step, 1e-6f);
-  EXPECT_NEAR(renderer->material()->mainTextureOffset().x, 3 * step, 1e-6f);
+  // At the default speed of 2 texture widths a second, one fixed step of 1/60 s each frame.
+  struct Step {
+    int frames;
+    float offset;
+  };
+  const Step steps[] = {{1, 2.0f / 60}, {2, 0.1f}, {3, 0.2f}, {54, 2.0f}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.frames);
+    RunFrames(s.frames);
+    EXPECT_NEAR(nut->curY, s.offset, 1e-5f);
+    EXPECT_NEAR(renderer->material()->mainTextureOffset().x, s.offset, 1e-5f);
+  }
   EXPECT_EQ(renderer->material()->mainTextureOffset().y, 0.0f);
   EXPECT_EQ(other->material()->mainTextureOffset().x, 0.0f) << "a piece sharing the material stays still";
 }
