@@ -9,7 +9,7 @@ SOAK_MINUTES ?= 2
 SOAK_SEEDS ?= 3
 WEB_PORT ?= 8080
 
-.PHONY: all deps configure build test play bench test-debug fuzz soak web serve-web clean
+.PHONY: all deps configure build test play bench test-debug fuzz soak web serve-web clean verify-levels
 
 all: build
 
@@ -40,6 +40,10 @@ play: build
 	else \
 	  $(BUILD_DIR)/bin/quorl; \
 	fi
+
+# The full proof of every shipped level: solution, recorded minimal move count, no dead end.
+verify-levels: build
+	@$(BUILD_DIR)/bin/levelgen verify --full
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done

@@ -55,12 +55,17 @@ int QuorlGame::RopeCount() const {
 }
 
 void QuorlGame::Start() {
-  if (LevelsManager* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
+  if (LevelsManager* lm = levelsManager()) _noLevel = lm->LoadLevel(KelGameUtilities::LevelCurrent()) < 0;
   ClipSystemForPlugs();
   ClipSystemForPrefabs();
 }
 
 void QuorlGame::StartGame() {
+  // An empty board is no game: the main menu says why and stays.
+  if (_noLevel) {
+    engine::Log::Warning("Play not started: no level could be loaded");
+    return;
+  }
   _isPlayable = true;
   if (GameController* gc = gameController()) gc->isControllable = true;
   SetCheckersOn();
@@ -217,7 +222,7 @@ void QuorlGame::LoadNextLevel() {
     for (const auto& rope : rm->ropes())
       if (rope) rope->OnNextLevel();
   KelGameUtilities::SetLevelCurrent(NextLevelNumber(KelGameUtilities::LevelCurrent()));
-  if (LevelsManager* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
+  if (LevelsManager* lm = levelsManager()) _noLevel = lm->LoadLevel(KelGameUtilities::LevelCurrent()) < 0;
   ClipSystemForPlugs();
   ClipSystemForPrefabs();
   if (MenuMain* menu = MenuMain::instance()) menu->Open();

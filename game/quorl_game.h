@@ -32,6 +32,8 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   const LevelModel* curLevelModel() const;
 
   bool isPlayable() const { return _isPlayable; }
+  // True once a level load found no level it could build: there is no board to play.
+  bool noLevel() const { return _noLevel; }
   RodPlugger* activeRodPlugger() const { return _activeRodPlugger.get(); }
   int totalFree() const { return _totalFree; }
   int totalFreeDone() const { return _totalFreeDone; }
@@ -75,6 +77,7 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   bool _isEditing = false;
   int _totalFree = 0;
   int _totalFreeDone = 0;
+  bool _noLevel = false;
 };
 
 }  // namespace quorl

@@ -69,6 +69,11 @@ void MenuMain::Close() {
 }
 
 void MenuMain::PlayGame() {
+  QuorlGame* board = QuorlGame::instance();
+  if (board && board->noLevel()) {
+    if (engine::Text* text = _currentLevelText.get()) text->text = kNoLevelText;
+    return;
+  }
   _isOpened = false;
   FadeOutBg([] {
     if (QuorlGame* game = QuorlGame::instance()) game->StartGame();
@@ -121,6 +126,8 @@ void MenuMain::ResetGame() {
 }
 
 void MenuMain::OnChangeCurrentLevel(int level) {
+  QuorlGame* board = QuorlGame::instance();
+  if (board && board->noLevel()) return;  // the message stays until a level loads
   if (engine::Text* text = _currentLevelText.get())
     text->text = "Level " + std::to_string(static_cast<int64_t>(level) + 1);
 }

@@ -16,6 +16,8 @@ class MenuMain : public MenuAbs<MenuMain> {
   QUORL_COMPONENT(MenuMain, MenuAbs<MenuMain>)
  public:
   static constexpr float kFadeTime = 0.5f;
+  // Shown instead of the level when no level could be loaded; play does not start then.
+  static constexpr const char* kNoLevelText = "No level could be loaded";
 
   void Awake() override;
   void Start() override;

@@ -15,7 +15,7 @@ using quorl::test::RunQuorl;
 using quorl::test::RunResult;
 
 std::string Assets() { return std::string(QUORL_SOURCE_ASSETS); }
-std::string Solutions() { return std::string(QUORL_TEST_DIR) + "/e2e/levels/solutions"; }
+std::string Solutions() { return Assets() + "/LevelSolutions"; }
 
 class LevelRun : public quorl::test::QuorlRunTest {
  protected:
@@ -45,7 +45,7 @@ TEST_P(ShippedLevel, TheScriptedSolutionFreesEveryRope) {
   StoreLevel(level);
   RunResult r = Play(Solutions() + "/Level" + std::to_string(level) + ".script");
   ASSERT_EQ(r.code, 0) << r.Joined();
-  EXPECT_TRUE(r.Has("@LOG LevelsManager-LoadSaveLevel: " + std::to_string(level + 1) + "/5")) << r.Joined();
+  EXPECT_TRUE(r.Has("@LOG LevelsManager-LoadSaveLevel: " + std::to_string(level + 1) + "/29")) << r.Joined();
   EXPECT_FALSE(r.HasSubstring("refused")) << r.Joined();
   int previous = -1;
   for (int k = 1; k <= ropes; ++k) {
@@ -62,7 +62,8 @@ TEST_P(ShippedLevel, TheScriptedSolutionFreesEveryRope) {
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), level);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Range(0, 5));
+// The first and the last level in detail; `levelgen verify` (its own CTest entry) replays all.
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Values(0, 28));
 
 // A copy of the assets whose level 3 is damaged: the game says so, plays level 2 and
 // keeps the stored level.
@@ -84,7 +85,7 @@ TEST_F(LevelRun, ADamagedLevelIsRefusedAndTheLevelBelowIsPlayed) {
     EXPECT_EQ(r.code, 0) << r.Joined();
     EXPECT_TRUE(r.HasSubstring("Level 3 refused: ")) << r.Joined();
     EXPECT_TRUE(r.HasSubstring(c.reason)) << r.Joined();
-    EXPECT_TRUE(r.Has("@LOG LevelsManager-LoadSaveLevel: 3/5")) << r.Joined();
+    EXPECT_TRUE(r.Has("@LOG LevelsManager-LoadSaveLevel: 3/29")) << r.Joined();
     EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 3);
   }
 }

@@ -44,7 +44,7 @@ TEST_F(SceneTest, TheManagersAreThereAndWired) {
   EXPECT_NE(GameController::instance()->_confettiPrefab, nullptr);
   EXPECT_FALSE(GameController::instance()->isControllable);
   ASSERT_NE(LevelsManager::instance(), nullptr);
-  EXPECT_EQ(LevelsManager::maxLevel(), 5);
+  EXPECT_EQ(LevelsManager::maxLevel(), 29);
   EXPECT_NE(LevelsManager::instance()->woman, nullptr);
   EXPECT_EQ(QuorlGame::instance()->woman, LevelsManager::instance()->woman);
   ASSERT_NE(RopeManager::instance(), nullptr);

@@ -74,6 +74,27 @@ TEST_F(MainMenuTest, LevelTextIsOneBased) {
   }
 }
 
+// Every level at or below the stored one is damaged (here: none exists): the menu says so and
+// stays, and play does not start on an empty board, not even from the play button.
+TEST_F(MainMenuTest, WithNoLoadableLevelTheMenuSaysSoAndPlayDoesNotStart) {
+  engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, 2);
+  std::string scene = Scene();
+  scene.replace(scene.find(R"({"name": "Quorl")"), 0,
+                R"({"name": "Levels", "components": [{"type": "LevelsManager", "fields": {"_maxLevel": 3}}]},)");
+  engine::LogCapture log;
+  LoadAsScene0(scene);
+  RunFrames(60);
+  EXPECT_TRUE(QuorlGame::instance()->noLevel());
+  EXPECT_FALSE(playable());
+  EXPECT_EQ(levelText(), MenuMain::kNoLevelText);
+  EXPECT_TRUE(bgObject()->activeSelf()) << "the cover stays over the empty board";
+  Tap("PlayButton");
+  RunFrames(40);
+  EXPECT_FALSE(playable());
+  EXPECT_EQ(levelText(), MenuMain::kNoLevelText);
+  EXPECT_TRUE(log.ContainsSubstring("No level could be loaded"));
+}
+
 TEST_F(MainMenuTest, AtStartTheCoverFadesOutAndPlayBeginsWithoutInput) {
   Start(5);
   Vec2 topClosed{0, 400}, bottomClosed{0, -600};

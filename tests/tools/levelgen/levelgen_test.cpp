@@ -1,0 +1,77 @@
+// The level generator as a program: its command line, and the board that dead-ends.
+// Level 1 as it once shipped (kept here, its first rope without the particle a length reset
+// had added) leaves the blue rope hooked behind the yellow rope's knot after three moves: rope 1
+// to socket 5, rope 0 to socket 0, rope 1 to socket 1. The wall the knots now stand in keeps new
+// tangles from catching there, but this captured shape was hooked before the wall existed and
+// stays hooked: the search finds no way out. That state is three moves from the start of a
+// level of three ropes, so `levelgen make` rejects such a level (its dead-end check wants a
+// solution from every state that near), and no shipped level may have it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string output;
+};
+
+// Arguments are the test's own (its temporary paths, quoted): nothing from outside reaches the shell.
+Outcome Levelgen(const std::string& args) {
+  Outcome r;
+  const std::string command = "'" + std::string(QUORL_BIN_DIR) + "/levelgen' " + args + " 2>&1 </dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class LevelgenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("levelgen_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(LevelgenTest, BadCommandLinesAreRefusedWithUsage) {
+  for (const char* args : {"", "fly", "solve", "solve --level x", "make --level 3", "verify --bogus",
+                           "solve --level 1 --from 1-5"}) {
+    SCOPED_TRACE(args);
+    Outcome r = Levelgen(args);
+    if (std::string(args).find("--from") != std::string::npos) {
+      EXPECT_EQ(r.code, 1) << r.output;  // parsed, then refused with the level named
+      EXPECT_NE(r.output.find("--from wants ROPE:SOCKET"), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.code, 2) << r.output;
+      EXPECT_NE(r.output.find("usage: levelgen"), std::string::npos) << r.output;
+    }
+  }
+}
+
+TEST_F(LevelgenTest, TheOldDeadEndOfLevelOneIsFoundByTheSearch) {
+  const fs::path assets = dir / "assets";
+  fs::copy(QUORL_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+  fs::copy_file(std::string(QUORL_TEST_DIR) + "/tools/levelgen/OldLevel1.json",
+                assets / "Game/Resources/Levels/Level1.json", fs::copy_options::overwrite_existing);
+  Outcome r = Levelgen("solve --level 1 --json --jobs 2 --from 1:5,0:0,1:1 --assets '" + assets.string() + "'");
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("\"solved\":false"), std::string::npos) << r.output;
+}
+
+}  // namespace
