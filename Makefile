@@ -22,13 +22,16 @@ configure: deps
 build: configure
 	@cmake --build --preset release -j $(JOBS)
 
+# The level verification's summary line goes into the log whether or not it passed.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@grep -h "^[0-9]* passed, [0-9]* failed" $(BUILD_DIR)/Testing/Temporary/LastTest.log | tail -1 || true
 
 test-debug: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 	@cd $(DEBUG_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@grep -h "^[0-9]* passed, [0-9]* failed" $(DEBUG_DIR)/Testing/Temporary/LastTest.log | tail -1 || true
 
 play: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \

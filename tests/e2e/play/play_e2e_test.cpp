@@ -85,21 +85,21 @@ TEST_F(PlayRun, ADeadEndIsRescuedByRestartAndTheStoredSolutionThenFinishes) {
   ASSERT_EQ(r.code, 0) << r.Joined();
   const int restart = r.IndexOf("@LOG RestartLevel");
   ASSERT_GE(restart, 0) << r.Joined();
-  EXPECT_GT(r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/5", 1), restart) << "the same level again";
+  EXPECT_GT(r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29", 1), restart) << "the same level again";
   EXPECT_GT(r.IndexOf("@LOG IsFree: 3/3"), restart) << r.Joined();
   EXPECT_GT(r.IndexOf("@LOG LoadNextLevel"), r.IndexOf("@LOG IsFree: 3/3")) << "the level completes";
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 1) << "progress kept: the reward is not collected";
 }
 
 TEST_F(PlayRun, APlayedLevelPrintsNothingWithoutVerboseAndItsLinesWithIt) {
-  const std::string script = std::string(QUORL_TEST_DIR) + "/e2e/levels/solutions/Level0.script";
+  const std::string script = std::string(QUORL_SOURCE_ASSETS) + "/LevelSolutions/Level0.script";
   RunResult quiet = RunQuorl("--headless --data-dir '" + dataDir + "' --script '" + script + "'");
   ASSERT_EQ(quiet.code, 0) << quiet.output;
   EXPECT_EQ(quiet.output, "") << "stdout and stderr together";
 
   RunResult loud = RunQuorl("--headless --verbose --data-dir '" + dataDir + "' --script '" + script + "'");
   ASSERT_EQ(loud.code, 0) << loud.Joined();
-  EXPECT_TRUE(loud.Has("@LOG LevelsManager-LoadSaveLevel: 1/5")) << loud.Joined();
+  EXPECT_TRUE(loud.Has("@LOG LevelsManager-LoadSaveLevel: 1/29")) << loud.Joined();
   EXPECT_TRUE(loud.Has("@LOG IsFree: 2/2")) << loud.Joined();
   EXPECT_TRUE(loud.Has("OnRodPluggerClicked: Plug0")) << loud.Joined();
 }

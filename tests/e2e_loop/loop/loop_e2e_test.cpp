@@ -23,7 +23,7 @@ class LevelLoop : public quorl::test::QuorlRunTest {
   }
 };
 
-const char* kLevel1Loaded = "@LOG LevelsManager-LoadSaveLevel: 2/5";
+const char* kLevel1Loaded = "@LOG LevelsManager-LoadSaveLevel: 2/29";
 
 TEST_F(LevelLoop, RewardPaysAndMovesOnAndPlayStartsTheNextLevelHalfASecondAfterTheTap) {
   RunLog r = Play("loop.script");
@@ -39,9 +39,10 @@ TEST_F(LevelLoop, RewardPaysAndMovesOnAndPlayStartsTheNextLevelHalfASecondAfterT
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 1);
   // Level 1's ropes, untangled before Play, come free once play has started.
   int previous = r.IndexOf(kLevel1Loaded);
-  for (const char* line : {"@LOG IsFree: 1/3", "@LOG IsFree: 2/3", "@LOG IsFree: 3/3"}) {
-    EXPECT_GT(r.IndexOf(line), previous) << line << "\n" << r.Joined();
-    previous = r.IndexOf(line);
+  // Level 0 had two ropes too: the second report of each count is level 1's.
+  for (const char* line : {"@LOG IsFree: 1/2", "@LOG IsFree: 2/2"}) {
+    EXPECT_GT(r.IndexOf(line, 1), previous) << line << "\n" << r.Joined();
+    previous = r.IndexOf(line, 1);
   }
 }
 
@@ -52,7 +53,7 @@ TEST_F(LevelLoop, NoRopeOfTheNextLevelIsTestedBeforeHalfASecondAfterPlay) {
   RunLog r = Play("loop.script", 759);
   ASSERT_EQ(r.code, 0) << r.Joined();
   ASSERT_GE(r.IndexOf(kLevel1Loaded), 0) << r.Joined();
-  EXPECT_EQ(r.Count("@LOG IsFree: 1/3"), 0) << r.Joined();
+  EXPECT_EQ(r.Count("@LOG IsFree: 1/2"), 1) << "level 0's first rope only\n" << r.Joined();
 }
 
 TEST_F(LevelLoop, ResetReloadsTheSceneKeepsTheProgressAndPlaysAgainWithoutInput) {
@@ -63,7 +64,7 @@ TEST_F(LevelLoop, ResetReloadsTheSceneKeepsTheProgressAndPlaysAgainWithoutInput)
   // The reloaded scene loads the stored level again and starts play on its own.
   const int reloaded = r.IndexOf(kLevel1Loaded, 1);
   EXPECT_GT(reloaded, resetting) << r.Joined();
-  EXPECT_GT(r.IndexOf("@LOG IsFree: 3/3"), reloaded) << r.Joined();
+  EXPECT_GT(r.IndexOf("@LOG IsFree: 2/2", 1), reloaded) << r.Joined();
   EXPECT_EQ(Stored("QL_COIN"), 100);
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 1);
 }

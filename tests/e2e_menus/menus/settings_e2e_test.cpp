@@ -37,10 +37,10 @@ TEST_F(SettingsRun, TheVibrationSwitchIsStoredReadBackByAFreshProcessAndConfirms
   EXPECT_EQ(VibrationRecord(), "{\"isVibrate\":false}");
   EXPECT_EQ(off.Count(kFreedRopeVibration), 2) << "level 0's two ropes, before the switch\n" << off.Joined();
   EXPECT_FALSE(off.HasSubstring(".vibrate(")) << "turning vibration off is silent\n" << off.Joined();
-  // Closed back to the main menu, whose Play starts level 1: its three ropes come free.
+  // Closed back to the main menu, whose Play starts level 1: its two ropes come free.
   const int closed = off.IndexOf("Close");
   ASSERT_GE(closed, 0) << off.Joined();
-  EXPECT_GT(off.IndexOf("@LOG IsFree: 3/3"), closed) << off.Joined();
+  EXPECT_GT(off.IndexOf("@LOG IsFree: 2/2", 1), closed) << off.Joined();
   EXPECT_EQ(off.Count(kFreedRopeVibration), 2) << "ropes freed with vibration off do not vibrate";
 
   // A fresh process on a copy of that data folder, stopped 0.2 s after the tap that
@@ -53,7 +53,7 @@ TEST_F(SettingsRun, TheVibrationSwitchIsStoredReadBackByAFreshProcessAndConfirms
   const std::string earlyRecord = engine::Files::ReadText(copy + "/(VibrationSettingData).tavi").text;
   std::filesystem::remove_all(copy);
   ASSERT_EQ(early.code, 0) << early.Joined();
-  EXPECT_TRUE(early.Has("@LOG IsFree: 3/3")) << early.Joined();
+  EXPECT_GE(early.IndexOf("@LOG IsFree: 2/2"), 0) << early.Joined();
   EXPECT_EQ(early.Count(kFreedRopeVibration), 0) << "level 1's ropes freed with vibration stored off\n"
                                                   << early.Joined();
   EXPECT_EQ(earlyRecord, "{\"isVibrate\":true}") << "stored at the tap";
