@@ -725,7 +725,7 @@ const char* kUsage =
     "usage: levelgen solve  --level N [--assets DIR] [--from R:S,...] [--json] [--jobs J]\n"
     "       levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]\n"
     "                       [--dead-end-depth D] [--scramble R:S,...]\n"
-    "       levelgen verify [--assets DIR] [--full] [--jobs J] [--quorl BIN]\n"
+    "       levelgen verify [--assets DIR] [--level N] [--full] [--jobs J] [--quorl BIN]\n"
     "  --solutions DIR  where the solution scripts are (default: beside the level texts)\n";
 
 bool ParseInt(const std::string& text, long lo, long hi, int* out) {
@@ -1178,13 +1178,19 @@ int Verify(const Options& o) {
   const int jobs = Jobs(o);
   std::vector<std::string> lines(levels);
   std::vector<bool> passed(levels, false);
+  // --level N checks that level alone.
+  auto checked = [&](int level) { return o.level < 0 || level == o.level; };
+  int next = 0;
+  auto advance = [&] {
+    while (next < levels && !checked(next)) ++next;
+  };
+  advance();
   auto t0 = std::chrono::steady_clock::now();
   // Quick: every replay in its own process, `jobs` at a time.
   {
     std::vector<pid_t> running;
     std::vector<int> fds;
     std::vector<int> ids;
-    int next = 0;
     auto collect = [&](size_t k) {
       std::string reply;
       ReadAll(fds[k], &reply);
@@ -1222,6 +1228,7 @@ int Verify(const Options& o) {
         running.push_back(pid);
         fds.push_back(p[0]);
         ids.push_back(next++);
+        advance();
       }
       std::vector<pollfd> pf;
       for (int fd : fds) pf.push_back({fd, POLLIN, 0});
@@ -1236,7 +1243,7 @@ int Verify(const Options& o) {
   // Full: the recorded minimal count and dead-end freedom, proven again by the search.
   if (o.full) {
     for (int level = 0; level < levels; ++level) {
-      if (!passed[level]) continue;
+      if (!passed[level] || !checked(level)) continue;
       const Record rec = ReadRecord(ScriptPath(o, level));
       Options lo = o;
       lo.level = level;
@@ -1265,14 +1272,16 @@ int Verify(const Options& o) {
       }
     }
   }
-  int ok = 0;
+  int ok = 0, count = 0;
   for (int level = 0; level < levels; ++level) {
+    if (!checked(level)) continue;
+    ++count;
     ok += passed[level] ? 1 : 0;
     std::printf("level %d: %s: %s\n", level, passed[level] ? "ok" : "FAILED", lines[level].c_str());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%d passed, %d failed (%.1f s%s)\n", ok, levels - ok, seconds, o.full ? ", full" : "");
-  return ok == levels && levels > 0 ? 0 : 1;
+  std::printf("%d passed, %d failed (%.1f s%s)\n", ok, count - ok, seconds, o.full ? ", full" : "");
+  return ok == count && count > 0 ? 0 : 1;
 }
 
 }  // namespace
