@@ -717,6 +717,7 @@ struct Options {
   std::string solutions;  // where the solution scripts live
   std::string from;       // solve: moves played before the search starts
   std::string scramble;   // make: the author's plug moves instead of random ones
+  int scrambleMoves = 0;  // make: how many random plug moves build the tangle (default: --moves + 2)
   std::string quorl;      // verify: the game binary
   int deadEndDepth = -1;  // make: how many moves from the start the dead-end check reaches (default by ropes)
 };
@@ -724,7 +725,7 @@ struct Options {
 const char* kUsage =
     "usage: levelgen solve  --level N [--assets DIR] [--from R:S,...] [--json] [--jobs J]\n"
     "       levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]\n"
-    "                       [--dead-end-depth D] [--scramble R:S,...]\n"
+    "                       [--dead-end-depth D] [--scramble R:S,... | --scramble-moves K]\n"
     "       levelgen verify [--assets DIR] [--level N] [--full] [--jobs J] [--quorl BIN]\n"
     "  --solutions DIR  where the solution scripts are (default: beside the level texts)\n";
 
@@ -771,7 +772,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
       return true;
     };
     std::string v;
-    if (a == "--level" || a == "--ropes" || a == "--moves" || a == "--jobs" || a == "--seed" || a == "--dead-end-depth") {
+    if (a == "--level" || a == "--ropes" || a == "--moves" || a == "--jobs" || a == "--seed" || a == "--dead-end-depth" ||
+        a == "--scramble-moves") {
       if (!value(&v)) return false;
       int n = 0;
       if (!ParseInt(v, 0, 1000000, &n)) {
@@ -784,6 +786,7 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
       if (a == "--jobs") o->jobs = n;
       if (a == "--seed") o->seed = static_cast<unsigned>(n);
       if (a == "--dead-end-depth") o->deadEndDepth = n;
+      if (a == "--scramble-moves") o->scrambleMoves = n;
     } else if (a == "--assets") {
       if (!value(&o->assets)) return false;
     } else if (a == "--solutions") {
@@ -1051,7 +1054,7 @@ int Make(const Options& o) {
   std::string error;
   std::vector<Move> moves;
   if (o.scramble.empty()) {
-    moves = Scramble(o.ropes, 6, o.moves + 2, o.seed);
+    moves = Scramble(o.ropes, 6, o.scrambleMoves > 0 ? o.scrambleMoves : o.moves + 2, o.seed);
   } else if (!ParseMoves(o.scramble, &moves)) {
     std::fprintf(stderr, "--scramble wants ROPE:SOCKET,...\n");
     return 2;
