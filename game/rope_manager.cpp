@@ -77,7 +77,12 @@ void RopeManager::AddRope() {
 void RopeManager::RemoveRope() {
   if (_ropes.empty()) return;
   ReleaseSockets();
-  if (Rope* last = _ropes.back().get()) engine::Destroy(last->gameObject());
+  if (Rope* last = _ropes.back().get()) {
+    // Off the board at once: a plug motion still running would otherwise take its last
+    // step before the end-of-frame destroy and hide the socket just released.
+    last->gameObject()->SetActive(false);
+    engine::Destroy(last->gameObject());
+  }
   _ropes.pop_back();
   if (QuorlGame* game = QuorlGame::instance()) game->ResetOriginRopes();
 }

@@ -135,6 +135,27 @@ TEST_F(RosterTest, ReseatingWhileAPlugIsLiftedLeavesNoLiftedPlugBehind) {
   }
 }
 
+// Two quick taps on the editor's minus: the second removes a rope whose plug is still
+// on its way into the socket the first re-seat gave it. Whatever frame the tap falls in,
+// that socket ends empty and shown (it used to hide, with no plug, when the plug's last
+// step ran in the frame of the removal, and could never be tapped again).
+TEST_F(RosterTest, RemovingARopeWhosePlugIsStillMovingLeavesItsSocketShown) {
+  for (int frames = 0; frames <= 20; ++frames) {
+    SCOPED_TRACE("removed " + std::to_string(frames) + " frames after the re-seat");
+    SeatRopes({4, 3, 5});
+    game->EditorMode();
+    roster->AddRope();  // every plug now moves into the socket of its own number
+    RunFrames(frames);
+    roster->RemoveRope();
+    RunSeconds(0.5);
+    ExpectEverySocketHoldsItsPlugOrIsFree(*this, *socketList);
+    EXPECT_TRUE(socket(3)->gameObject()->activeSelf()) << "the removed rope's socket";
+    engine::ResetEngine();
+    BuildBoard(6);
+    for (int i = 0; i < 4; ++i) MakeRopeTemplate(i);
+  }
+}
+
 TEST_F(RosterTest, MoreRopesThanTemplatesAreNotMade) {
   roster->InstantiateNewRope(6);
   EXPECT_EQ(roster->ropes().size(), 4u);
