@@ -22,7 +22,18 @@
 namespace engine {
 
 struct Font::Impl {
+  std::vector<uint8_t> data;  // the font file; info reads it in place
   stbtt_fontinfo info;
+  std::vector<int> codepoints;  // the glyphs in the atlas
+  bool atlasMatches = false;
+};
+
+struct Font::Packing {
+  static bool PackGlyphs(const stbtt_fontinfo& info, const std::vector<int>& codepoints, unsigned char* pixels,
+                         stbtt_packedchar* packed);
+  static std::unordered_map<char32_t, Glyph> GlyphTable(const std::vector<int>& codepoints,
+                                                        const std::vector<stbtt_packedchar>& packed);
+  static void Rasterise(Impl& impl, const std::unordered_map<char32_t, Glyph>& laidOut, std::vector<uint8_t>& dst);
 };
 
 namespace {
@@ -71,9 +82,9 @@ std::shared_ptr<Font> Font::LoadFromMemory(std::vector<uint8_t> bytes, std::stri
     return nullptr;
   }
   std::shared_ptr<Font> font(new Font());
-  font->data_ = std::move(bytes);
-  font->impl_ = std::make_unique<Impl>();
-  const unsigned char* data = font->data_.data();
+  font->impl_ = std::make_shared<Impl>();
+  font->impl_->data = std::move(bytes);
+  const unsigned char* data = font->impl_->data.data();
   if (!stbtt_InitFont(&font->impl_->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
     if (error) *error = "not a TrueType font";
     return nullptr;
@@ -95,41 +106,109 @@ std::shared_ptr<Font> Font::LoadFromMemory(std::vector<uint8_t> bytes, std::stri
     if (error) *error = "the font has none of the needed glyphs";
     return nullptr;
   }
-  std::vector<unsigned char> pixels(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+  // Only where each glyph goes: the pixels wait until something draws text (a headless run
+  // never does), and the packing is the same when they are rasterised.
   std::vector<stbtt_packedchar> packed(codepoints.size());
-  stbtt_pack_context pack;
-  // Padding keeps the smaller mip levels from bleeding between glyphs.
-  if (!stbtt_PackBegin(&pack, pixels.data(), kAtlasSize, kAtlasSize, 0, 4, nullptr)) {
+  if (!Packing::PackGlyphs(info, codepoints, nullptr, packed.data())) {
     if (error) *error = "cannot start the glyph atlas";
     return nullptr;
   }
+  font->glyphs_ = Packing::GlyphTable(codepoints, packed);
+  font->impl_->codepoints = std::move(codepoints);
+  std::shared_ptr<Impl> impl = font->impl_;
+  std::unordered_map<char32_t, Glyph> laidOut = font->glyphs_;
+  font->atlas_ = Texture::Deferred(kAtlasSize, kAtlasSize, TextureFormat::Alpha8, true,
+                                   [impl, laidOut = std::move(laidOut)](std::vector<uint8_t>& dst) {
+                                     Packing::Rasterise(*impl, laidOut, dst);
+                                   });
+  font->atlas_->name = "font atlas";
+  font->atlas_->wrapMode = WrapMode::Clamp;
+  return font;
+}
+
+// Packs the glyphs into the atlas; with pixels, rasterises them there too. Without, computes the
+// metrics stb_truetype writes while rasterising (one sample per pixel, the padding at the top left).
+bool Font::Packing::PackGlyphs(const stbtt_fontinfo& info, const std::vector<int>& codepoints,
+                               unsigned char* pixels, stbtt_packedchar* packed) {
+  stbtt_pack_context pack;
+  // Padding keeps the smaller mip levels from bleeding between glyphs.
+  constexpr int kPadding = 4;
+  if (!stbtt_PackBegin(&pack, pixels, kAtlasSize, kAtlasSize, 0, kPadding, nullptr)) return false;
   stbtt_pack_range range{};
   range.font_size = kBakedSize;
-  range.array_of_unicode_codepoints = codepoints.data();
+  range.array_of_unicode_codepoints = const_cast<int*>(codepoints.data());
   range.num_chars = static_cast<int>(codepoints.size());
-  range.chardata_for_range = packed.data();
-  const int packedAll = stbtt_PackFontRanges(&pack, data, 0, &range, 1);
+  range.chardata_for_range = packed;
+  bool packedAll = true;
+  if (pixels) {
+    packedAll = stbtt_PackFontRanges(&pack, info.data, 0, &range, 1) != 0;
+  } else {
+    std::vector<stbrp_rect> rects(codepoints.size());
+    const int n = stbtt_PackFontRangesGatherRects(&pack, &info, &range, 1, rects.data());
+    stbtt_PackFontRangesPackRects(&pack, rects.data(), n);
+    const float scale = stbtt_ScaleForPixelHeight(&info, kBakedSize);
+    for (int j = 0; j < n; ++j) {
+      stbtt_packedchar& bc = packed[j];
+      bc = {};
+      stbrp_rect r = rects[static_cast<size_t>(j)];
+      if (!r.was_packed || r.w == 0 || r.h == 0) {
+        packedAll = false;
+        continue;
+      }
+      const int glyph = stbtt_FindGlyphIndex(&info, codepoints[static_cast<size_t>(j)]);
+      r.x += kPadding;
+      r.y += kPadding;
+      r.w -= kPadding;
+      r.h -= kPadding;
+      int advance = 0, lsb = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      stbtt_GetGlyphHMetrics(&info, glyph, &advance, &lsb);
+      stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+      bc.x0 = static_cast<unsigned short>(r.x);
+      bc.y0 = static_cast<unsigned short>(r.y);
+      bc.x1 = static_cast<unsigned short>(r.x + r.w);
+      bc.y1 = static_cast<unsigned short>(r.y + r.h);
+      bc.xadvance = scale * static_cast<float>(advance);
+      bc.xoff = static_cast<float>(x0);
+      bc.yoff = static_cast<float>(y0);
+      bc.xoff2 = static_cast<float>(x0 + r.w);
+      bc.yoff2 = static_cast<float>(y0 + r.h);
+    }
+  }
   stbtt_PackEnd(&pack);
-  if (!packedAll) Log::Warning("Font atlas is full; some glyphs are missing");
+  if (!packedAll && !pixels) Log::Warning("Font atlas is full; some glyphs are missing");  // once, at load
+  return true;
+}
 
-  auto atlas = std::make_shared<Texture>(kAtlasSize, kAtlasSize, TextureFormat::Alpha8, true);
-  atlas->name = "font atlas";
-  atlas->wrapMode = WrapMode::Clamp;
-  auto& dst = atlas->EditData();
-  for (int y = 0; y < kAtlasSize; ++y)  // stb packs top row first; textures run bottom first
-    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * kAtlasSize, kAtlasSize,
-                dst.begin() + static_cast<std::ptrdiff_t>(kAtlasSize - 1 - y) * kAtlasSize);
-  atlas->Apply();
-  font->atlas_ = atlas;
+std::unordered_map<char32_t, Font::Glyph> Font::Packing::GlyphTable(const std::vector<int>& codepoints,
+                                                                     const std::vector<stbtt_packedchar>& packed) {
+  std::unordered_map<char32_t, Glyph> glyphs;
   for (size_t i = 0; i < codepoints.size(); ++i) {
     const stbtt_packedchar& p = packed[i];
     if (p.x1 == 0 && p.y1 == 0 && p.xadvance == 0) continue;  // did not fit
-    font->glyphs_[static_cast<char32_t>(codepoints[i])] =
+    glyphs[static_cast<char32_t>(codepoints[i])] =
         Glyph{static_cast<float>(p.x0), static_cast<float>(p.y0), static_cast<float>(p.x1), static_cast<float>(p.y1),
               p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance};
   }
-  return font;
+  return glyphs;
 }
+
+void Font::Packing::Rasterise(Impl& impl, const std::unordered_map<char32_t, Glyph>& laidOut,
+                              std::vector<uint8_t>& dst) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+  std::vector<stbtt_packedchar> packed(impl.codepoints.size());
+  if (!PackGlyphs(impl.info, impl.codepoints, pixels.data(), packed.data())) {
+    Log::Error("Cannot start the glyph atlas; texts stay empty");
+    return;
+  }
+  impl.atlasMatches = GlyphTable(impl.codepoints, packed) == laidOut;
+  if (!impl.atlasMatches) Log::Error("Font atlas: the rasterised glyphs differ from the laid-out ones");
+  for (int y = 0; y < kAtlasSize; ++y)  // stb packs top row first; textures run bottom first
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * kAtlasSize, kAtlasSize,
+                dst.begin() + static_cast<std::ptrdiff_t>(kAtlasSize - 1 - y) * kAtlasSize);
+}
+
+bool Font::atlasBaked() const { return atlas_ && !atlas_->pixelsDeferred(); }
+bool Font::atlasMatchesLayout() const { return impl_->atlasMatches; }
 
 std::string Font::DefaultPath() {
   std::vector<std::string> candidates;

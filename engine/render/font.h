@@ -56,7 +56,12 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
+  // The glyph atlas. Its pixels are rasterised when first read (by a renderer uploading it):
+  // metrics and layout need none, so a run that draws no text never rasterises a glyph.
   const std::shared_ptr<Texture>& atlas() const { return atlas_; }
+  bool atlasBaked() const;
+  // Once baked: whether the rasterised glyphs lie where the layout put them.
+  bool atlasMatchesLayout() const;
   bool HasGlyph(char32_t codepoint) const { return glyphs_.count(codepoint) != 0; }
   float LineHeight(float fontSize) const;
   TextLayout Layout(std::string_view utf8, const TextSettings& settings) const;
@@ -67,13 +72,15 @@ class Font {
   struct Glyph {
     float x0, y0, x1, y1;          // atlas pixels, top-left origin
     float xoff, yoff, xoff2, yoff2, advance;  // baked pixels, y down
+    bool operator==(const Glyph&) const = default;
   };
   struct Impl;
   const Glyph* GlyphFor(char32_t codepoint) const;
   float Kerning(char32_t a, char32_t b) const;
 
-  std::vector<uint8_t> data_;
-  std::unique_ptr<Impl> impl_;
+  struct Packing;  // the atlas packer (font.cpp)
+
+  std::shared_ptr<Impl> impl_;  // shared with the atlas, which may outlive the font
   std::shared_ptr<Texture> atlas_;
   std::unordered_map<char32_t, Glyph> glyphs_;
   float bakedSize_ = 64, ascent_ = 0, descent_ = 0, lineGap_ = 0;  // baked pixels

@@ -62,14 +62,32 @@ Texture::Texture(const Texture& other)
       format_(other.format_),
       mipChain_(other.mipChain_),
       readable_(other.readable_),
-      pixels_(other.pixels_),
+      pixels_(other.data()),
       version_(g_nextVersion.fetch_add(1)) {}
+
+std::shared_ptr<Texture> Texture::Deferred(int width, int height, TextureFormat format, bool mipChain,
+                                           std::function<void(std::vector<uint8_t>&)> fill) {
+  auto texture = std::make_shared<Texture>(1, 1, format, mipChain);
+  texture->width_ = std::max(width, 1);
+  texture->height_ = std::max(height, 1);
+  texture->pixels_.clear();
+  texture->fill_ = std::move(fill);
+  return texture;
+}
+
+void Texture::RunFill() const {
+  auto fill = std::move(fill_);
+  fill_ = nullptr;
+  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(channels()), 0);
+  fill(pixels_);
+}
 
 void Texture::Reinitialize(int width, int height, TextureFormat format) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
   format_ = format;
   readable_ = true;
+  fill_ = nullptr;
   pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(channels()), 0);
   Apply();
 }
@@ -173,6 +191,7 @@ bool Texture::SavePng(const std::string& path, std::string* error) const {
 }
 
 bool Texture::CheckReadable(const char* operation) const {
+  MakePixels();
   if (readable_) return true;
   Log::Error(std::string(operation) + ": texture '" + name + "' is not readable");
   return false;
@@ -269,6 +288,7 @@ void Texture::Apply(bool makeNoLongerReadable) {
 
 void Texture::ReleasePixels() {
   if (readable_) return;
+  fill_ = nullptr;
   pixels_.clear();
   pixels_.shrink_to_fit();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class Texture {
   bool SavePng(const std::string& path, std::string* error) const;
   // One colour everywhere (white and black stand in for missing textures).
   static std::shared_ptr<Texture> Solid(Color color, int size = 1);
+  // Pixels made by `fill` (handed transparent black pixels) the first time anything reads or
+  // writes them: a texture nobody draws costs no memory and no work.
+  static std::shared_ptr<Texture> Deferred(int width, int height, TextureFormat format, bool mipChain,
+                                           std::function<void(std::vector<uint8_t>&)> fill);
+  bool pixelsDeferred() const { return static_cast<bool>(fill_); }
   // New size and format; the pixels become transparent black and readable.
   void Reinitialize(int width, int height, TextureFormat format = TextureFormat::RGBA32);
 
@@ -58,8 +64,14 @@ class Texture {
   Color GetPixelBilinear(float u, float v) const;
 
   // Raw bytes, rows bottom first, channels() bytes per pixel.
-  const std::vector<uint8_t>& data() const { return pixels_; }
-  std::vector<uint8_t>& EditData() { return pixels_; }
+  const std::vector<uint8_t>& data() const {
+    MakePixels();
+    return pixels_;
+  }
+  std::vector<uint8_t>& EditData() {
+    MakePixels();
+    return pixels_;
+  }
 
   // Hands the written pixels to the renderer; non-readable textures drop their CPU
   // copy once uploaded.
@@ -73,13 +85,18 @@ class Texture {
 
  private:
   bool CheckReadable(const char* operation) const;
+  void MakePixels() const {
+    if (fill_) RunFill();
+  }
+  void RunFill() const;
   bool CheckBlock(int x, int y, int w, int h, const char* operation) const;
 
   int width_, height_;
   TextureFormat format_;
   bool mipChain_;
   bool readable_ = true;
-  std::vector<uint8_t> pixels_;
+  mutable std::vector<uint8_t> pixels_;
+  mutable std::function<void(std::vector<uint8_t>&)> fill_;  // pending deferred pixels
   uint64_t version_;
   mutable std::unique_ptr<GpuResource> gpu_;
 };

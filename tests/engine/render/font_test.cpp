@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +63,34 @@ TEST_F(FontTest, DefaultIsDejaVuFromTheBuildOrTheSystem) {
   ASSERT_TRUE(font_->atlas());
   EXPECT_EQ(font_->atlas()->format(), TextureFormat::Alpha8);
   for (char32_t cp : {U'A', U'z', U'0', U'\u00E9', U'\u20AC'}) EXPECT_TRUE(font_->HasGlyph(cp));
+}
+
+// The atlas waits for the first draw; the glyphs laid out before it must be where it puts them.
+TEST_F(FontTest, LaysOutBeforeTheAtlasIsRasterisedAndTheAtlasAgrees) {
+  std::string error;
+  std::shared_ptr<Font> fresh = Font::Load(Font::DefaultPath(), &error);
+  ASSERT_TRUE(fresh) << error;
+  TextSettings s;
+  s.fontSize = 40;
+  s.box = {400, 200};
+  const TextLayout before = fresh->Layout("Level 12: caf\u00e9 \u2192 5 \u20ac", s);
+  EXPECT_FALSE(fresh->atlasBaked()) << "laying out text needs no pixels";
+  ASSERT_TRUE(fresh->atlas());
+  EXPECT_FALSE(fresh->atlasBaked()) << "a material may hold the atlas before anything draws";
+  const auto& data = fresh->atlas()->data();  // what a renderer reads to upload it
+  EXPECT_TRUE(fresh->atlasBaked());
+  EXPECT_TRUE(fresh->atlasMatchesLayout());
+  const TextLayout after = fresh->Layout("Level 12: caf\u00e9 \u2192 5 \u20ac", s);
+  ASSERT_EQ(before.glyphs.size(), after.glyphs.size());
+  ASSERT_FALSE(before.glyphs.empty());
+  for (size_t i = 0; i < before.glyphs.size(); ++i) {
+    EXPECT_EQ(before.glyphs[i].uvMin, after.glyphs[i].uvMin);
+    EXPECT_EQ(before.glyphs[i].uvMax, after.glyphs[i].uvMax);
+    EXPECT_EQ(before.glyphs[i].min, after.glyphs[i].min);
+  }
+  // Something was drawn into the glyphs' rectangles.
+  ASSERT_EQ(data.size(), size_t{1024} * 1024);
+  EXPECT_NE(std::count_if(data.begin(), data.end(), [](uint8_t v) { return v != 0; }), 0);
 }
 
 struct AlignCase {
