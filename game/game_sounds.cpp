@@ -37,11 +37,12 @@ std::vector<float> Make(GameSound sound) {
 
 void GameSounds::Awake() {
   TaviSingleton::Awake();
-  // Made once per run: a scene reload wakes a new GameSounds with the same clips.
+  // Made once per run: a scene reload wakes a new GameSounds with the same clips. Synthesised
+  // only when an audio device opens: a headless run never hears them.
   static const std::array<engine::SoundId, 6> clips = [] {
     std::array<engine::SoundId, 6> made{};
     for (size_t i = 0; i < made.size(); ++i)
-      made[i] = engine::Audio::LoadSound(Make(static_cast<GameSound>(i)), engine::kSynthRate);
+      made[i] = engine::Audio::LoadSound([i] { return Make(static_cast<GameSound>(i)); }, engine::kSynthRate);
     return made;
   }();
   _clips = clips;

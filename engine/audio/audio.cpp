@@ -3,12 +3,14 @@
 #include "engine/audio/audio.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/audio/openal.h"
 
 namespace engine {
 namespace {
 struct Clip {
+  std::function<std::vector<float>()> make;  // the samples, until a device wants them
   std::vector<float> samples;
   int sampleRate = 0;
   int buffer = -1;  // the device's copy, -1 until uploaded
@@ -18,12 +20,20 @@ std::vector<Clip>& Clips() {
   return clips;
 }
 int g_playCount = 0;
+
+int Upload(Clip& clip) {
+  if (clip.make) {
+    clip.samples = clip.make();
+    clip.make = nullptr;
+  }
+  return audio_device::Upload(clip.samples, clip.sampleRate);
+}
 }  // namespace
 
 bool Audio::OpenDevice() {
   if (!audio_device::Open()) return false;
   for (Clip& clip : Clips())
-    if (clip.buffer < 0) clip.buffer = audio_device::Upload(clip.samples, clip.sampleRate);
+    if (clip.buffer < 0) clip.buffer = Upload(clip);
   return true;
 }
 
@@ -38,9 +48,23 @@ SoundId Audio::LoadSound(std::vector<float> samples, int sampleRate) {
   Clip clip;
   clip.samples = std::move(samples);
   clip.sampleRate = std::max(sampleRate, 1);
-  if (audio_device::isOpen()) clip.buffer = audio_device::Upload(clip.samples, clip.sampleRate);
+  if (audio_device::isOpen()) clip.buffer = Upload(clip);
   Clips().push_back(std::move(clip));
   return SoundId{static_cast<int>(Clips().size()) - 1};
+}
+
+SoundId Audio::LoadSound(std::function<std::vector<float>()> make, int sampleRate) {
+  Clip clip;
+  clip.make = std::move(make);
+  clip.sampleRate = std::max(sampleRate, 1);
+  if (audio_device::isOpen()) clip.buffer = Upload(clip);
+  Clips().push_back(std::move(clip));
+  return SoundId{static_cast<int>(Clips().size()) - 1};
+}
+
+bool Audio::clipMade(SoundId sound) {
+  return sound.valid() && sound.index < static_cast<int>(Clips().size()) &&
+         !Clips()[static_cast<size_t>(sound.index)].make;
 }
 
 void Audio::PlaySound(SoundId sound, float gain) {

@@ -7,6 +7,7 @@
 //   engine::Audio::PlaySound(lift);
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -26,6 +27,10 @@ bool deviceReady();
 
 // A clip of mono samples in [-1, 1]. Kept until Reset.
 SoundId LoadSound(std::vector<float> samples, int sampleRate);
+// A clip whose samples `make` returns when a device first needs them: a run without a device
+// (headless, tests) never synthesises it.
+SoundId LoadSound(std::function<std::vector<float>()> make, int sampleRate);
+bool clipMade(SoundId sound);  // its samples exist (made, or given)
 // Starts the clip once at the given gain (0..1); overlapping plays mix.
 void PlaySound(SoundId sound, float gain = 1.0f);
 // Plays asked for since the last Reset, heard or not (tests).

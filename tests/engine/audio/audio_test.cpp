@@ -29,6 +29,25 @@ TEST(Audio, WithoutADevicePlaysAreCountedAndSilent) {
   EXPECT_EQ(Audio::playCount(), 0);
 }
 
+TEST(Audio, AClipMadeOnDemandIsNeverSynthesisedWithoutADevice) {
+  Audio::Reset();
+  ASSERT_FALSE(Audio::deviceReady());
+  int made = 0;
+  const SoundId tone = Audio::LoadSound(
+      [&made] {
+        ++made;
+        return SynthTone({});
+      },
+      kSynthRate);
+  ASSERT_TRUE(tone.valid());
+  Audio::PlaySound(tone);
+  EXPECT_EQ(Audio::playCount(), 1) << "played as far as the game can tell";
+  EXPECT_EQ(made, 0);
+  EXPECT_FALSE(Audio::clipMade(tone));
+  EXPECT_TRUE(Audio::clipMade(Audio::LoadSound(SynthTone({}), kSynthRate)));
+  Audio::Reset();
+}
+
 TEST(Synth, TonesHaveTheirLengthDelayAndStayInRange) {
   struct Case {
     ToneSpec spec;
