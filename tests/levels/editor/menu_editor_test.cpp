@@ -44,7 +44,7 @@ class EditorTest : public ::testing::Test {
     engine::Folders::SetAssetRoot(assets_.path());
     engine::Resources::Init(QUORL_SOURCE_ASSETS);
     engine::Screen::SetSize(1080, 1920);
-    engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, 1);  // three ropes
+    engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, 5);  // three ropes
     std::string error, scene = QUORL_SOURCE_ASSETS;
     scene += "/Scenes/Game.scene.json";
     ASSERT_TRUE(engine::SceneData::LoadFile(scene, &error)) << error;
@@ -180,8 +180,9 @@ TEST_F(EditorTest, ClosingReturnsToTheMainMenuAndTheBoardIgnoresTapsUntilPlay) {
   MenuMain::instance()->OpenEditor();
   EXPECT_TRUE(editor()->isOpened());
   EXPECT_TRUE(Shown("EditorAddButton"));
+  const int before = ropes();  // as many as the shipped level has
   editor()->OnAddBtnClick();
-  EXPECT_EQ(ropes(), 4);
+  EXPECT_EQ(ropes(), before + 1);
   editor()->Close();
   MenuMain::instance()->PlayGame();
   RunSeconds(0.6);
