@@ -55,14 +55,14 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
   Level level;
   std::string error;
   ASSERT_TRUE(engine::FromJson(engine::Files::ReadText(saved).text, level, &error)) << error;
-  EXPECT_EQ(level._numberOfRope, 4) << "level 1's three ropes and the added one";
-  ASSERT_EQ(level._levelRod.size(), 4u);
-  const int expectedSocket[] = {0, 1, 2, 5};  // re-seated in 0..3, then plug 3 moved to socket 5
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(level._levelRod[i]._pluggerIndex, expectedSocket[i]) << i;
+  EXPECT_EQ(level._numberOfRope, 3) << "level 1's two ropes and the added one";
+  ASSERT_EQ(level._levelRod.size(), 3u);
+  const int expectedSocket[] = {0, 1, 5};  // re-seated in 0..2, then plug 2 moved to socket 5
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(level._levelRod[i]._pluggerIndex, expectedSocket[i]) << i;
 
   // Nothing came free on level 1 while the editor was open, and the tap after it closed
   // is ignored.
-  const int level1 = r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/5");
+  const int level1 = r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29");
   ASSERT_GE(level1, 0) << r.Joined();
   auto countFrom = [](const RunResult& run, int from, const std::string& prefix) {
     int n = 0;
@@ -70,7 +70,7 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
     return n;
   };
   EXPECT_EQ(countFrom(r, level1, "@LOG IsFree"), 0) << r.Joined();
-  EXPECT_EQ(countFrom(r, level1, "OnRodPluggerClicked: Plug3"), 1) << "the editor's board takes taps\n" << r.Joined();
+  EXPECT_EQ(countFrom(r, level1, "OnRodPluggerClicked: Plug2"), 1) << "the editor's board takes taps\n" << r.Joined();
   EXPECT_EQ(countFrom(r, level1, "OnRodPluggerClicked: Plug0"), 0) << r.Joined();
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 1) << "saving leaves the progress alone";
   // The whole run, on fresh folders of its own: after Play the board takes taps again.
@@ -80,7 +80,7 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
   RunResult all = RunQuorl("--headless --verbose --data-dir '" + second + "' --assets '" + second +
                            "/assets' --script '" + script + "'");
   ASSERT_EQ(all.code, 0) << all.Joined();
-  EXPECT_EQ(countFrom(all, all.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/5"), "OnRodPluggerClicked: Plug0"), 1)
+  EXPECT_EQ(countFrom(all, all.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29"), "OnRodPluggerClicked: Plug0"), 1)
       << all.Joined();
 
   // Loading the saved level: the same sockets and particle positions.
@@ -97,8 +97,8 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
   loader->_maxLevel = 8;  // the shipped scene knows fewer levels than the saved one's number
   ASSERT_EQ(loader->LoadLevel(7), 7);
   const auto& ropes = RopeManager::instance()->ropes();
-  ASSERT_EQ(ropes.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(ropes.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(PlugPlacesManager::instance()->IndexOfPlugPlace(ropes[i]->curPlugPlace.get()), expectedSocket[i]);
     const ActorState loaded = LevelsManager::SaveActorState(*ropes[i]->simRope);
