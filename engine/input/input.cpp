@@ -22,15 +22,34 @@ void Input::BeginFrame() {
   g_state.pointerUp = false;
   g_state.typedText.clear();
   g_state.backspaces = 0;
+  if (g_state.pressWaiting) {
+    g_state.pressWaiting = false;
+    PointerPress(g_state.pressWaitingAt);
+    if (g_state.releaseWaiting) {
+      g_state.releaseWaiting = false;
+      PointerRelease(g_state.releaseWaitingAt);
+    }
+  }
 }
 
 void Input::PointerPress(Vec2 position) {
+  if (g_state.pointerDown && !g_state.pointerHeld) {
+    g_state.pressWaiting = true;
+    g_state.pressWaitingAt = position;
+    g_state.releaseWaiting = false;
+    return;
+  }
   g_state.pointerPosition = position;
   if (!g_state.pointerHeld) g_state.pointerDown = true;
   g_state.pointerHeld = true;
 }
 
 void Input::PointerRelease(Vec2 position) {
+  if (g_state.pressWaiting) {
+    g_state.releaseWaiting = true;
+    g_state.releaseWaitingAt = position;
+    return;
+  }
   g_state.pointerPosition = position;
   if (g_state.pointerHeld) g_state.pointerUp = true;
   g_state.pointerHeld = false;

@@ -20,6 +20,12 @@ struct InputState {
   bool keys[static_cast<int>(Key::Count)] = {};
   std::string typedText;      // text typed this frame (UTF-8)
   int backspaces = 0;         // backspace presses this frame
+  // A press after this frame's tap is over waits for the next frame, with its release,
+  // so a quick double tap on a slow frame is two taps, not one.
+  bool pressWaiting = false;
+  bool releaseWaiting = false;
+  Vec2 pressWaitingAt{};
+  Vec2 releaseWaitingAt{};
 };
 
 namespace Input {
