@@ -2,10 +2,10 @@
 // crypto_probe.js, with the same @noble modules the page loads), for the test that the
 // browser and the desktop agree byte for byte (tests/persist/web_crypto).
 //
-//   node crypto_probe.js open FILE PASSWORD         the protected file's text
+//   node crypto_probe.js open FILE PASSWORD OUT     writes the protected file's text to OUT
 //   node crypto_probe.js seal FILE PASSWORD TEXT    writes TEXT protected to FILE
 //   node crypto_probe.js primitives FILE            one result per line of FILE:
-//     pbkdf2 PASSWORD SALT ITERATIONS LENGTH | aes-encrypt KEY IV DATA | aes-decrypt KEY IV DATA
+//     pbkdf2 PASSWORD SALT ITERATIONS LENGTH | hmac KEY DATA | aes-encrypt KEY IV DATA | aes-decrypt KEY IV DATA
 //     | base64-encode DATA | base64-decode TEXT      (arguments in hex, TEXT as it is)
 //   each result is the hex of the bytes (or the Base64 text), or "error".
 #include <cstdio>
@@ -51,6 +51,10 @@ std::string Run(const std::string& line) {
     return Result(engine::Crypto::Pbkdf2Sha1(FromHex(a), FromHex(b), std::atoi(c.c_str()),
                                              static_cast<std::size_t>(std::atoll(d.c_str()))));
   }
+  if (op == "hmac") {
+    in >> a >> b;
+    return Result(engine::Crypto::HmacSha1(FromHex(a), FromHex(b)));
+  }
   if (op == "aes-encrypt" || op == "aes-decrypt") {
     in >> a >> b >> c;
     const auto key = FromHex(a), iv = FromHex(b), data = FromHex(c);
@@ -74,11 +78,13 @@ std::string Run(const std::string& line) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "open" && argc == 4) {
+  // (A file, not stdout: the browser runtime's stdout goes out line by line.)
+  if (command == "open" && argc == 5) {
     std::optional<std::string> text = quorl::FileUtilities::LoadFileWithPassword(argv[2], argv[3], true);
     if (!text) return 1;
-    std::fwrite(text->data(), 1, text->size(), stdout);
-    return 0;
+    std::ofstream out(argv[4], std::ios::binary);
+    out << *text;
+    return out.good() ? 0 : 1;
   }
   if (command == "seal" && argc == 5)
     return quorl::FileUtilities::SaveFileWithPassword(argv[4], argv[2], argv[3], true) ? 0 : 1;
@@ -90,6 +96,6 @@ int main(int argc, char** argv) {
       if (!line.empty()) std::printf("%s\n", Run(line).c_str());
     return 0;
   }
-  std::fprintf(stderr, "usage: crypto_probe open FILE PASSWORD | seal FILE PASSWORD TEXT | primitives FILE\n");
+  std::fprintf(stderr, "usage: crypto_probe open FILE PASSWORD OUT | seal FILE PASSWORD TEXT | primitives FILE\n");
   return 2;
 }

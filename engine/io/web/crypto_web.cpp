@@ -1,5 +1,6 @@
 // Crypto in the browser through the @noble modules that the page loads before the game
-// starts (web/crypto.mjs sets them on globalThis.quorlCrypto): the same algorithms with the
+// starts (web/crypto.mjs sets them on globalThis.quorlCrypto): AES-256-CBC, PBKDF2-HMAC-SHA1
+// and HMAC-SHA1, the same algorithms with the
 // same parameters as the desktop's OpenSSL, byte for byte, so protected files move freely
 // between the two. Base64 is the browser's own; random bytes come from getentropy, which
 // is crypto.getRandomValues.
@@ -39,6 +40,18 @@ EM_JS(int, Pbkdf2Js, (const uint8_t* password, int passwordSize, const uint8_t* 
   try {
     var result = lib['pbkdf2'](lib['sha1'], HEAPU8.slice(password, password + passwordSize),
                                HEAPU8.slice(salt, salt + saltSize), {'c': iterations, 'dkLen': length});
+    HEAPU8.set(result, out);
+    return result.length;
+  } catch (e) {
+    return -1;
+  }
+});
+
+EM_JS(int, HmacJs, (const uint8_t* key, int keySize, const uint8_t* data, int dataSize, uint8_t* out), {
+  var lib = globalThis['quorlCrypto'];
+  if (!lib) return -2;
+  try {
+    var result = lib['hmac'](lib['sha1'], HEAPU8.slice(key, key + keySize), HEAPU8.slice(data, data + dataSize));
     HEAPU8.set(result, out);
     return result.length;
   } catch (e) {
@@ -115,6 +128,17 @@ BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::si
                          static_cast<int>(salt.size()), iterations, out.bytes.data(), static_cast<int>(length));
   if (n == -2) return Fail(std::string("PBKDF2: no hash") + kMissing);
   if (n != static_cast<int>(length)) return Fail("PBKDF2: derivation failed");
+  return out;
+}
+
+BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
+  if (key.size() > static_cast<std::size_t>(INT_MAX) || data.size() > static_cast<std::size_t>(INT_MAX))
+    return Fail("HMAC: input too large");
+  BytesResult out{true, std::vector<std::uint8_t>(kSha1Size), {}};
+  const int n = HmacJs(key.data(), static_cast<int>(key.size()), data.data(), static_cast<int>(data.size()),
+                       out.bytes.data());
+  if (n == -2) return Fail(std::string("HMAC: no hash") + kMissing);
+  if (n != static_cast<int>(kSha1Size)) return Fail("HMAC: computation failed");
   return out;
 }
 

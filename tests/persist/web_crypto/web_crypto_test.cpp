@@ -83,6 +83,15 @@ class WebCrypto : public ::testing::Test {
     return r;
   }
 
+  // The browser's reading of a protected file; nothing when it refuses the file.
+  std::optional<std::string> BrowserOpens(const std::string& path, const std::string& password) {
+    const std::string out = (dir_ / "opened.txt").string();
+    std::error_code ec;
+    fs::remove(out, ec);
+    if (Probe({"open", path, password, out}).code != 0) return std::nullopt;
+    return ReadFile(out);
+  }
+
   std::string probe_;
   fs::path dir_;
 };
@@ -103,18 +112,26 @@ TEST(WebCryptoFixtures, TheDesktopOpensAFileSealedInTheBrowser) {
 }
 
 TEST_F(WebCrypto, TheBrowserOpensAFileSealedOnTheDesktop) {
-  ProbeRun opened = Probe({"open", kFixtures + "sealed_on_desktop.qpf", kPassword});
-  ASSERT_EQ(opened.code, 0);
-  EXPECT_EQ(opened.output, kText);
-  EXPECT_NE(Probe({"open", kFixtures + "sealed_on_desktop.qpf", "wrong"}).code, 0);
+  EXPECT_EQ(BrowserOpens(kFixtures + "sealed_on_desktop.qpf", kPassword), kText);
+  EXPECT_EQ(BrowserOpens(kFixtures + "sealed_on_desktop.qpf", "wrong"), std::nullopt);
+}
+
+TEST_F(WebCrypto, TheBrowserOpensTheDesktopsKeptProtectedFilesAsTheDesktopDoes) {
+  // The fixtures of tests/persist/files, each with its password.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"record.qpf", "correct horse"}, {"unicode.qpf", "m\xE1\xBA\xADt kh\xE1\xBA\xA9u"}, {"empty.qpf", "p"}, {"long.qpf", "pw"}};
+  for (const auto& [name, password] : files) {
+    const std::string path = std::string(QUORL_TEST_DIR) + "/persist/files/fixtures/" + name;
+    std::optional<std::string> desktop = quorl::FileUtilities::LoadFileWithPassword(path, password, true);
+    ASSERT_TRUE(desktop) << name;
+    EXPECT_EQ(BrowserOpens(path, password), *desktop) << name;
+  }
 }
 
 TEST_F(WebCrypto, FilesSealedNowOpenOnTheOtherSide) {
   const std::string onDesktop = (dir_ / "desktop.qpf").string();
   ASSERT_TRUE(quorl::FileUtilities::SaveFileWithPassword(kText, onDesktop, kPassword, true));
-  ProbeRun opened = Probe({"open", onDesktop, kPassword});
-  ASSERT_EQ(opened.code, 0);
-  EXPECT_EQ(opened.output, kText);
+  EXPECT_EQ(BrowserOpens(onDesktop, kPassword), kText);
 
   const std::string inBrowser = (dir_ / "browser.qpf").string();
   ASSERT_EQ(Probe({"seal", inBrowser, kPassword, kText}).code, 0);
@@ -151,6 +168,10 @@ std::string Desktop(const std::string& line) {
     in >> a >> b >> c >> d;
     return result(engine::Crypto::Pbkdf2Sha1(FromHex(a), FromHex(b), std::atoi(c.c_str()), std::stoul(d)));
   }
+  if (op == "hmac") {
+    in >> a >> b;
+    return result(engine::Crypto::HmacSha1(FromHex(a), FromHex(b)));
+  }
   if (op == "aes-encrypt" || op == "aes-decrypt") {
     in >> a >> b >> c;
     const auto key = FromHex(a), iv = FromHex(b), data = FromHex(c);
@@ -175,6 +196,9 @@ TEST_F(WebCrypto, EachPrimitiveGivesTheSameBytes) {
       "pbkdf2 - - 3 64",                              // empty password and salt
       "pbkdf2 e29883 0001ff 1000 64",                 // the protected files' derivation size
       "pbkdf2 70 73 0 20",                            // refused: no iterations
+      "hmac 0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b 4869205468657265",  // RFC 2202 case 1
+      "hmac - -",                                     // empty key and data
+      "hmac " + std::string(160, 'a') + " 54657374",  // a key longer than a block is hashed first
       "aes-encrypt " + key + " " + iv + " 6bc1bee22e409f96e93d7e117393172a",  // NIST SP 800-38A
       "aes-encrypt " + key + " " + iv + " -",          // empty: one padding block
       "aes-encrypt " + key + " " + iv + " 000102030405060708090a0b0c0d0e0f101112",
