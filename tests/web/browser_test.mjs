@@ -7,6 +7,7 @@
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR
 // Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the web build or the
 // browser is missing, unless QUORL_REQUIRE_WEB=1 (CI), where that is a failure.
+// QUORL_WEB_SHOTS=DIR keeps screenshots of the board, the well-done menu and the main menu.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -15,7 +16,8 @@ const buildDir = path.resolve(process.argv[2] || 'build-web');
 const required = process.env.QUORL_REQUIRE_WEB === '1';
 const chromiumPath = process.env.QUORL_CHROMIUM || '/usr/lib/chromium/chromium';
 // A high-density phone; SwiftShader draws every pixel on the CPU, so 2 rather than 3 keeps CI quick.
-const phone = { width: 390, height: 844, deviceScaleFactor: 2 };
+const phone = { width: 390, height: 844, deviceScaleFactor: Number(process.env.QUORL_WEB_DPR || 2) };
+const shots = process.env.QUORL_WEB_SHOTS || '';
 
 function skip(why) {
   if (required) {
@@ -136,6 +138,8 @@ try {
   // 2. The board: the sockets' strip holds many colours that are not the page's background.
   await gameTimeAtLeast(0.6);
   const shot = await page.screenshot({ type: 'png' });
+  const keep = async (name) => { if (shots) await page.screenshot({ path: path.join(shots, name) }); };
+  await keep('web-board.png');
   const board = await page.evaluate(async ({ png, box }) => {
     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
@@ -183,8 +187,14 @@ try {
     return still ? at : null;
   }, 180000, 250).catch(() => null);
   if (check('the well-done menu shows its reward button', reward !== null, JSON.stringify(last))) {
+    await keep('web-well-done.png');
     await touch('tap-ui RewardButton');
     await waitFor('level 1', async () => count('@LOG LevelsManager-LoadSaveLevel: 2/5') >= 1, 30000).catch(() => null);
+    if (shots) {
+      const at = (await game.frames()).gameTime;
+      await gameTimeAtLeast(at + 2.5);  // the coins fly, the main menu slides in
+      await keep('web-main-menu.png');
+    }
   }
   const level = await waitFor('the stored level', async () => (await game.stored('QL_CURRENTLEVEL')) === '1', 10000).catch(() => false);
   check('the progress is in localStorage', level && (await game.stored('QL_COIN')) === '100',
