@@ -31,8 +31,10 @@ float BoxDistance(Vec3 local, Vec3 half) {
 
 }  // namespace
 
-// Closest points of segments p0-p1 and q0-q1 as parameters along each (after Ericson).
-void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) {
+namespace {
+// Closest points of segments p0-p1 and q0-q1 as parameters along each (after Ericson). Inlined
+// into the pair loops, which call it for every candidate of every iteration.
+[[gnu::always_inline]] inline void ClosestPoints(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) {
   Vec3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
   float a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
   const float eps = 1e-12f;
@@ -63,6 +65,9 @@ void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float
     s = Clamp01((b - c) / a);
   }
 }
+}  // namespace
+
+void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) { ClosestPoints(p0, p1, q0, q1, s, t); }
 
 // Uses the margins PrepareMasses measured for this step (s.travel).
 void FindCandidates(RopeSolverState& s) {
@@ -143,7 +148,7 @@ void FindCandidates(RopeSolverState& s) {
           Vec3 a0 = Xyz(s.positions[sa.a]), a1 = Xyz(s.positions[sa.b]);
           Vec3 b0 = Xyz(s.positions[sb.a]), b1 = Xyz(s.positions[sb.b]);
           float u, v;
-          ClosestPointsOnSegments(a0, a1, b0, b1, u, v);
+          ClosestPoints(a0, a1, b0, b1, u, v);
           float reach = sa.radius + sb.radius;
           float range = reach * (1.0f + kSkinFactor) + std::max(s.travel[sa.a], s.travel[sa.b]) +
                         std::max(s.travel[sb.a], s.travel[sb.b]);
@@ -190,7 +195,7 @@ void SolveContacts(RopeSolverState& s) {
 
     Vec3 pa0 = Xyz(prev[c.a0]), pa1 = Xyz(prev[c.a1]), pb0 = Xyz(prev[c.b0]), pb1 = Xyz(prev[c.b1]);
     float u, v;
-    ClosestPointsOnSegments(pa0, pa1, pb0, pb1, u, v);
+    ClosestPoints(pa0, pa1, pb0, pb1, u, v);
     Vec3 pA = Lerp(pa0, pa1, u), pB = Lerp(pb0, pb1, v);
     Vec3 cA = Lerp(a0, a1, u), cB = Lerp(b0, b1, v);
     Vec3 n = pA - pB;
