@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/input/script.h"
 #include "engine/io/folders.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/render/camera.h"
@@ -63,8 +64,8 @@ bool ResolveSocket(const engine::ScriptCommand& command, engine::Vec2* screenPoi
 }  // namespace
 
 void RegisterScriptTargets() {
-  engine::SetScriptResolver(engine::ScriptCommand::Kind::TapPlug, ResolvePlug);
-  engine::SetScriptResolver(engine::ScriptCommand::Kind::TapSocket, ResolveSocket);
+  engine::RegisterScriptVerb("tap-plug", {.args = engine::ScriptArgs::Index, .aim = ResolvePlug});
+  engine::RegisterScriptVerb("tap-socket", {.args = engine::ScriptArgs::Index, .aim = ResolveSocket});
 }
 
 bool SetupGame(const engine::AppOptions& options, std::string* error) {

@@ -7,6 +7,6 @@ namespace quorl {
 // Registers the game's scenes and script targets; returns false with *error when the
 // assets are unusable.
 bool SetupGame(const engine::AppOptions& options, std::string* error);
-// The `tap-plug I` and `tap-socket K` script targets, aimed through the main camera.
+// The game's script verbs `tap-plug I` and `tap-socket K`, aimed through the main camera.
 void RegisterScriptTargets();
 }  // namespace quorl

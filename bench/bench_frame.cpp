@@ -12,11 +12,11 @@
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
-#include "engine/app/profiler.h"
 #include "engine/core/float_mode.h"
 #include "engine/core/scene.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
+#include "engine/log/profiler.h"
 #include "engine/time/time.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/app/app.h"
 #include "engine/core/float_mode.h"
+#include "engine/frame/frame.h"
 #include "engine/physics/physics2d.h"
 
 namespace {

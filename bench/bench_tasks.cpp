@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/app.h"
 #include "engine/core/float_mode.h"
+#include "engine/frame/frame.h"
 #include "engine/core/scene.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app/profiler.h"
+#include "engine/log/profiler.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/material.h"

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/app.h"
+#include "app/game_setup.h"
+#include "engine/input/script.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quorl::fuzz::QuietWorld();
+  quorl::RegisterScriptTargets();  // the game's verbs, as the game reads them
   return 0;
 }
 

@@ -34,6 +34,8 @@
 #include "app/game_setup.h"
 #include "check/rod_checker.h"
 #include "engine/app/app.h"
+#include "engine/app/command_line.h"
+#include "engine/input/script.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
@@ -310,10 +312,10 @@ bool PlayMove(const Move& m, BoardState* out, std::string* error) {
   const double start = engine::Time::time();
   const MoveTimes t = TimesOf(start);
   std::vector<engine::ScriptCommand> commands(2);
-  commands[0].kind = engine::ScriptCommand::Kind::TapPlug;
+  commands[0].verb = "tap-plug";
   commands[0].index = m.rope;
   commands[0].time = t.plug;
-  commands[1].kind = engine::ScriptCommand::Kind::TapSocket;
+  commands[1].verb = "tap-socket";
   commands[1].index = m.socket;
   commands[1].time = t.socket;
   engine::ScriptPlayer player(commands);
@@ -751,70 +753,50 @@ bool ParseMoves(const std::string& text, std::vector<Move>* moves) {
   return true;
 }
 
-bool Parse(int argc, char** argv, Options* o, std::string* error) {
+// kRun, or the exit code with what to print in *message. The command comes first.
+int Parse(int argc, char** argv, Options* o, std::string* message) {
+  const std::string usage = kUsage;
+  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    *message = usage;
+    return 0;
+  }
   if (argc < 2) {
-    *error = "no command";
-    return false;
+    *message = "levelgen: no command\n" + usage;
+    return 2;
   }
   o->command = argv[1];
   if (o->command != "solve" && o->command != "make" && o->command != "verify") {
-    *error = "unknown command " + o->command;
-    return false;
+    *message = "levelgen: unknown command " + o->command + "\n" + usage;
+    return 2;
   }
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        *error = a + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--level" || a == "--ropes" || a == "--moves" || a == "--jobs" || a == "--seed" || a == "--dead-end-depth" ||
-        a == "--scramble-moves") {
-      if (!value(&v)) return false;
-      int n = 0;
-      if (!ParseInt(v, 0, 1000000, &n)) {
-        *error = a + ": not a number: " + v;
-        return false;
-      }
-      if (a == "--level") o->level = n;
-      if (a == "--ropes") o->ropes = n;
-      if (a == "--moves") o->moves = n;
-      if (a == "--jobs") o->jobs = n;
-      if (a == "--seed") o->seed = static_cast<unsigned>(n);
-      if (a == "--dead-end-depth") o->deadEndDepth = n;
-      if (a == "--scramble-moves") o->scrambleMoves = n;
-    } else if (a == "--assets") {
-      if (!value(&o->assets)) return false;
-    } else if (a == "--solutions") {
-      if (!value(&o->solutions)) return false;
-    } else if (a == "--from") {
-      if (!value(&o->from)) return false;
-    } else if (a == "--scramble") {
-      if (!value(&o->scramble)) return false;
-    } else if (a == "--quorl") {
-      if (!value(&o->quorl)) return false;
-    } else if (a == "--json") {
-      o->json = true;
-    } else if (a == "--full") {
-      o->full = true;
-    } else {
-      *error = "unknown option " + a;
-      return false;
-    }
+  engine::CommandLine cl("levelgen " + o->command, usage);
+  cl.Whole("--level", &o->level, "a level number", 0, 1000000);
+  cl.Whole("--ropes", &o->ropes, "a number of ropes", 0, 1000000);
+  cl.Whole("--moves", &o->moves, "a number of moves", 0, 1000000);
+  cl.Whole("--jobs", &o->jobs, "a number of jobs", 0, 1000000);
+  int seed = static_cast<int>(o->seed);
+  cl.Whole("--seed", &seed, "a seed", 0, 1000000);
+  cl.Whole("--dead-end-depth", &o->deadEndDepth, "a depth", 0, 1000000);
+  cl.Whole("--scramble-moves", &o->scrambleMoves, "a number of moves", 0, 1000000);
+  cl.Text("--assets", &o->assets);
+  cl.Text("--solutions", &o->solutions);
+  cl.Text("--from", &o->from);
+  cl.Text("--scramble", &o->scramble);
+  cl.Text("--quorl", &o->quorl);
+  cl.Flag("--json", &o->json);
+  cl.Flag("--full", &o->full);
+  // The options follow the command: the command stands where a program's name would.
+  const int code = cl.Parse(argc - 1, argv + 1, message);
+  o->seed = static_cast<unsigned>(seed);
+  if (code != engine::CommandLine::kRun) return code;
+  std::string missing;
+  if ((o->command == "solve" || o->command == "make") && o->level < 0) missing = "--level is needed";
+  else if (o->command == "make" && (o->ropes < 1 || o->moves < 1)) missing = "make needs --ropes and --moves";
+  if (!missing.empty()) {
+    *message = "levelgen: " + missing + "\n" + usage;
+    return 2;
   }
-  if ((o->command == "solve" || o->command == "make") && o->level < 0) {
-    *error = "--level is needed";
-    return false;
-  }
-  if (o->command == "make" && (o->ropes < 1 || o->moves < 1)) {
-    *error = "make needs --ropes and --moves";
-    return false;
-  }
-  return true;
+  return engine::CommandLine::kRun;
 }
 
 int Jobs(const Options& o) {
@@ -1292,9 +1274,10 @@ int Verify(const Options& o) {
 int main(int argc, char** argv) {
   Options o;
   std::string error;
-  if (!Parse(argc, argv, &o, &error)) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kUsage);
-    return 2;
+  std::string message;
+  if (int code = Parse(argc, argv, &o, &message); code != engine::CommandLine::kRun) {
+    std::fputs(message.c_str(), code == 0 ? stdout : stderr);
+    return code;
   }
   if (o.assets.empty()) o.assets = QUORL_SOURCE_ASSETS;
   o.assets = fs::absolute(o.assets).string();

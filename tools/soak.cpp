@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -25,6 +24,8 @@
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
+#include "engine/app/command_line.h"
+#include "engine/input/script.h"
 #include "engine/core/scene.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
@@ -80,20 +81,20 @@ engine::ScriptCommand RandomEvent(std::mt19937& random, Totals& totals) {
   c.time = engine::Time::time();
   const int kind = std::uniform_int_distribution<int>(0, 99)(random);
   if (kind < 30) {
-    c.kind = engine::ScriptCommand::Kind::Tap;
+    c.verb = "tap";
     c.position = {std::uniform_real_distribution<float>(0, 1)(random) * static_cast<float>(engine::Screen::width()),
                   std::uniform_real_distribution<float>(0, 1)(random) * static_cast<float>(engine::Screen::height())};
   } else if (kind < 55) {
-    c.kind = engine::ScriptCommand::Kind::TapUi;
+    c.verb = "tap-ui";
     c.text = kButtons[std::uniform_int_distribution<size_t>(0, std::size(kButtons) - 1)(random)];
   } else if (kind < 75) {
-    c.kind = engine::ScriptCommand::Kind::TapPlug;
+    c.verb = "tap-plug";
     c.index = std::uniform_int_distribution<int>(0, 5)(random);
   } else if (kind < 95) {
-    c.kind = engine::ScriptCommand::Kind::TapSocket;
+    c.verb = "tap-socket";
     c.index = std::uniform_int_distribution<int>(0, 5)(random);
   } else {
-    c.kind = engine::ScriptCommand::Kind::Resize;
+    c.verb = "resize";
     c.position = {static_cast<float>(std::uniform_int_distribution<int>(240, 1600)(random)),
                   static_cast<float>(std::uniform_int_distribution<int>(240, 1600)(random))};
     ++totals.resizes;
@@ -112,13 +113,13 @@ std::vector<engine::ScriptCommand> Solution(const std::string& folder, int level
   if (!text || !engine::ParseScript(text.text, &commands, &error) || commands.empty()) return shifted;
   const double offset = engine::Time::time() + 0.3 - commands.front().time;
   for (engine::ScriptCommand c : commands) {
-    if (c.kind == engine::ScriptCommand::Kind::KeyUp) continue;
+    if (c.verb == "key-up") continue;
     c.time += offset;
     shifted.push_back(c);
   }
   // The well-done menu comes a second after the last rope is free: take the reward.
   engine::ScriptCommand reward;
-  reward.kind = engine::ScriptCommand::Kind::TapUi;
+  reward.verb = "tap-ui";
   reward.text = "RewardButton";
   reward.time = shifted.empty() ? engine::Time::time() : shifted.back().time + 5.0;
   shifted.push_back(reward);
@@ -200,10 +201,7 @@ bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const st
   return ok;
 }
 
-int Usage() {
-  std::fputs("usage: soak [--minutes N] [--seeds K] [--first-seed S] [--assets DIR] [--solutions DIR]\n", stderr);
-  return 2;
-}
+const char* kUsage = "usage: soak [--minutes N] [--seeds K] [--first-seed S] [--assets DIR] [--solutions DIR]\n";
 
 }  // namespace
 
@@ -213,21 +211,19 @@ int main(int argc, char** argv) {
   unsigned firstSeed = 1;
   std::string assets = "assets";
   std::string solutions;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const char* value = argv[++i];
-    char* end = nullptr;
-    if (arg == "--minutes") minutes = std::strtod(value, &end);
-    else if (arg == "--seeds") seeds = static_cast<int>(std::strtol(value, &end, 10));
-    else if (arg == "--first-seed") firstSeed = static_cast<unsigned>(std::strtoul(value, &end, 10));
-    else if (arg == "--assets" || arg == "--solutions") {
-      (arg == "--assets" ? assets : solutions) = value;
-      end = const_cast<char*>(value) + std::strlen(value);
-    }
-    else return Usage();
-    if (!end || *end || !(minutes > 0) || seeds < 1) return Usage();
+  int firstSeedNumber = 1;
+  engine::CommandLine cl("soak", kUsage);
+  cl.Number("--minutes", &minutes, "a number of minutes", 1e-3, 1e6);
+  cl.Whole("--seeds", &seeds, "a number of seeds", 1);
+  cl.Whole("--first-seed", &firstSeedNumber, "a seed number");
+  cl.Text("--assets", &assets);
+  cl.Text("--solutions", &solutions);
+  std::string message;
+  if (int code = cl.Parse(argc, argv, &message); code != engine::CommandLine::kRun) {
+    std::fputs(message.c_str(), code == 0 ? stdout : stderr);
+    return code;
   }
+  firstSeed = static_cast<unsigned>(firstSeedNumber);
   if (!fs::exists(fs::path(assets) / "Scenes/Game.scene.json")) {
     std::fprintf(stderr, "soak: no game scene under %s\n", assets.c_str());
     return 2;

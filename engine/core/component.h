@@ -1,6 +1,6 @@
 // Components: the parts of a scene object that get the lifecycle hooks and run frame tasks.
 //
-// Lifecycle (one clear order, see also engine/app/app.h for the frame order):
+// Lifecycle (one clear order, see also engine/frame/frame.h for the frame order):
 //  - Awake once, when the object first becomes live (active and all parents active);
 //    each Awake is followed by that component's OnEnable when it is enabled.
 //  - OnEnable each time it becomes live and enabled; OnDisable when it stops being so.

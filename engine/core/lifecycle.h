@@ -31,7 +31,7 @@ using SystemId = int;
 SystemId AddSystem(FramePhase phase, std::function<void()> run, int order = 0);
 void RemoveSystem(SystemId id);
 
-// The frame loop calls these, in the order written down in engine/app/app.h.
+// The frame loop calls these, in the order written down in engine/frame/frame.h.
 namespace Frame {
 void RunPendingStarts();
 void RunFixedStep();  // components' FixedUpdate, then FixedStep systems

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/app/app.h"
 #include "engine/input/input.h"
+#include "engine/input/script.h"
 #include "engine/log/log.h"
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
@@ -238,7 +238,7 @@ bool UI::FindScreenRect(const std::string& name, Rect* screenRect, std::string* 
 }
 
 void UI::RegisterScriptTargets() {
-  SetScriptResolver(ScriptCommand::Kind::TapUi, [](const ScriptCommand& c, Vec2* point, std::string* error) {
+  SetScriptAim("tap-ui", [](const ScriptCommand& c, Vec2* point, std::string* error) {
     Rect rect;
     if (!FindScreenRect(c.text, &rect, error)) return false;
     *point = rect.center();

@@ -27,7 +27,7 @@ constexpr int kLayer = 5;  // the layer of UI draw items; the overlay view sees 
 // Installs the UI's input step, its overlay in the render system and the
 // `tap-ui NAME` script target. Safe to call more than once.
 void Init();
-// Only the `tap-ui NAME` resolver (Init calls it).
+// Only the aim of the `tap-ui NAME` script verb (Init calls it).
 void RegisterScriptTargets();
 
 // The UI's input for this frame: press, release, typed text (the Input phase runs it).

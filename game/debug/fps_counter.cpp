@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/app/profiler.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "persist/game_settings.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/profiler_overlay.h"
 
 QUORL_DESCRIBE(FPSCounter) { t.Field("pauseNotice", &FPSCounter::pauseNotice); }
 QUORL_DESCRIBE(FrameCounterLogger) {}
@@ -30,5 +30,5 @@ void FrameCounterLogger::Update() { engine::Log::Info("frame " + std::to_string(
 void DebugAids::Start() {
   const bool on = quorl::TaviDebug::isDebug();
   if (engine::GameObject* label = _fpsLabel.get()) label->SetActive(on);
-  engine::Profiler::SetOverlayVisible(on);
+  engine::ProfilerOverlay::SetVisible(on);
 }

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/game_setup.h"
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
+#include "engine/input/script.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/physics/physics3d.h"
@@ -147,9 +148,9 @@ class BoardTest : public engine::test::CleanEngineTest {
   engine::Vec3 plugPosition(int i) const { return plug(i)->transform()->position(); }
 
   // Taps through the script player, the camera and the ray cast, as a player would.
-  void Tap(engine::ScriptCommand::Kind kind, int index) {
+  void Tap(const std::string& verb, int index) {
     engine::ScriptCommand c;
-    c.kind = kind;
+    c.verb = verb;
     c.index = index;
     c.time = engine::Time::time();
     engine::ScriptPlayer player({c});
@@ -161,8 +162,8 @@ class BoardTest : public engine::test::CleanEngineTest {
     next.script = &player;
     engine::RunOneFrame(kFrame, &next);  // the release
   }
-  void TapPlug(int i) { Tap(engine::ScriptCommand::Kind::TapPlug, i); }
-  void TapSocket(int k) { Tap(engine::ScriptCommand::Kind::TapSocket, k); }
+  void TapPlug(int i) { Tap("tap-plug", i); }
+  void TapSocket(int k) { Tap("tap-socket", k); }
 
   engine::Camera* camera = nullptr;
   QuorlGame* game = nullptr;

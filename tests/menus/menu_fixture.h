@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 #include "engine/core/scene.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"

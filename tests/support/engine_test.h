@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 #include "engine/io/prefs.h"
 #include "engine/time/time.h"
 

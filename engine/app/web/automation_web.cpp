@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/app.h"
+#include "engine/input/script.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 

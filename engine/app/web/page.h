@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/app/app.h"
+#include "engine/input/script.h"
 
 struct GLFWwindow;
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 #include "engine/physics/physics3d.h"
 #include "engine/time/time.h"
 

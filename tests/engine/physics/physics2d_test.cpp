@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 
 namespace engine {
 namespace {

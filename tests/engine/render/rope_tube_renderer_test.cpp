@@ -2,7 +2,7 @@
 // body every frame, in the object's own space.
 #include <gtest/gtest.h>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 #include "engine/render/rope_tube_renderer.h"
 #include "engine/time/time.h"
 

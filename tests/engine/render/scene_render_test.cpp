@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
 #include "engine/reflect/scene_data.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/input/script.h"
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/ui/ui_test_util.h"

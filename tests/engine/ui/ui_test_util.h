@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/app.h"
+#include "engine/frame/frame.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"

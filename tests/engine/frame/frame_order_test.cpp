@@ -1,12 +1,13 @@
-// The order of one frame, as engine/app/app.h writes it down, and the fixed step.
+// The order of one frame, as engine/frame/frame.h writes it down, and the fixed step.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/app/app.h"
 #include "engine/core/scene.h"
+#include "engine/frame/frame.h"
 #include "engine/input/input.h"
+#include "engine/input/script.h"
 #include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"

@@ -1,6 +1,6 @@
 // Profiling markers: scoped begin and end around a piece of a frame. The samples of
 // each marker are summed per frame; the last finished frame can be read, logged or
-// shown on screen (a small text overlay, off by default).
+// shown on screen (engine/ui/profiler_overlay.h, off by default).
 //
 //   static engine::ProfilerMarker s_marker("DrawParticles");
 //   { auto scope = s_marker.Auto(); ... }
@@ -49,9 +49,6 @@ namespace Profiler {
 std::span<const ProfilerSample> LastFrame();
 // Closes the frame's samples (the main loop calls it once per frame).
 void EndFrame();
-// A text overlay of the last frame's samples in the corner of the window.
-void SetOverlayVisible(bool visible);
-bool overlayVisible();
 }  // namespace Profiler
 
 }  // namespace engine

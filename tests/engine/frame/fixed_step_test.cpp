@@ -2,8 +2,8 @@
 // steps for the frame time, the fraction left over for drawing, and no spiral after a stall.
 #include <gtest/gtest.h>
 
-#include "engine/app/app.h"
 #include "engine/core/scene.h"
+#include "engine/frame/frame.h"
 #include "engine/time/time.h"
 
 namespace engine {

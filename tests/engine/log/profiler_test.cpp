@@ -1,11 +1,8 @@
-#include "engine/app/profiler.h"
+#include "engine/log/profiler.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "engine/app/app.h"
-#include "engine/core/scene.h"
 
 namespace {
 const engine::ProfilerSample* Find(const std::string& name) {
@@ -16,7 +13,7 @@ const engine::ProfilerSample* Find(const std::string& name) {
 }  // namespace
 
 TEST(Profiler, MarkersAreSummedPerFrameAndClosedByErrors) {
-  engine::ResetEngine();
+  engine::Profiler::EndFrame();
   static engine::ProfilerMarker marker("ProfilerTestMarker");
   { auto scope = marker.Auto(); }
   try {
@@ -25,25 +22,11 @@ TEST(Profiler, MarkersAreSummedPerFrameAndClosedByErrors) {
   } catch (const std::exception&) {
   }
   marker.End();  // an End without a Begin is ignored
-  engine::RunOneFrame(1.0 / 60.0);
+  engine::Profiler::EndFrame();
   const engine::ProfilerSample* s = Find("ProfilerTestMarker");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->calls, 2);
   EXPECT_GE(s->milliseconds, 0.0);
-  engine::RunOneFrame(1.0 / 60.0);
+  engine::Profiler::EndFrame();
   EXPECT_EQ(Find("ProfilerTestMarker"), nullptr);  // nothing ran in that frame
-}
-
-TEST(Profiler, OverlayIsTextOnAHiddenCanvas) {
-  engine::ResetEngine();
-  static engine::ProfilerMarker marker("OverlayMarker");
-  engine::Profiler::SetOverlayVisible(true);
-  { auto scope = marker.Auto(); }
-  engine::RunOneFrame(1.0 / 60.0);
-  engine::GameObject* overlay = engine::GameObject::Find("Profiler Overlay");
-  ASSERT_NE(overlay, nullptr);
-  EXPECT_EQ(overlay->hideFlags, engine::kHideAndDontSave);
-  engine::Profiler::SetOverlayVisible(false);
-  EXPECT_EQ(engine::GameObject::Find("Profiler Overlay"), nullptr);
-  engine::ResetEngine();
 }

@@ -1,0 +1,244 @@
+#include "engine/input/script.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "engine/time/time.h"
+
+namespace engine {
+namespace {
+
+ScriptVerb Acting(ScriptArgs args, std::function<void(const ScriptCommand&)> act) {
+  ScriptVerb v;
+  v.args = args;
+  v.taps = false;
+  v.act = std::move(act);
+  return v;
+}
+
+// The engine's own verbs; the UI sets tap-ui's aim when it starts.
+std::map<std::string, ScriptVerb> EngineVerbs() {
+  std::map<std::string, ScriptVerb> verbs;
+  ScriptVerb tap;
+  tap.args = ScriptArgs::Point;
+  tap.aim = [](const ScriptCommand& c, Vec2* point, std::string*) {
+    *point = c.position;
+    return true;
+  };
+  verbs["tap"] = tap;
+  ScriptVerb tapUi;
+  tapUi.args = ScriptArgs::Name;
+  tapUi.aimedBy = "UI";
+  verbs["tap-ui"] = tapUi;
+  verbs["key-down"] = Acting(ScriptArgs::Key, [](const ScriptCommand& c) { Input::SetKey(c.key, true); });
+  verbs["key-up"] = Acting(ScriptArgs::Key, [](const ScriptCommand& c) { Input::SetKey(c.key, false); });
+  verbs["type"] = Acting(ScriptArgs::Text, [](const ScriptCommand& c) { Input::TypeText(c.text); });
+  verbs["resize"] = Acting(ScriptArgs::Size, [](const ScriptCommand& c) {
+    Screen::SetSize(static_cast<int>(c.position.x), static_cast<int>(c.position.y));
+  });
+  return verbs;
+}
+
+std::map<std::string, ScriptVerb>& Verbs() {
+  static std::map<std::string, ScriptVerb> verbs = EngineVerbs();
+  return verbs;
+}
+
+const ScriptVerb* FindVerb(const std::string& name) {
+  auto it = Verbs().find(name);
+  return it == Verbs().end() ? nullptr : &it->second;
+}
+
+std::string LinePrefix(const ScriptCommand& c) { return "script line " + std::to_string(c.line) + ": "; }
+
+// What the verb reads after its name, into *c; false with the complaint in *why.
+bool ReadArgs(const std::string& verb, ScriptArgs args, std::istringstream& ls, ScriptCommand* c, std::string* why) {
+  switch (args) {
+    case ScriptArgs::Point: {
+      std::string xs, ys;
+      if (!(ls >> xs >> ys)) {
+        *why = verb + " needs X Y";
+        return false;
+      }
+      char* e1 = nullptr;
+      char* e2 = nullptr;
+      c->position = {std::strtof(xs.c_str(), &e1), std::strtof(ys.c_str(), &e2)};
+      if (*e1 != '\0' || *e2 != '\0' || !std::isfinite(c->position.x) || !std::isfinite(c->position.y)) {
+        *why = verb + " needs numbers X Y";
+        return false;
+      }
+      return true;
+    }
+    case ScriptArgs::Index: {
+      std::string s;
+      char* e = nullptr;
+      long n = (ls >> s) ? std::strtol(s.c_str(), &e, 10) : -1;
+      if (s.empty() || *e != '\0' || n < 0 || n > 1000000) {
+        *why = verb + " needs an index";
+        return false;
+      }
+      c->index = static_cast<int>(n);
+      return true;
+    }
+    case ScriptArgs::Name:
+      if (!(ls >> c->text)) {
+        *why = verb + " needs an object name";
+        return false;
+      }
+      return true;
+    case ScriptArgs::Key: {
+      std::string k;
+      if (!(ls >> k) || !Input::ParseKey(k, &c->key)) {
+        *why = verb + " needs a key name (W, S, ...)";
+        return false;
+      }
+      return true;
+    }
+    case ScriptArgs::Size: {
+      std::string ws, hs;
+      char* e1 = nullptr;
+      char* e2 = nullptr;
+      const long w = (ls >> ws) ? std::strtol(ws.c_str(), &e1, 10) : 0;
+      const long h = (ls >> hs) ? std::strtol(hs.c_str(), &e2, 10) : 0;
+      if (ws.empty() || hs.empty() || *e1 != '\0' || *e2 != '\0' || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        *why = verb + " needs a width and a height in pixels";
+        return false;
+      }
+      c->position = {static_cast<float>(w), static_cast<float>(h)};
+      return true;
+    }
+    case ScriptArgs::Text: {
+      std::string rest;
+      std::getline(ls, rest);
+      size_t first = rest.find_first_not_of(' ');
+      c->text = first == std::string::npos ? std::string() : rest.substr(first);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void RegisterScriptVerb(const std::string& name, ScriptVerb verb) {
+  if (!verb.aim && !verb.act && verb.aimedBy.empty()) Verbs().erase(name);
+  else Verbs()[name] = std::move(verb);
+}
+
+void SetScriptAim(const std::string& name, ScriptAim aim) {
+  auto it = Verbs().find(name);
+  if (it != Verbs().end()) it->second.aim = std::move(aim);
+}
+
+bool ScriptCanRun(const std::vector<ScriptCommand>& commands, std::string* error) {
+  for (const ScriptCommand& c : commands) {
+    const ScriptVerb* verb = FindVerb(c.verb);
+    if (verb && verb->taps && !verb->aim) {
+      if (error)
+        *error = LinePrefix(c) + c.verb + " is not available in this build (no " +
+                 (verb->aimedBy.empty() ? std::string("target") : verb->aimedBy) + " yet)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::string* error) {
+  const ScriptVerb* verb = FindVerb(command.verb);
+  if (!verb || !verb->taps) {
+    *error = command.verb + " does not tap";
+    return false;
+  }
+  if (!verb->aim) {
+    *error = command.verb + " is not available: this build has no " +
+             (verb->aimedBy.empty() ? std::string("target") : verb->aimedBy) + " to aim with";
+    return false;
+  }
+  return verb->aim(command, screenPoint, error);
+}
+
+bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error) {
+  commands->clear();
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  auto fail = [&](const std::string& m) {
+    if (error) *error = "script line " + std::to_string(lineNo) + ": " + m;
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    std::string line = raw;
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line = line.substr(0, hash);
+    // Text typed by "type" runs to the end of the line: spaces before a comment and
+    // the carriage return of Windows line ends are not part of it.
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    std::istringstream ls(line);
+    std::string at;
+    if (!(ls >> at)) continue;  // blank or comment
+    if (at != "at") return fail("expected 'at TIME COMMAND', found '" + at + "'");
+    ScriptCommand c;
+    c.line = lineNo;
+    std::string timeText;
+    if (!(ls >> timeText)) return fail("missing time");
+    char* end = nullptr;
+    c.time = std::strtod(timeText.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(c.time) || c.time < 0) return fail("bad time '" + timeText + "'");
+    if (!(ls >> c.verb)) return fail("missing command");
+    const ScriptVerb* verb = FindVerb(c.verb);
+    if (!verb) return fail("unknown command '" + c.verb + "'");
+    std::string why;
+    if (!ReadArgs(c.verb, verb->args, ls, &c, &why)) return fail(why);
+    if (verb->args != ScriptArgs::Text) {
+      std::string extra;
+      if (ls >> extra) return fail("unexpected '" + extra + "'");
+    }
+    if (!commands->empty() && c.time < commands->back().time) return fail("times must not go backwards");
+    commands->push_back(std::move(c));
+  }
+  return true;
+}
+
+void ScriptPlayer::SetAct(const std::string& verb, std::function<void(const ScriptCommand&)> act) {
+  acts_[verb] = std::move(act);
+}
+
+bool ScriptPlayer::Feed(std::string* error) {
+  if (releasePending_) {
+    Input::PointerRelease(releaseAt_);
+    releasePending_ = false;
+  }
+  double now = Time::time();
+  while (next_ < commands_.size() && now + 1e-6 >= commands_[next_].time) {
+    const ScriptCommand& c = commands_[next_];
+    const ScriptVerb* verb = FindVerb(c.verb);
+    if (!verb) {
+      if (error) *error = LinePrefix(c) + "unknown command '" + c.verb + "'";
+      return false;
+    }
+    // One press per frame: a second tap due in the same frame waits for the next.
+    if (releasePending_ && verb->taps) break;
+    ++next_;
+    if (!verb->taps) {
+      auto own = acts_.find(c.verb);
+      if (own != acts_.end() && own->second) own->second(c);
+      else if (verb->act) verb->act(c);
+      continue;
+    }
+    Vec2 p{};
+    std::string err;
+    if (!ResolveScriptTarget(c, &p, &err)) {
+      if (error) *error = LinePrefix(c) + err;
+      return false;
+    }
+    Input::PointerPress(p);
+    releasePending_ = true;
+    releaseAt_ = p;
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+// Scripted input: a text of timed commands played into Input, one line each:
+//
+//   at TIME VERB ARGS...   # a comment
+//
+// The engine knows tap X Y, tap-ui NAME (aimed by the UI), key-down K, key-up K,
+// type TEXT and resize W H; a game adds its own verbs by name (RegisterScriptVerb)
+// before the script is read.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/input/input.h"
+
+namespace engine {
+
+struct ScriptCommand {
+  double time = 0;
+  std::string verb;   // "tap", "tap-ui", "key-down", or a verb the game registered
+  Vec2 position{};    // ScriptArgs::Point; ScriptArgs::Size: width and height
+  int index = 0;      // ScriptArgs::Index
+  std::string text;   // ScriptArgs::Name, ScriptArgs::Text
+  Key key = Key::W;   // ScriptArgs::Key
+  int line = 0;
+};
+
+// What a verb reads after its name.
+enum class ScriptArgs {
+  Point,  // X Y, finite numbers
+  Index,  // a whole number, 0 or more
+  Name,   // one word
+  Key,    // a key name (W, S, Space...)
+  Text,   // the rest of the line
+  Size,   // W H, whole numbers of pixels from 1 to 16384
+};
+
+// Where a tap lands: the screen point of the command's target, or false with *error.
+using ScriptAim = std::function<bool(const ScriptCommand& command, Vec2* screenPoint, std::string* error)>;
+
+struct ScriptVerb {
+  ScriptArgs args = ScriptArgs::Name;
+  // A tapping verb presses where aim says and releases in the next frame (one press
+  // a frame); other verbs act on Input themselves.
+  bool taps = true;
+  ScriptAim aim;
+  std::function<void(const ScriptCommand& command)> act;
+  // For a tapping verb whose aim is not set yet: what would aim it ("UI").
+  std::string aimedBy;
+};
+
+// Adds or replaces a verb; an empty verb (no aim, no act, no aimedBy) removes it.
+void RegisterScriptVerb(const std::string& name, ScriptVerb verb);
+// Sets the aim of a tapping verb already known (the UI aims tap-ui).
+void SetScriptAim(const std::string& name, ScriptAim aim);
+// False with *error when a command of the script cannot run in this build (a tap
+// nothing aims yet), naming its line.
+bool ScriptCanRun(const std::vector<ScriptCommand>& commands, std::string* error);
+
+// The screen point a tapping command aims at now (its verb's aim), or false with
+// *error; the browser's test hooks ask it where a target is seen.
+bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::string* error);
+
+bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error);
+
+// Plays a script into Input: each command runs at the first frame whose game time
+// has reached its time; a tap presses in that frame and releases in the next.
+class ScriptPlayer {
+ public:
+  explicit ScriptPlayer(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+  // Feeds the events due at the current game time. False with *error on failure.
+  bool Feed(std::string* error);
+  bool finished() const { return next_ >= commands_.size() && !releasePending_; }
+  double lastTime() const { return commands_.empty() ? 0.0 : commands_.back().time; }
+  // What a verb that does not tap does in this player's run instead of its own act
+  // (the run's window takes resize; without one, Screen takes the new size at once).
+  void SetAct(const std::string& verb, std::function<void(const ScriptCommand& command)> act);
+
+ private:
+  std::vector<ScriptCommand> commands_;
+  size_t next_ = 0;
+  bool releasePending_ = false;
+  Vec2 releaseAt_{};
+  std::map<std::string, std::function<void(const ScriptCommand&)>> acts_;
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#include "engine/ui/profiler_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/scene.h"
+#include "engine/frame/frame.h"
+#include "engine/log/profiler.h"
+#include "engine/ui/graphic.h"
+
+TEST(ProfilerOverlay, ShowsTheLastFrameAsTextOnAHiddenCanvas) {
+  engine::ResetEngine();
+  static engine::ProfilerMarker marker("OverlayMarker");
+  engine::ProfilerOverlay::SetVisible(true);
+  { auto scope = marker.Auto(); }
+  engine::RunOneFrame(1.0 / 60.0);
+  engine::RunOneFrame(1.0 / 60.0);  // drawn in the frame after the one it measured
+  engine::GameObject* overlay = engine::GameObject::Find("Profiler Overlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->hideFlags, engine::kHideAndDontSave);
+  engine::Text* text = overlay->GetComponentInChildren<engine::Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(text->text.find("OverlayMarker"), std::string::npos) << text->text;
+  engine::ProfilerOverlay::SetVisible(false);
+  EXPECT_EQ(engine::GameObject::Find("Profiler Overlay"), nullptr);
+  engine::ResetEngine();
+}
