@@ -36,12 +36,18 @@ void MeasureVelocities(const float* __restrict x, const float* __restrict prev, 
   }
 }
 
+// The arrays' floats in a row; an empty solver gives a null pointer, never a member access through one.
+template <typename V>
+float* Floats(std::vector<V>& values) {
+  return reinterpret_cast<float*>(values.data());
+}
+
 }  // namespace
 
 void IntegrateParticles(RopeSolverState& s, float h) {
   const float keep = std::max(0.0f, 1.0f - std::max(s.settings.damping, 0.0f) * h);
-  IntegrateLinear(s.w.data(), s.SlotCount(), s.settings.gravity * h, keep, h, &s.positions.data()->x, &s.velocities.data()->x,
-                  &s.prevPositions.data()->x);
+  IntegrateLinear(s.w.data(), s.SlotCount(), s.settings.gravity * h, keep, h, Floats(s.positions), Floats(s.velocities),
+                  Floats(s.prevPositions));
   // Oriented particles turn with their angular velocity.
   for (auto& actorPtr : s.actors.values()) {
     if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
@@ -68,8 +74,8 @@ void MovePins(RopeSolverState& s, float fraction) {
 void UpdateVelocities(RopeSolverState& s, float h) {
   const float maxSpeed = s.settings.maxSpeed > 0 ? s.settings.maxSpeed : 1e30f;
   // Particles nothing moved this substep come out at rest, idle slots included.
-  MeasureVelocities(&s.positions.data()->x, &s.prevPositions.data()->x, s.SlotCount(), 1.0f / h, maxSpeed,
-                    &s.velocities.data()->x);
+  MeasureVelocities(Floats(s.positions), Floats(s.prevPositions), s.SlotCount(), 1.0f / h, maxSpeed,
+                    Floats(s.velocities));
   const float inv = 1.0f / h;
   for (auto& actorPtr : s.actors.values()) {
     if (!actorPtr || !actorPtr->usesOrientedParticles()) continue;
