@@ -189,7 +189,7 @@ try {
   if (check('the well-done menu shows its reward button', reward !== null, JSON.stringify(last))) {
     await keep('web-well-done.png');
     await touch('tap-ui RewardButton');
-    await waitFor('level 1', async () => count('@LOG LevelsManager-LoadSaveLevel: 2/5') >= 1, 30000).catch(() => null);
+    await waitFor('level 1', async () => count('@LOG LevelsManager-LoadSaveLevel: 2/29') >= 1, 30000).catch(() => null);
     if (shots) {
       const at = (await game.frames()).gameTime;
       await gameTimeAtLeast(at + 2.5);  // the coins fly, the main menu slides in
@@ -210,7 +210,7 @@ try {
   await page.reload();
   await waitFor('the first frame after the reload', async () => ((await game.frames()) || {}).firstAt, 90000);
   const afterReload = lines.slice(beforeReload);
-  check('after a reload the game loads level 1', afterReload.includes('@LOG LevelsManager-LoadSaveLevel: 2/5'),
+  check('after a reload the game loads level 1', afterReload.includes('@LOG LevelsManager-LoadSaveLevel: 2/29'),
         afterReload.filter((l) => l.includes('LoadSaveLevel')).join(' | '));
   check('after a reload the coins and the level are kept',
         (await game.stored('QL_COIN')) === '100' && (await game.stored('QL_CURRENTLEVEL')) === '1');

@@ -27,20 +27,20 @@ TEST_F(ThemeRun, TheChosenStyleIsStoredWornByEveryRopeAndKeptAfterARestart) {
   RunLog r = Play("--script '" + std::string(QUORL_TEST_DIR) + "/e2e_menus/menus/scripts/theme.script'");
   ASSERT_EQ(r.code, 0) << r.Joined();
   EXPECT_EQ(Stored("QL_MaterialRopeCurrent"), 2);
-  // Level 1's three ropes start in their own styles, then all take the chosen one.
-  const int level1 = r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/5");
+  // Level 1's two ropes start in their own styles, then all take the chosen one.
+  const int level1 = r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29");
   ASSERT_GE(level1, 0) << r.Joined();
   const int chosen = r.IndexOf("RodChecker: Rope0 wears Materials/RopeDots");
   ASSERT_GT(chosen, level1) << r.Joined();
-  for (const char* rope : {"Rope0", "Rope1", "Rope2"})
+  for (const char* rope : {"Rope0", "Rope1"})
     EXPECT_EQ(CountFrom(r, chosen, std::string("RodChecker: ") + rope + " wears Materials/RopeDots"), 1) << rope;
-  EXPECT_EQ(CountFrom(r, chosen, "RodChecker: "), 3) << "no rope changes again\n" << r.Joined();
-  EXPECT_TRUE(r.Has("@LOG IsFree: 3/3")) << "play goes on after the theme menu closed\n" << r.Joined();
+  EXPECT_EQ(CountFrom(r, chosen, "RodChecker: "), 2) << "no rope changes again\n" << r.Joined();
+  EXPECT_TRUE(r.Has("@LOG IsFree: 2/2")) << "play goes on after the theme menu closed\n" << r.Joined();
 
   RunLog again = Play("--frames 30");
   ASSERT_EQ(again.code, 0) << again.Joined();
-  EXPECT_EQ(CountFrom(again, 0, "RodChecker: "), 3) << again.Joined();
-  for (const char* rope : {"Rope0", "Rope1", "Rope2"})
+  EXPECT_EQ(CountFrom(again, 0, "RodChecker: "), 2) << again.Joined();
+  for (const char* rope : {"Rope0", "Rope1"})
     EXPECT_TRUE(again.Has(std::string("RodChecker: ") + rope + " wears Materials/RopeDots")) << rope << "\n"
                                                                                             << again.Joined();
 }
