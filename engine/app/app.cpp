@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -65,10 +63,10 @@ int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std
   CommandLine cl("quorl", Usage());
   cl.Flag("--headless", &options->headless);
   cl.Whole("--frames", &options->frames, "a whole number of frames");
-  cl.Text("--script", &options->script);
-  cl.Text("--data-dir", &options->dataDir);
-  cl.Text("--assets", &options->assets);
-  cl.Text("--screenshot", &options->screenshot);
+  cl.Path("--script", &options->script);
+  cl.Path("--data-dir", &options->dataDir);
+  cl.Folder("--assets", &options->assets);
+  cl.Path("--screenshot", &options->screenshot);
   cl.Flag("--verbose", &options->verbose);
   cl.Flag("--debug", &options->debug);
   cl.Custom("--window", [options](const std::string& v, std::string* why) { return ReadWindowSize(v, options, why); });
@@ -97,17 +95,16 @@ int RunApp(const AppOptions& options) {
   }
   std::vector<ScriptCommand> commands;
   if (!options.script.empty()) {
-    std::ifstream in(options.script);
-    if (!in) {
-      Log::Error("cannot read the script file " + options.script);
+    // A script that cannot be read is a bad command line (2); one that reads but
+    // does not parse is bad script content (1).
+    std::string text, err;
+    if (!ReadScriptFile(options.script, &text, &err)) {
+      Log::Error(err);
       return 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string err;
-    if (!ParseScript(ss.str(), &commands, &err)) {
+    if (!ParseScript(text, &commands, &err)) {
       Log::Error(options.script + ": " + err);
-      return 2;
+      return 1;
     }
     if (!ScriptCanRun(commands, &err)) {
       Log::Error(options.script + ": " + err);

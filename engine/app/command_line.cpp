@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace engine {
 
@@ -20,6 +22,29 @@ void CommandLine::Flag(const std::string& name, bool* out) {
 
 void CommandLine::Text(const std::string& name, std::string* out) {
   Add({name, true, [out](const std::string& value, std::string*) {
+         *out = value;
+         return true;
+       }});
+}
+
+void CommandLine::Path(const std::string& name, std::string* out) {
+  Add({name, true, [=](const std::string& value, std::string* why) {
+         if (value.empty()) {
+           *why = name + " needs a path, not ''";
+           return false;
+         }
+         *out = value;
+         return true;
+       }});
+}
+
+void CommandLine::Folder(const std::string& name, std::string* out) {
+  Add({name, true, [=](const std::string& value, std::string* why) {
+         std::error_code ec;
+         if (value.empty() || !std::filesystem::is_directory(value, ec)) {
+           *why = name + " needs a folder that exists, not '" + value + "'";
+           return false;
+         }
          *out = value;
          return true;
        }});

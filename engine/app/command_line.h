@@ -25,6 +25,10 @@ class CommandLine {
 
   void Flag(const std::string& name, bool* out);
   void Text(const std::string& name, std::string* out);
+  // A path that is not empty: an empty one would quietly mean the default.
+  void Path(const std::string& name, std::string* out);
+  // A folder that exists already (checked before anything could create it).
+  void Folder(const std::string& name, std::string* out);
   // A whole number in [min, max]; `what` names it in the complaint ("--frames needs
   // a whole number of frames, not 'ten'").
   void Whole(const std::string& name, int64_t* out, const std::string& what, int64_t min = 0,

@@ -1,7 +1,10 @@
 #include "engine/input/script.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -74,8 +77,10 @@ bool ReadArgs(const std::string& verb, ScriptArgs args, std::istringstream& ls, 
     case ScriptArgs::Index: {
       std::string s;
       char* e = nullptr;
-      long n = (ls >> s) ? std::strtol(s.c_str(), &e, 10) : -1;
-      if (s.empty() || *e != '\0' || n < 0 || n > 1000000) {
+      errno = 0;
+      // long long: a 32-bit long (the browser build) would wrap 4294967296 to a small index.
+      const long long n = (ls >> s) ? std::strtoll(s.c_str(), &e, 10) : -1;
+      if (s.empty() || *e != '\0' || errno == ERANGE || n < 0 || n > 1000000) {
         *why = verb + " needs an index";
         return false;
       }
@@ -159,6 +164,46 @@ bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::s
   return verb->aim(command, screenPoint, error);
 }
 
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* error) {
+  namespace fs = std::filesystem;
+  const std::string tooLarge =
+      "the script file " + path + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) {
+    *error = "cannot read the script file " + path + ": no such file";
+    return false;
+  }
+  // A folder would read as an empty script, a device like /dev/zero as an endless one.
+  if (!fs::is_regular_file(status)) {
+    *error = "the script " + path + " is not a regular file";
+    return false;
+  }
+  const auto size = fs::file_size(path, ec);
+  if (ec || size > kMaxScriptBytes) {
+    *error = tooLarge;
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read the script file " + path;
+    return false;
+  }
+  // Read at most one byte past the limit, in case the file grew since it was measured.
+  text->assign(kMaxScriptBytes + 1, '\0');
+  in.read(text->data(), static_cast<std::streamsize>(text->size()));
+  if (in.bad()) {
+    *error = "cannot read the script file " + path;
+    return false;
+  }
+  text->resize(static_cast<size_t>(in.gcount()));
+  if (text->size() > kMaxScriptBytes) {
+    *error = tooLarge;
+    return false;
+  }
+  return true;
+}
+
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error) {
   commands->clear();
   std::istringstream in(text);
@@ -187,6 +232,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
     char* end = nullptr;
     c.time = std::strtod(timeText.c_str(), &end);
     if (*end != '\0' || !std::isfinite(c.time) || c.time < 0) return fail("bad time '" + timeText + "'");
+    if (c.time > kMaxScriptSeconds)
+      return fail("bad time '" + timeText + "' (at most " + std::to_string(static_cast<long>(kMaxScriptSeconds)) +
+                  " s)");
     if (!(ls >> c.verb)) return fail("missing command");
     const ScriptVerb* verb = FindVerb(c.verb);
     if (!verb) return fail("unknown command '" + c.verb + "'");

@@ -64,6 +64,16 @@ bool ScriptCanRun(const std::vector<ScriptCommand>& commands, std::string* error
 // *error; the browser's test hooks ask it where a target is seen.
 bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::string* error);
 
+// Times beyond this are refused: a run waits for its last command, so a script timed
+// in centuries would never end.
+constexpr double kMaxScriptSeconds = 1e6;
+// Scripts are short hand-written texts; anything larger is not one.
+constexpr size_t kMaxScriptBytes = 1 << 20;
+
+// Reads a script file: a regular file of at most kMaxScriptBytes. False with *error
+// naming the file otherwise (a folder, a device, a missing or unreadable file).
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* error);
+
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error);
 
 // Plays a script into Input: each command runs at the first frame whose game time

@@ -20,7 +20,8 @@ int Parse(std::vector<const char*> args, AppOptions* options, std::string* messa
 TEST(CommandLine, EveryOptionIsRead) {
   AppOptions o;
   std::string message;
-  EXPECT_EQ(Parse({"--headless", "--frames", "120", "--script", "s.txt", "--data-dir", "d", "--assets", "a",
+  const std::string assets = ::testing::TempDir();  // --assets names a folder that exists
+  EXPECT_EQ(Parse({"--headless", "--frames", "120", "--script", "s.txt", "--data-dir", "d", "--assets", assets.c_str(),
                    "--screenshot", "shot.png", "--verbose", "--debug", "--window", "443x960"},
                   &o, &message),
             -1);
@@ -32,7 +33,7 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(o.frames, 120);
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.dataDir, "d");
-  EXPECT_EQ(o.assets, "a");
+  EXPECT_EQ(o.assets, assets);
   EXPECT_EQ(o.screenshot, "shot.png");
 
   EXPECT_EQ(Parse({}, &o, &message), -1);
@@ -71,9 +72,21 @@ TEST(CommandLine, HelpAndBadOptionsGiveTheirExitCodes) {
       {{"--window", "540x960x2"}, 2, "not '540x960x2'"},
       {{"--window", "0x960"}, 2, "not '0x960'"},
       {{"--window", "ax960"}, 2, "not 'ax960'"},
+      // Numbers that do not fit would run for ever.
+      {{"--frames", "99999999999999999999"}, 2, "--frames needs a whole number of frames, not '99999999999999999999'"},
+      {{"--frames", "-1"}, 2, "not '-1'"},
+      {{"--frames", "-99999999999999999999"}, 2, "not '-99999999999999999999'"},
+      // An empty path would quietly mean the default (the real per-user folder).
+      {{"--data-dir", ""}, 2, "--data-dir needs a path, not ''"},
+      {{"--script", ""}, 2, "--script needs a path, not ''"},
+      {{"--screenshot", ""}, 2, "--screenshot needs a path, not ''"},
+      {{"--assets", ""}, 2, "--assets needs a folder that exists, not ''"},
+      // The asset root is checked before anything could create it.
+      {{"--assets", "/missing-quorl-assets"}, 2, "--assets needs a folder that exists, not '/missing-quorl-assets'"},
+      {{"--assets", "/dev/null"}, 2, "--assets needs a folder that exists, not '/dev/null'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(std::string(c.args.front()) + " " + c.args.back());
     AppOptions o;
     std::string message;
     EXPECT_EQ(Parse(c.args, &o, &message), c.code);

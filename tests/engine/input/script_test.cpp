@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,14 @@ TEST_F(ScriptTest, ErrorsNameTheLine) {
       {"at 1 resize 0 100", "script line 1: resize needs a width and a height in pixels"},
       {"at 1 resize 300 1000 2", "script line 1: unexpected '2'"},
       {"at 2 tap 1 2\n\nat 1 tap 1 2", "script line 3: times must not go backwards"},
+      // A run waits for the last command: a time past the limit would never end.
+      {"at 0 tap 1 1\nat 1e300 tap 1 1", "script line 2: bad time '1e300' (at most 1000000 s)"},
+      {"at 1000000.5 tap 1 1", "script line 1: bad time '1000000.5'"},
+      // Indices that do not fit an int are refused, never wrapped to a small one.
+      {"at 1 tap-slot 4294967296", "script line 1: tap-slot needs an index"},
+      {"at 1 tap-slot 18446744073709551616", "script line 1: tap-slot needs an index"},
+      {"at 1 tap-slot 99999999999999999999", "script line 1: tap-slot needs an index"},
+      {"at 1 tap-slot -4294967296", "script line 1: tap-slot needs an index"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -127,6 +139,53 @@ TEST_F(ScriptTest, ErrorsNameTheLine) {
     EXPECT_FALSE(ParseScript(c.text, &commands, &error));
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << error;
   }
+}
+
+TEST_F(ScriptTest, TheLimitsThemselvesAreAccepted) {
+  std::vector<ScriptCommand> c;
+  std::string error;
+  ASSERT_TRUE(ParseScript("at 1000000 tap-slot 1000000", &c, &error)) << error;
+  EXPECT_EQ(c[0].time, 1e6);
+  EXPECT_EQ(c[0].index, 1000000);
+}
+
+// ---- reading a script file ----
+
+TEST_F(ScriptTest, OnlyRegularFilesOfAtMostOneMegabyteAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("script-file-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  const std::string good = write("good.script", "at 1 tap 2 3\n");
+  const std::string atLimit = write("limit.script", std::string(kMaxScriptBytes, '#'));
+  const std::string over = write("over.script", std::string(kMaxScriptBytes + 1, '#'));
+
+  std::string text, error;
+  ASSERT_TRUE(ReadScriptFile(good, &text, &error)) << error;
+  EXPECT_EQ(text, "at 1 tap 2 3\n");
+  ASSERT_TRUE(ReadScriptFile(atLimit, &text, &error)) << error;
+  EXPECT_EQ(text.size(), kMaxScriptBytes);
+
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir.string(), "the script " + dir.string() + " is not a regular file"},  // a folder reads as nothing
+      {"/dev/zero", "the script /dev/zero is not a regular file"},            // endless
+      {over, "the script file " + over + " is larger than 1 MB"},
+      {(dir / "missing.script").string(), "cannot read the script file " + (dir / "missing.script").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    error.clear();
+    EXPECT_FALSE(ReadScriptFile(c.path, &text, &error));
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+  }
+  fs::remove_all(dir);
 }
 
 // ---- playing a script ----
