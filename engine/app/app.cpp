@@ -55,7 +55,7 @@ std::string Usage() {
          "  --debug            debugging aids: rope length keys, FPS label, profiler overlay\n"
          "  --help             this text\n"
          "Headless without --frames runs until 2 s after the script's last command (10 s without one).\n"
-         "Exit codes: 0 done, 1 runtime failure, 2 bad command line.\n";
+         "Exit codes: 0 done, 1 runtime failure or bad script content, 2 bad command line.\n";
 }
 
 int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std::string* message) {
