@@ -62,7 +62,7 @@ soak: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS) --target soak
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  $(DEBUG_DIR)/bin/soak --minutes $(SOAK_MINUTES) --seeds $(SOAK_SEEDS) --assets assets --solutions tests/e2e/levels/solutions
+	  $(DEBUG_DIR)/bin/soak --minutes $(SOAK_MINUTES) --seeds $(SOAK_SEEDS) --assets assets --solutions assets/LevelSolutions
 
 # The browser build: build-web/quorl.html with quorl.js, quorl.wasm, quorl.data and the
 # crypto modules.

@@ -103,7 +103,7 @@ engine::ScriptCommand RandomEvent(std::mt19937& random, Totals& totals) {
 }
 
 // Plays one seed for `seconds` of wall time; false (with a message) on a failure.
-// The level's known solution (tests/e2e/levels/solutions/LevelN.script) shifted to start now,
+// The level's known solution (assets/LevelSolutions/LevelN.script) shifted to start now,
 // or nothing: played now and then, so the soak also wins levels and takes rewards.
 std::vector<engine::ScriptCommand> Solution(const std::string& folder, int level) {
   std::vector<engine::ScriptCommand> commands, shifted;
