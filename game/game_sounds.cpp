@@ -10,7 +10,7 @@ namespace quorl {
 QUORL_DESCRIBE(GameSounds) {}
 
 namespace {
-using engine::ToneSpec;
+using engine::Tone;
 
 std::vector<float> Make(GameSound sound) {
   switch (sound) {

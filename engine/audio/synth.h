@@ -9,7 +9,7 @@ namespace engine {
 
 constexpr int kSynthRate = 22050;
 
-struct ToneSpec {
+struct Tone {
   float startHz = 440;
   float endHz = 440;       // the pitch glides linearly to this
   float seconds = 0.15f;
@@ -21,8 +21,8 @@ struct ToneSpec {
 };
 
 // The samples of one tone at kSynthRate; the decay is exponential to the end.
-std::vector<float> SynthTone(const ToneSpec& spec);
+std::vector<float> SynthTone(const Tone& tone);
 // Several tones mixed into one clip (each at its own delay), clamped to [-1, 1].
-std::vector<float> SynthMix(const std::vector<ToneSpec>& tones);
+std::vector<float> SynthMix(const std::vector<Tone>& tones);
 
 }  // namespace engine

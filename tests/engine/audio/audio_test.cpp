@@ -50,7 +50,7 @@ TEST(Audio, AClipMadeOnDemandIsNeverSynthesisedWithoutADevice) {
 
 TEST(Synth, TonesHaveTheirLengthDelayAndStayInRange) {
   struct Case {
-    ToneSpec spec;
+    Tone tone;
     size_t samples;
   };
   const Case cases[] = {
@@ -61,7 +61,7 @@ TEST(Synth, TonesHaveTheirLengthDelayAndStayInRange) {
       {{.seconds = 0.0f}, 1},
   };
   for (const Case& c : cases) {
-    const std::vector<float> s = SynthTone(c.spec);
+    const std::vector<float> s = SynthTone(c.tone);
     EXPECT_EQ(s.size(), c.samples);
     for (float v : s) ASSERT_LE(std::abs(v), 1.0f);
   }
