@@ -11,6 +11,7 @@
 #include "engine/core/float_mode.h"
 #include "engine/frame/frame.h"
 #include "engine/physics/physics2d.h"
+#include "engine/core/game_object.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/app/app.h"
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "engine/core/float_mode.h"
 #include "engine/frame/frame.h"
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"

@@ -1,7 +1,7 @@
 // One box of a rope's tangle-test chain: a 2D box collider and the rope it shadows.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/physics/physics2d.h"
 
 namespace quorl {

@@ -7,6 +7,8 @@
 #include "engine/render/render_assets.h"
 #include "engine/render/renderer.h"
 #include "engine/render/rope_draw.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
 #include "game/rope.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"

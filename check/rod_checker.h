@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/log/profiler.h"
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"

@@ -3,7 +3,7 @@
 // lengthen the rope while debugging is on.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/rope/rope_components.h"
 
 namespace quorl {

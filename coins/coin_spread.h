@@ -5,7 +5,8 @@
 
 #include <functional>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"

@@ -11,6 +11,8 @@
 #include "engine/log/log.h"
 #include "engine/io/prefs.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
 #include "game/game_manager.h"
 
 namespace quorl {

@@ -8,7 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/graphic.h"
 #include "persist/singleton.h"

@@ -2,7 +2,7 @@
 // while enabled; on each enabling it shows the current count at once.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/ui/graphic.h"
 
 namespace quorl {

@@ -8,7 +8,7 @@
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
-#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"

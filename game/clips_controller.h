@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 
 namespace quorl {
 

@@ -3,7 +3,8 @@
 // Only on the first play of level 0; a stored mark ("QL_HAND_DONE") keeps it away after.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace quorl {
 

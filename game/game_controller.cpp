@@ -5,6 +5,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/tasks/timer.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
 #include "game/clickable.h"
 
 namespace quorl {

@@ -2,7 +2,8 @@
 // point, and the IClickable on the object it hits. Also spawns the confetti bursts.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/physics/physics3d.h"
 #include "persist/singleton.h"
 

@@ -3,7 +3,7 @@
 // scene reloads.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "persist/singleton.h"
 
 namespace quorl {

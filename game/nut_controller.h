@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 
 namespace engine {
 class MeshRenderer;

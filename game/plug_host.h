@@ -7,7 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/rope/rope_mesh.h"
 
 namespace quorl {

@@ -3,7 +3,8 @@
 // a plug is seated in it.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "game/clickable.h"
 
 namespace quorl {

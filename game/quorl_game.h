@@ -2,7 +2,7 @@
 // freed ropes, the well-done sequence, the level number and the board dressing.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "persist/singleton.h"
 
 namespace quorl {

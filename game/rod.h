@@ -2,7 +2,7 @@
 // in the game drives it; its IsFree reports nothing.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/rope/rope_components.h"
 #include "game/plug_host.h"
 

@@ -1,7 +1,7 @@
 // A rope's plug: the end the player taps to lift and seat.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "game/clickable.h"
 
 namespace quorl {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "persist/singleton.h"
 
 namespace quorl {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/rope/rope_components.h"
 #include "game/plug_host.h"
 

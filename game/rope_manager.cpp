@@ -4,6 +4,8 @@
 
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"

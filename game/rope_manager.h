@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "persist/singleton.h"
 
 namespace quorl {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "levels/level_data.h"
 #include "persist/singleton.h"
 

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/graphic.h"
 #include "game/game_manager.h"

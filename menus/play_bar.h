@@ -3,7 +3,7 @@
 // in play (between levels, in the editor, once the last rope is free).
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/ui/graphic.h"
 
 namespace quorl {

@@ -2,7 +2,7 @@
 // vibration; the others only write what was typed into their fields to the log.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/ui/button.h"
 
 namespace quorl {

@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/scene_manager.h"
 #include "engine/reflect/reflect.h"
 
 namespace quorl {

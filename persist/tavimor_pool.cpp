@@ -2,6 +2,8 @@
 
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/scene_manager.h"
 
 namespace quorl {
 

@@ -15,7 +15,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
 #include "persist/singleton.h"
 
 namespace quorl {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/app/command_line.h"
-#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/input/script.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"

@@ -1,7 +1,8 @@
 #include "engine/frame/frame.h"
 
 #include "engine/core/float_mode.h"
-#include "engine/core/scene.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/math.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"
 #include "engine/io/prefs.h"

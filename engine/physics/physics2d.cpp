@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
 
 namespace engine {
 

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/physics/ray.h"
 
 namespace engine {

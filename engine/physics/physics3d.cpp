@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
 
 namespace engine {
 

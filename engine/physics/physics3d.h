@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/physics/ray.h"
 
 namespace engine {

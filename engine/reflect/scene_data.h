@@ -13,9 +13,12 @@
 
 #include <string>
 
-#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/type_info.h"
 
 namespace engine {
+
+class GameObject;
 
 namespace SceneData {
 // Builds the file's objects as new roots of the current scene.

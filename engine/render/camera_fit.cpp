@@ -5,6 +5,7 @@
 
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
+#include "engine/core/game_object.h"
 
 namespace engine {
 

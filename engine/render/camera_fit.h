@@ -4,7 +4,8 @@
 // windows fit the height). On the camera's object, beside the Camera.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/render/render_assets.h"
 
 namespace engine {

@@ -6,6 +6,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
 
 namespace engine {
 

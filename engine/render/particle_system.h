@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"

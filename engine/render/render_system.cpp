@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/time/time.h"

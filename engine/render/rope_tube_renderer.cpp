@@ -1,6 +1,7 @@
 #include "engine/render/rope_tube_renderer.h"
 
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/rope/rope_components.h"

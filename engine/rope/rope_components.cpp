@@ -5,6 +5,8 @@
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/math.h"
 #include "engine/rope/impostors.h"
 #include "engine/rope/solver.h"
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 
 namespace engine {
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/ui/graphic.h"
 

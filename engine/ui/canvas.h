@@ -5,7 +5,8 @@
 // move widgets.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/render/canvas_math.h"
 
 namespace engine {

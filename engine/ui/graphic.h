@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
 #include "engine/reflect/reflect.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"

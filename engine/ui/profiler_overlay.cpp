@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/scene_manager.h"
 #include "engine/log/profiler.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"

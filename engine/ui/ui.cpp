@@ -8,6 +8,8 @@
 #include "engine/log/log.h"
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 // Debug aids: a label with the frame rate and a component that logs the frame count.
 #pragma once
 
-#include "engine/core/scene.h"
+#include "engine/core/component.h"
 
 // Shows "FPS : " and the rounded rate of the last frame on the Text beside it, or a
 // pause notice while the time scale is not 1.

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "engine/frame/frame.h"
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/reflect/scene_data.h"

@@ -1,6 +1,6 @@
 #include <emscripten.h>
 
-#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
 #include "engine/io/folders.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"

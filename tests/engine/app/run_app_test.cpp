@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/app.h"
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
 #include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 

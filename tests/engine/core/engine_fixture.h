@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
 #include "engine/reflect/describe.h"
 #include "tests/support/engine_test.h"
 

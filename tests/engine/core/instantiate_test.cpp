@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
 #include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 

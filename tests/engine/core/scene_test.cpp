@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"

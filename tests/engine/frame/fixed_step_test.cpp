@@ -2,7 +2,7 @@
 // steps for the frame time, the fraction left over for drawing, and no spiral after a stall.
 #include <gtest/gtest.h>
 
-#include "engine/core/scene.h"
+#include "engine/core/lifecycle.h"
 #include "engine/frame/frame.h"
 #include "engine/time/time.h"
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/scene_manager.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"

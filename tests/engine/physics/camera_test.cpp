@@ -7,6 +7,8 @@
 #include "engine/frame/frame.h"
 #include "engine/physics/physics3d.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 
 namespace engine {
 namespace {

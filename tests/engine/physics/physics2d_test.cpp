@@ -8,6 +8,8 @@
 #include <random>
 
 #include "engine/frame/frame.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
 
 namespace engine {
 namespace {

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "engine/frame/frame.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 
 namespace engine {
 namespace {

@@ -7,6 +7,8 @@
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

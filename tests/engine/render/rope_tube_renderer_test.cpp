@@ -5,6 +5,7 @@
 #include "engine/frame/frame.h"
 #include "engine/render/rope_tube_renderer.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
 
 namespace engine {
 namespace {

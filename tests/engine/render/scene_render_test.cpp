@@ -15,6 +15,8 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "tests/engine/io/temp_folder.h"
 
 namespace engine {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/log/log.h"
 #include "engine/tasks/timer.h"
 #include "tests/engine/core/engine_fixture.h"

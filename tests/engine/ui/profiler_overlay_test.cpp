@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
 #include "engine/frame/frame.h"
 #include "engine/log/profiler.h"
 #include "engine/ui/graphic.h"

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "engine/core/scene.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/io/prefs.h"
 #include "engine/reflect/describe.h"
 #include "tests/persist/persist_env.h"
