@@ -535,12 +535,17 @@ class Pool {
 // ---------------------------------------------------------------------------------------------
 // Breadth-first search over the states of one level
 
+struct Edge {
+  Move move;
+  int to = -1;
+};
+
 struct Node {
   BoardState state;
   int parent = -1;
   Move move;
-  int depth = 0;
-  std::vector<int> children;  // node ids reached by each expanded move (merged states included)
+  int depth = 0;             // moves from the start along the parent chain
+  std::vector<Edge> edges;   // every move of an expanded node, to the state it reached
   bool expanded = false;
 };
 
@@ -551,6 +556,9 @@ struct SearchLimits {
   int minDepth = 0;           // expand at least this deep even past a solution
 };
 
+// The level's graph of states. Every state is expanded at most once and its moves are kept, so
+// the shortest solution, the count of nearby states, the dead-end check and the anchor-order
+// check all read one graph: a question about a state already known plays no physics.
 struct Search {
   std::vector<Node> nodes;
   std::map<std::string, int> byKey;
@@ -570,73 +578,149 @@ struct Search {
     for (const Node& node : nodes) n += node.depth <= depth && (includeSolved || !node.state.solved()) ? 1 : 0;
     return n;
   }
-  // Nodes from which a solved one can be reached through the explored moves.
+  // Nodes from which a solved one can be reached through the explored moves: backwards from the
+  // solved states over the recorded edges.
   std::vector<bool> Solvable() const {
+    std::vector<std::vector<int>> into(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+      for (const Edge& e : nodes[i].edges) into[e.to].push_back(static_cast<int>(i));
     std::vector<bool> ok(nodes.size(), false);
-    for (size_t i = 0; i < nodes.size(); ++i) ok[i] = nodes[i].state.solved();
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (size_t i = nodes.size(); i-- > 0;)
-        if (!ok[i])
-          for (int c : nodes[i].children)
-            if (ok[c]) {
-              ok[i] = true;
-              changed = true;
-              break;
-            }
+    std::vector<int> todo;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].state.solved()) ok[i] = true, todo.push_back(static_cast<int>(i));
+    while (!todo.empty()) {
+      const int n = todo.back();
+      todo.pop_back();
+      for (int from : into[n])
+        if (!ok[from]) ok[from] = true, todo.push_back(from);
     }
     return ok;
   }
+  // Unexpanded, unsolved nodes reachable from `roots` over known edges, the nearest ones only
+  // (all of them at the smallest distance, so a batch keeps every worker busy).
+  std::vector<int> NearestOpen(const std::vector<int>& roots) const {
+    std::vector<int> dist(nodes.size(), -1), layer, open;
+    for (int r : roots)
+      if (dist[r] < 0) dist[r] = 0, layer.push_back(r);
+    while (!layer.empty() && open.empty()) {
+      std::vector<int> next;
+      for (int n : layer) {
+        if (!nodes[n].expanded && !nodes[n].state.solved()) {
+          open.push_back(n);
+          continue;
+        }
+        for (const Edge& e : nodes[n].edges)
+          if (dist[e.to] < 0) dist[e.to] = dist[n] + 1, next.push_back(e.to);
+      }
+      if (open.empty()) layer = std::move(next);
+    }
+    return open;
+  }
 };
 
+// Plays every move of the given nodes on the workers and records where each one leads; new
+// states join the graph one move deeper than the node they came from.
+bool ExpandNodes(const std::vector<int>& ids, Pool& pool, Search* s, std::string* error) {
+  const int sockets = SocketCount();
+  std::vector<Task> tasks;
+  for (int n : ids) {
+    if (s->nodes[n].expanded || s->nodes[n].state.solved()) continue;
+    for (const Move& m : MovesOf(s->nodes[n].state, sockets)) tasks.push_back({n, {m}});
+  }
+  std::vector<const BoardState*> states(s->nodes.size(), nullptr);
+  for (const Task& t : tasks) states[t.node] = &s->nodes[t.node].state;
+  std::vector<BoardState> results;
+  auto t0 = std::chrono::steady_clock::now();
+  const bool ran = pool.Run(tasks, states, &results, error);
+  s->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!ran) return false;
+  s->movesPlayed += static_cast<long>(tasks.size());
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    const std::string key = results[i].key();
+    auto it = s->byKey.find(key);
+    int id;
+    if (it == s->byKey.end()) {
+      id = static_cast<int>(s->nodes.size());
+      const int depth = s->nodes[tasks[i].node].depth + 1;
+      s->nodes.push_back({std::move(results[i]), tasks[i].node, tasks[i].moves.front(), depth, {}, false});
+      s->byKey[key] = id;
+    } else {
+      id = it->second;
+    }
+    s->nodes[tasks[i].node].edges.push_back({tasks[i].moves.front(), id});
+  }
+  for (int n : ids) s->nodes[n].expanded = true;
+  return true;
+}
+
+// Breadth-first from the start, a layer at a time, so depths are distances from the start.
 bool RunSearch(const BoardState& start, const SearchLimits& limits, Pool& pool, Search* s,
                std::string* error) {
-  auto t0 = std::chrono::steady_clock::now();
   s->nodes.push_back({start, -1, {}, 0, {}, false});
   s->byKey[start.key()] = 0;
   if (start.solved()) {
     s->solutionDepth = 0;
     s->solutionNode = 0;
   }
-  const int sockets = SocketCount();
   std::vector<int> layer{0};
   for (int depth = 1; depth <= limits.maxDepth && !layer.empty(); ++depth) {
     if (s->solutionDepth >= 0 && depth > s->solutionDepth + limits.stopAfterSolution && depth > limits.minDepth) break;
     if (s->solutionDepth >= 0 && s->solutionDepth < limits.rejectBelow) break;
-    std::vector<Task> tasks;
-    for (int n : layer) {
-      if (s->nodes[n].state.solved()) continue;
-      for (const Move& m : MovesOf(s->nodes[n].state, sockets)) tasks.push_back({n, {m}});
-    }
-    std::vector<const BoardState*> states(s->nodes.size(), nullptr);
-    for (int n : layer) states[n] = &s->nodes[n].state;
-    std::vector<BoardState> results;
-    if (!pool.Run(tasks, states, &results, error)) return false;
-    s->movesPlayed += static_cast<long>(tasks.size());
+    const size_t before = s->nodes.size();
+    if (!ExpandNodes(layer, pool, s, error)) return false;
     std::vector<int> next;
-    for (size_t i = 0; i < tasks.size(); ++i) {
-      const std::string key = results[i].key();
-      auto it = s->byKey.find(key);
-      int id;
-      if (it == s->byKey.end()) {
-        id = static_cast<int>(s->nodes.size());
-        s->nodes.push_back({std::move(results[i]), tasks[i].node, tasks[i].moves.front(), depth, {}, false});
-        s->byKey[key] = id;
-        next.push_back(id);
-        if (s->nodes[id].state.solved() && s->solutionDepth < 0) {
-          s->solutionDepth = depth;
-          s->solutionNode = id;
-        }
-      } else {
-        id = it->second;
+    for (size_t id = before; id < s->nodes.size(); ++id) {
+      next.push_back(static_cast<int>(id));
+      if (s->nodes[id].state.solved() && s->solutionDepth < 0) {
+        s->solutionDepth = depth;
+        s->solutionNode = static_cast<int>(id);
       }
-      s->nodes[tasks[i].node].children.push_back(id);
     }
-    for (int n : layer) s->nodes[n].expanded = true;
     layer = std::move(next);
   }
-  s->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return true;
+}
+
+// Dead-end freedom: every state within `depth` moves of the start reaches a solved one. The
+// states still unproven are expanded outwards, nearest first, until each is proven or nothing
+// reachable from them is left to expand: those are the dead ends.
+bool FindDeadEnds(int depth, Pool& pool, Search* s, std::vector<int>* dead, std::string* error) {
+  for (;;) {
+    const std::vector<bool> ok = s->Solvable();
+    std::vector<int> open;
+    for (size_t i = 0; i < s->nodes.size(); ++i)
+      if (s->nodes[i].depth <= depth && !ok[i]) open.push_back(static_cast<int>(i));
+    const std::vector<int> next = s->NearestOpen(open);
+    if (open.empty() || next.empty()) {
+      *dead = std::move(open);
+      return true;
+    }
+    if (!ExpandNodes(next, pool, s, error)) return false;
+  }
+}
+
+// Whether seating plugs in their own sockets (rope i in socket i), in any order, frees every rope
+// from the start: the whole sequence is played, not only where it meets the shortest solution.
+bool SolvedByAnchorOrder(Pool& pool, Search* s, std::string* error) {
+  for (;;) {
+    std::vector<int> layer{0}, open;
+    std::set<int> seen{0};
+    while (!layer.empty()) {
+      std::vector<int> next;
+      for (int n : layer) {
+        if (s->nodes[n].state.solved()) return true;
+        if (!s->nodes[n].expanded) {
+          open.push_back(n);
+          continue;
+        }
+        for (const Edge& e : s->nodes[n].edges)
+          if (e.move.rope == e.move.socket && seen.insert(e.to).second) next.push_back(e.to);
+      }
+      layer = std::move(next);
+    }
+    if (open.empty()) return false;
+    if (!ExpandNodes(open, pool, s, error)) return false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -836,42 +920,17 @@ bool Start(const Options& o, BoardState* start, std::string* error) {
   return true;
 }
 
-// Dead-end freedom: from every state within `depth` moves of the start, a solution exists on
-// that state's own ropes (a board with the plugs back where they were can still be hooked, so
-// states are not merged here). First the cheap way out: undo the moves that led there, then play
-// the start's shortest solution. Where that fails, a search from the state itself decides.
-std::vector<int> DeadEnds(const Options& o, const Search& s, int depth, Pool& pool, std::string* error) {
-  const std::vector<Move> solution = s.Path(s.solutionNode);
-  std::vector<Task> tasks;
-  for (size_t i = 1; i < s.nodes.size(); ++i) {
-    const Node& node = s.nodes[i];
-    if (node.depth > depth || node.state.solved()) continue;
-    std::vector<Move> way;
-    for (int n = static_cast<int>(i); n > 0; n = s.nodes[n].parent) {
-      const Node& step = s.nodes[n];
-      const int from = s.nodes[step.parent].state.ropes[step.move.rope].socket;
-      way.push_back({step.move.rope, from});
-    }
-    way.insert(way.end(), solution.begin(), solution.end());
-    tasks.push_back({static_cast<int>(i), way});
-  }
-  std::vector<const BoardState*> states(s.nodes.size(), nullptr);
-  for (const Task& t : tasks) states[t.node] = &s.nodes[t.node].state;
-  std::vector<BoardState> results;
-  std::vector<int> dead;
-  if (!pool.Run(tasks, states, &results, error)) return dead;
-  for (size_t k = 0; k < tasks.size(); ++k) {
-    if (results[k].solved()) continue;
-    Search from;
-    SearchLimits limits;
-    limits.maxDepth = s.solutionDepth + depth + 1;
-    if (!RunSearch(s.nodes[tasks[k].node].state, limits, pool, &from, error)) return dead;
-    if (from.solutionDepth < 0) dead.push_back(tasks[k].node);
-  }
-  (void)o;
-  return dead;
-}
+// How far from the start the dead-end check reaches: the whole neighbourhood a player can wander
+// into early, deeper where there are fewer ropes (and so fewer states to prove).
 int DeadEndDepth(int ropes) { return ropes <= 3 ? 3 : 2; }
+
+// What a proof is asked for.
+struct ProofAsk {
+  int maxDepth = 12;       // the shortest solution is looked for this deep
+  int rejectBelow = 0;     // stop at once on a shorter solution
+  int deadEndDepth = -1;   // dead-end freedom this many moves out; -1: not checked
+  bool anchorOrder = false;  // whether anchor order alone solves it
+};
 
 // The whole proof of a level: the shortest solution, and no dead end near the start.
 struct Proof {
@@ -880,24 +939,28 @@ struct Proof {
   int ropes = 0;
   int deadEndDepth = 0;
   bool freeAtStart = false;
+  bool solvedByAnchorOrder = false;
 };
 
-bool Prove(const Options& o, const BoardState& start, int maxDepth, bool deadEndCheck, Proof* p, std::string* error,
-           int rejectBelow = 0, int deadEndDepth = -1) {
+bool Prove(const Options& o, const BoardState& start, const ProofAsk& ask, Proof* p, std::string* error) {
   p->ropes = static_cast<int>(start.ropes.size());
-  p->deadEndDepth = deadEndDepth >= 0 ? deadEndDepth : DeadEndDepth(p->ropes);
+  p->deadEndDepth = ask.deadEndDepth;
   p->freeAtStart = start.ropesLeft() < p->ropes;
   Pool pool(o.level, Jobs(o));
   SearchLimits limits;
-  limits.maxDepth = maxDepth;
-  // The states within 3 moves are counted for the difficulty, so the search goes at least that far.
-  limits.maxDepth = std::max(limits.maxDepth, 3);
+  // The states within 3 moves are counted for the difficulty, and the dead-end check starts from
+  // every state within its depth: the breadth-first part goes at least that far.
+  limits.minDepth = std::max(3, ask.deadEndDepth);
+  limits.maxDepth = std::max(ask.maxDepth, limits.minDepth);
   limits.stopAfterSolution = 0;
-  limits.rejectBelow = rejectBelow;
-  limits.minDepth = 3;
+  limits.rejectBelow = ask.rejectBelow;
   if (!RunSearch(start, limits, pool, &p->search, error)) return false;
-  if (deadEndCheck && p->search.solutionDepth >= 0) {
-    p->deadEnds = DeadEnds(o, p->search, p->deadEndDepth, pool, error);
+  const bool tooShort = p->search.solutionDepth >= 0 && p->search.solutionDepth < ask.rejectBelow;
+  if (ask.deadEndDepth >= 0 && p->search.solutionDepth >= 0 && !tooShort &&
+      !FindDeadEnds(ask.deadEndDepth, pool, &p->search, &p->deadEnds, error))
+    return false;
+  if (ask.anchorOrder && !tooShort) {
+    p->solvedByAnchorOrder = SolvedByAnchorOrder(pool, &p->search, error);
     if (!error->empty()) return false;
   }
   return true;
@@ -911,7 +974,7 @@ int Solve(const Options& o) {
     return 1;
   }
   Proof p;
-  if (!Prove(o, start, 12, false, &p, &error)) {
+  if (!Prove(o, start, ProofAsk{}, &p, &error)) {
     std::fprintf(stderr, "level %d: %s\n", o.level, error.c_str());
     return 1;
   }
@@ -1025,13 +1088,6 @@ bool SameStartAsAnother(const Options& o) {
   return false;
 }
 
-// Every move of the solution seats a rope in its own socket (rope i in socket i).
-bool InAnchorOrder(const std::vector<Move>& moves) {
-  for (const Move& m : moves)
-    if (m.rope != m.socket) return false;
-  return true;
-}
-
 int Make(const Options& o) {
   std::string error;
   std::vector<Move> moves;
@@ -1069,12 +1125,17 @@ int Make(const Options& o) {
   if (!StartState(o.level, &start, &error)) return refuse(error);
   if (start.ropesLeft() < o.ropes) return refuse("a rope is free at the start");
   Proof p;
-  if (!Prove(o, start, std::max(o.moves + 4, 6), true, &p, &error, o.moves, o.deadEndDepth)) return refuse(error);
+  ProofAsk ask;
+  ask.maxDepth = std::max(o.moves + 4, 6);
+  ask.rejectBelow = o.moves;
+  ask.deadEndDepth = o.deadEndDepth >= 0 ? o.deadEndDepth : DeadEndDepth(o.ropes);
+  ask.anchorOrder = o.level > 3;
+  if (!Prove(o, start, ask, &p, &error)) return refuse(error);
   const Search& s = p.search;
   if (s.solutionDepth < 0) return refuse("no solution found");
   if (s.solutionDepth < o.moves)
     return refuse("the shortest solution has " + std::to_string(s.solutionDepth) + " moves");
-  if (o.level > 3 && InAnchorOrder(s.Path(s.solutionNode)))
+  if (p.solvedByAnchorOrder)
     return refuse("it is solved by putting the plugs in anchor order");
   if (!p.deadEnds.empty())
     return refuse("dead end after " + MovesText(s.Path(p.deadEnds.front())) + " (" +
@@ -1225,7 +1286,8 @@ int Verify(const Options& o) {
         }
     }
   }
-  // Full: the recorded minimal count and dead-end freedom, proven again by the search.
+  // Full: the recorded minimal count and dead-end freedom, proven again by the search, at the
+  // depth the level's number of ropes asks for whatever its script records.
   if (o.full) {
     for (int level = 0; level < levels; ++level) {
       if (!passed[level] || !checked(level)) continue;
@@ -1235,9 +1297,13 @@ int Verify(const Options& o) {
       std::string error;
       BoardState start;
       Proof p;
+      ProofAsk ask;
+      ask.maxDepth = std::max(rec.minimalMoves, 3);
+      ask.deadEndDepth = DeadEndDepth(rec.ropes);
+      ask.anchorOrder = level > 3;
       std::string verdict;
-      if (!StartState(level, &start, &error) ||
-          !Prove(lo, start, std::max(rec.minimalMoves, 3), true, &p, &error, 0, rec.deadEndDepth)) {
+      const auto t = std::chrono::steady_clock::now();
+      if (!StartState(level, &start, &error) || !Prove(lo, start, ask, &p, &error)) {
         verdict = "search failed: " + error;
       } else if (p.search.solutionDepth != rec.minimalMoves) {
         verdict = "shortest solution is " + std::to_string(p.search.solutionDepth) + " moves, recorded " +
@@ -1247,14 +1313,24 @@ int Verify(const Options& o) {
       } else if (p.search.StatesWithin(3, false) != rec.statesWithin3) {
         verdict = "states within 3 moves " + std::to_string(p.search.StatesWithin(3, false)) + ", recorded " +
                   std::to_string(rec.statesWithin3);
+      } else if (rec.deadEndDepth < ask.deadEndDepth) {
+        verdict = "dead-end free within " + std::to_string(ask.deadEndDepth) + " moves, but the script records " +
+                  std::to_string(rec.deadEndDepth);
+      } else if (p.solvedByAnchorOrder) {
+        verdict = "solved by putting the plugs in anchor order";
       }
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+      char figures[160];
+      std::snprintf(figures, sizeof figures, " (%zu states, %ld moves in %.0f s, %.1f moves/s)", p.search.nodes.size(),
+                    p.search.movesPlayed, took, p.search.seconds > 0 ? p.search.movesPlayed / p.search.seconds : 0.0);
       if (!verdict.empty()) {
         passed[level] = false;
-        lines[level] += "; " + verdict;
+        lines[level] += "; " + verdict + figures;
       } else {
-        lines[level] += ", minimal count and dead-end freedom proven (" + std::to_string(p.search.nodes.size()) +
-                        " states)";
+        lines[level] += ", minimal count and dead-end freedom within " + std::to_string(ask.deadEndDepth) +
+                        " moves proven" + figures;
       }
+      std::fprintf(stderr, "level %d: %s\n", level, lines[level].c_str());
     }
   }
   int ok = 0, count = 0;
