@@ -11,7 +11,10 @@
 // A move lifts a plug, seats it in an empty socket half a second later and lets the ropes settle
 // until the checkers have decided: no rope is being reeled in and nothing has moved for half a
 // second. Boards with the same ropes in the same sockets count as one state (the first one the
-// breadth-first search reaches); the search expands each state once, on all its worker processes.
+// breadth-first search reaches). Each level has one graph of states: every state is expanded once,
+// on all the worker processes, and its moves are kept, so the dead-end check (every state within
+// 2 moves, 3 with at most three ropes, still reaches a solution) is decided backwards from the
+// solved states over that graph, expanding outwards only where a state is not yet proven.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>

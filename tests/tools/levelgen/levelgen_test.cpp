@@ -13,6 +13,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -72,6 +75,23 @@ TEST_F(LevelgenTest, TheOldDeadEndOfLevelOneIsFoundByTheSearch) {
   Outcome r = Levelgen("solve --level 1 --json --jobs 2 --from 1:5,0:0,1:1 --assets '" + assets.string() + "'");
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("\"solved\":false"), std::string::npos) << r.output;
+}
+
+// The full proof decides dead-end freedom as deep as the level's ropes ask (3 moves for two
+// ropes), whatever the script records: level 0 proves clean that far, and a script that claims
+// only 1 move is refused for it.
+TEST_F(LevelgenTest, FullVerifyProvesTheDeadEndDepthTheRopesAsk) {
+  const fs::path assets = dir / "assets";
+  fs::copy(QUORL_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+  const fs::path script = assets / "LevelSolutions/Level0.script";
+  std::stringstream text;
+  text << std::ifstream(script).rdbuf();
+  std::ofstream(script) << std::regex_replace(text.str(), std::regex("# dead-end-free-within [0-9]+"),
+                                              "# dead-end-free-within 1");
+  Outcome r = Levelgen("verify --full --level 0 --jobs 2 --assets '" + assets.string() + "'");
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("dead-end free within 3 moves, but the script records 1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("0 passed, 1 failed"), std::string::npos) << r.output;
 }
 
 }  // namespace
