@@ -12,6 +12,7 @@
 #include "engine/frame/frame.h"
 #include "engine/physics/physics2d.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "engine/render/rope_draw.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "game/rope.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"

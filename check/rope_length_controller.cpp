@@ -3,6 +3,7 @@
 #include "engine/input/input.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
 #include "game/game_manager.h"
 #include "persist/game_settings.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
+#include "engine/core/transform.h"
 #include "game/game_manager.h"
 
 namespace quorl {

@@ -13,6 +13,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "game/game_manager.h"
 
 namespace quorl {

@@ -7,6 +7,7 @@
 #include "engine/tasks/timer.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "game/clickable.h"
 
 namespace quorl {

@@ -9,6 +9,8 @@
 #include "game/rod.h"
 #include "game/rod_plugger.h"
 #include "game/rope.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace quorl {
 

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace quorl {
 

@@ -8,6 +8,8 @@
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/animator.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
 #include "check/rod_checker.h"
 #include "game/game_controller.h"
 #include "game/game_sounds.h"

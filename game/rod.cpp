@@ -3,6 +3,8 @@
 #include "check/rod_checker.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "game/game_controller.h"
 #include "game/game_manager.h"
 #include "game/plug_place.h"

@@ -4,6 +4,8 @@
 #include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "check/rod_checker.h"
 #include "check/rope_length_controller.h"
 #include "game/game_controller.h"

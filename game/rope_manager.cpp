@@ -6,6 +6,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"

@@ -10,6 +10,8 @@
 #include "engine/reflect/describe.h"
 #include "engine/rope/rope_components.h"
 #include "engine/ui/animator.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
 #include "game/rod_plugger.h"

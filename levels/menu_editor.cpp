@@ -6,6 +6,7 @@
 #include "engine/core/utf8.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
 #include "levels/levels_manager.h"

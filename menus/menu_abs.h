@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "engine/core/game_object.h"
+#include "engine/core/component.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/graphic.h"
 #include "game/game_manager.h"
@@ -19,6 +19,9 @@
 #include "persist/singleton.h"
 
 namespace quorl {
+
+// Shows or hides a menu's content object, when it has one.
+void ShowContent(const engine::Ref<engine::GameObject>& content, bool shown);
 
 template <class T>
 class MenuAbs : public TaviSingleton<T>, public IMenu {
@@ -33,11 +36,11 @@ class MenuAbs : public TaviSingleton<T>, public IMenu {
 
   void Open() override {
     _isOpened = true;
-    if (engine::GameObject* content = components.get()) content->SetActive(true);
+    ShowContent(components, true);
   }
   void Close() override {
     _isOpened = false;
-    if (engine::GameObject* content = components.get()) content->SetActive(false);
+    ShowContent(components, false);
   }
 
  protected:

@@ -5,6 +5,8 @@
 
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "game/quorl_game.h"
 #include "levels/menu_editor.h"
 #include "menus/menu_settings.h"

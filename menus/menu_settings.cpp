@@ -2,6 +2,8 @@
 
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "menus/audio_setting.h"
 #include "menus/vibration.h"
 

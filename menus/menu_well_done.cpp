@@ -9,6 +9,8 @@
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "game/quorl_game.h"
 #include "persist/kel_game_utilities.h"
 

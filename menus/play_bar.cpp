@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
 #include "game/quorl_game.h"
 #include "persist/kel_game_utilities.h"
 

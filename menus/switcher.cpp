@@ -1,6 +1,7 @@
 #include "menus/switcher.h"
 
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
 #include "game/game_manager.h"
 
 namespace quorl {

@@ -1,8 +1,34 @@
 #include "persist/singleton.h"
 
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+
+namespace quorl::singleton_detail {
+
+engine::Component* FirstComponent(const engine::Component& self, bool (*is)(const engine::Component*)) {
+  engine::GameObject* object = self.gameObject();
+  if (!object) return nullptr;
+  for (const auto& c : object->components())
+    if (is(c.get())) return c.get();
+  return nullptr;
+}
+
+void RemoveCopy(engine::Component& self) {
+  engine::GameObject* object = self.gameObject();
+  object->SetActive(false);
+  engine::Destroy(object);
+}
+
+void KeepAcrossLoads(engine::Component& self) {
+  if (!self.transform()->parent()) engine::DontDestroyOnLoad(self.gameObject());
+}
+
+}  // namespace quorl::singleton_detail
 
 namespace quorl::asset_detail {
 namespace {

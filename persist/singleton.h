@@ -17,12 +17,25 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/game_object.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/scene_manager.h"
+#include "engine/core/component.h"
 #include "engine/reflect/reflect.h"
 
 namespace quorl {
+
+namespace singleton_detail {
+// The first component on self's object that `is` accepts, as GetComponent<T> finds it
+// (the templates pass the test, so this header needs no GameObject).
+engine::Component* FirstComponent(const engine::Component& self, bool (*is)(const engine::Component*));
+template <class T>
+T* FirstOf(const engine::Component& self) {
+  return dynamic_cast<T*>(FirstComponent(self, [](const engine::Component* c) { return dynamic_cast<const T*>(c) != nullptr; }));
+}
+// A second copy of a persistent singleton: dark at once, so its components never
+// start; gone at the end of the frame.
+void RemoveCopy(engine::Component& self);
+// The first copy survives scene loads when its object is a root.
+void KeepAcrossLoads(engine::Component& self);
+}  // namespace singleton_detail
 
 template <class T>
 class TaviSingleton : public engine::Component {
@@ -33,7 +46,7 @@ class TaviSingleton : public engine::Component {
   static T* instance() { return _instance.get(); }
 
   // Wake hook: the component of type T on this object becomes the instance.
-  void Awake() override { _instance = GetComponent<T>(); }
+  void Awake() override { _instance = singleton_detail::FirstOf<T>(*this); }
 
  private:
   static inline engine::Ref<T> _instance;
@@ -49,15 +62,12 @@ class PersistentSingleton : public engine::Component {
   // Wake hook: a second copy removes its whole object (the first one stays the
   // instance); the first marks its object to survive scene loads when it is a root.
   void Awake() override {
-    engine::GameObject* object = gameObject();
     if (_instance) {
-      // Dark at once, so the copy's components never start; gone at the end of the frame.
-      object->SetActive(false);
-      engine::Destroy(object);
+      singleton_detail::RemoveCopy(*this);
       return;
     }
-    _instance = GetComponent<T>();
-    if (!transform()->parent()) engine::DontDestroyOnLoad(object);
+    _instance = singleton_detail::FirstOf<T>(*this);
+    singleton_detail::KeepAcrossLoads(*this);
   }
 
  private:

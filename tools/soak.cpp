@@ -33,6 +33,7 @@
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
+#include "engine/core/transform.h"
 #include "game/quorl_game.h"
 #include "menus/menu_interfaces.h"
 

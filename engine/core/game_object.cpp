@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/core/scene_internals.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 
@@ -39,6 +40,9 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   if (live_) SceneInternals::Activate(c);
   return c;
 }
+
+int GameObject::ChildCount() const { return transform_->childCount(); }
+GameObject* GameObject::Child(int index) const { return transform_->children_[static_cast<size_t>(index)]->gameObject(); }
 
 Component* GameObject::GetComponentOfType(const TypeInfo& type) const {
   for (const auto& c : components_)

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/transform.h"
 
 namespace engine {
 
@@ -60,6 +59,9 @@ class GameObject final : public Object {
   static GameObject* Find(std::string_view name);
 
  private:
+  // The children's objects, so the searches below need no Transform definition here.
+  int ChildCount() const;
+  GameObject* Child(int index) const;
   friend class Component;
   friend class Transform;
   friend struct SceneInternals;
@@ -87,8 +89,8 @@ template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
   if (!includeInactive && !live_) return nullptr;
   if (T* t = GetComponent<T>()) return t;
-  for (Transform* c : transform_->children_)
-    if (T* t = c->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+  for (int i = 0, n = ChildCount(); i < n; ++i)
+    if (T* t = Child(i)->GetComponentInChildren<T>(includeInactive)) return t;
   return nullptr;
 }
 
@@ -97,8 +99,8 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
   std::vector<T*> out;
   if (!includeInactive && !live_) return out;
   for (T* t : GetComponents<T>()) out.push_back(t);
-  for (Transform* c : transform_->children_)
-    for (T* t : c->gameObject()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  for (int i = 0, n = ChildCount(); i < n; ++i)
+    for (T* t : Child(i)->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
   return out;
 }
 

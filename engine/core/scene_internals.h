@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 

@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/time/time.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 namespace {

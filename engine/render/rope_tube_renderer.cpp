@@ -2,6 +2,7 @@
 
 #include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 

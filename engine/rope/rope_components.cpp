@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 namespace {

@@ -7,6 +7,8 @@
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 

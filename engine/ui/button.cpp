@@ -6,6 +6,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
+#include "engine/core/game_object.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 

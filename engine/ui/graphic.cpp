@@ -3,11 +3,14 @@
 #include <cmath>
 #include <map>
 
+#include "engine/core/game_object.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/render_assets.h"
 #include "engine/log/log.h"
 
 namespace engine {
+
+RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
 
 QUORL_DESCRIBE(Graphic) {
   t.Field("color", &Graphic::color);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/game_object.h"
+#include "engine/core/component.h"
 #include "engine/reflect/reflect.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"
@@ -49,7 +49,7 @@ class Graphic : public Component {
   Color color = Color::White();
   bool raycastTarget = true;  // whether a press over it lands on this widget
 
-  RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+  RectTransform* rectTransform() const;
   // The draw for this frame in `rect` (canvas units), coloured color * tint; false
   // when there is nothing to draw. Meshes are rebuilt only when something changed.
   virtual bool Populate(const Rect& rect, Color tint, GraphicDraw* out) = 0;

@@ -9,6 +9,7 @@
 #include "engine/log/profiler.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 namespace {

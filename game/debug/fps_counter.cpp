@@ -8,6 +8,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/profiler_overlay.h"
+#include "engine/core/game_object.h"
 
 QUORL_DESCRIBE(FPSCounter) { t.Field("pauseNotice", &FPSCounter::pauseNotice); }
 QUORL_DESCRIBE(FrameCounterLogger) {}

@@ -19,6 +19,8 @@
 #include "engine/rope/rope_components.h"
 #include "check/rope_length_controller.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "game/game_controller.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"

@@ -9,6 +9,8 @@
 #include "check/rod_checker.h"
 #include "engine/physics/physics2d.h"
 #include "engine/rope/rope_mesh.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {

@@ -6,6 +6,7 @@
 #include "check/rope_length_controller.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/core/game_object.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {

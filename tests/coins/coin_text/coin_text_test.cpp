@@ -8,6 +8,8 @@
 #include "coins/ui_coin_amout.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/menus/menu_fixture.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 
 namespace quorl::test {
 namespace {

@@ -17,6 +17,8 @@
 #include "engine/render/camera.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "tests/menus/menu_fixture.h"
 
 namespace quorl::test {

@@ -10,6 +10,9 @@
 #include "coins/coins_manager.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/menus/menu_fixture.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/math.h"
 
 namespace quorl::test {
 namespace {

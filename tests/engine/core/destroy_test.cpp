@@ -9,6 +9,7 @@
 #include "engine/core/lifecycle.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

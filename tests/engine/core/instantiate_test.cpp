@@ -8,6 +8,7 @@
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

@@ -12,6 +12,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

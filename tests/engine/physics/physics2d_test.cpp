@@ -10,6 +10,7 @@
 #include "engine/frame/frame.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 namespace {

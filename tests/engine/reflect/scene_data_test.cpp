@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "engine/log/log.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

@@ -6,6 +6,7 @@
 #include "engine/render/rope_tube_renderer.h"
 #include "engine/time/time.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 namespace {

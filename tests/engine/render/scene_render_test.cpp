@@ -17,6 +17,7 @@
 #include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "tests/engine/io/temp_folder.h"
 
 namespace engine {

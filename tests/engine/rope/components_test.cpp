@@ -6,6 +6,7 @@
 #include "engine/reflect/scene_data.h"
 #include "engine/rope/rope_components.h"
 #include "engine/core/instantiate.h"
+#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace {

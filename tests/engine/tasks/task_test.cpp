@@ -14,6 +14,7 @@
 #include "engine/core/lifecycle.h"
 #include "engine/log/log.h"
 #include "engine/tasks/timer.h"
+#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

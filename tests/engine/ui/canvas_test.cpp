@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/ui/ui_test_util.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 using namespace engine;
 

@@ -5,6 +5,8 @@
 #include "engine/io/resources.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/render/renderer_null.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/engine/ui/ui_test_util.h"
 

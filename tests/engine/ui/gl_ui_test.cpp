@@ -12,6 +12,8 @@
 
 #include "engine/app/window_glfw.h"
 #include "engine/render/renderer.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "tests/engine/ui/ui_test_util.h"
 
 using namespace engine;

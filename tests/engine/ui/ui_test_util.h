@@ -9,6 +9,8 @@
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 
 namespace uitest {
 

@@ -6,6 +6,7 @@
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
+#include "engine/core/game_object.h"
 
 class DebugAidsTest : public ::testing::Test {
  protected:

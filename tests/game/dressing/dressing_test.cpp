@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/mesh_renderer.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "game/clips_controller.h"
 #include "game/nut_controller.h"
 #include "tests/game/board_fixture.h"

@@ -6,6 +6,8 @@
 #include "engine/log/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "menus/menu_well_done.h"
 #include "menus/vibration.h"
 #include "persist/kel_game_utilities.h"

@@ -9,6 +9,9 @@
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
 #include "engine/rope/rope_components.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/scene_manager.h"
 #include "tests/game/board_fixture.h"
 #include "tests/support/counting_allocator.h"
 

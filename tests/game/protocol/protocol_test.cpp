@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/log.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {

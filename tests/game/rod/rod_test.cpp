@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/log.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "game/rod.h"
 #include "tests/game/board_fixture.h"
 

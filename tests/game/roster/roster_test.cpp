@@ -5,6 +5,8 @@
 #include <string>
 
 #include "tests/game/board_fixture.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 
 namespace quorl::test {
 namespace {

@@ -16,6 +16,7 @@
 #include "engine/log/log.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/time/time.h"
+#include "engine/core/game_object.h"
 #include "game/game_controller.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"

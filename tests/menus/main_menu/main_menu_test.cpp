@@ -5,6 +5,9 @@
 #include <string>
 
 #include "engine/ui/button.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/math.h"
 #include "game/quorl_game.h"
 #include "menus/menu_main.h"
 #include "persist/kel_game_utilities.h"

@@ -12,6 +12,8 @@
 #include "engine/io/resources.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "menus/menu_main.h"
 #include "menus/menu_theme.h"
 #include "menus/menu_well_done.h"

@@ -11,6 +11,8 @@
 #include "engine/android/bridge.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "menus/audio_setting.h"
 #include "menus/menu_settings.h"
 #include "menus/vibration.h"

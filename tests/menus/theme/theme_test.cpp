@@ -10,6 +10,8 @@
 #include "check/rod_checker.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "menus/menu_challenge.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"

@@ -15,6 +15,8 @@
 #include "engine/io/fault_points.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "game/quorl_game.h"
 #include "menus/menu_well_done.h"
 #include "persist/kel_game_utilities.h"

@@ -6,6 +6,9 @@
 
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "tests/persist/persist_env.h"
 
 namespace quorl {

@@ -1,0 +1,11 @@
+#include "menus/menu_abs.h"
+
+#include "engine/core/game_object.h"
+
+namespace quorl {
+
+void ShowContent(const engine::Ref<engine::GameObject>& content, bool shown) {
+  if (engine::GameObject* object = content.get()) object->SetActive(shown);
+}
+
+}  // namespace quorl
