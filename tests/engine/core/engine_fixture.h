@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ inline std::vector<std::string>& Events() {
 inline void Record(const std::string& event) { Events().push_back(event); }
 
 // Records every hook as "<tag>.<Hook>" (the tag defaults to the object's name); the
-// per-frame ones only when asked, with the frame count ("A.Update@3").
+// per-frame ones only when asked, with the frame count ("A.Update@3") and whatever
+// `note` adds (what the hook saw, such as this frame's press).
 class HookProbe : public Component {
  public:
   static const TypeInfo& StaticType() { return DescribeType<HookProbe>("HookProbe", &Component::StaticType()); }
@@ -30,19 +32,22 @@ class HookProbe : public Component {
 
   std::string tag;
   bool logFrames = false;
+  std::function<std::string()> note;
 
   std::string Label() const { return tag.empty() ? gameObject()->name : tag; }
   void Awake() override { Record(Label() + ".Awake"); }
   void OnEnable() override { Record(Label() + ".OnEnable"); }
   void Start() override { Record(Label() + ".Start"); }
-  void FixedUpdate() override {
-    if (logFrames) Record(Label() + ".FixedUpdate@" + std::to_string(Time::frameCount()));
-  }
-  void Update() override {
-    if (logFrames) Record(Label() + ".Update@" + std::to_string(Time::frameCount()));
-  }
+  void FixedUpdate() override { RecordFrame("FixedUpdate"); }
+  void Update() override { RecordFrame("Update"); }
+  void LateUpdate() override { RecordFrame("LateUpdate"); }
   void OnDisable() override { Record(Label() + ".OnDisable"); }
   void OnDestroy() override { Record(Label() + ".OnDestroy"); }
+
+ private:
+  void RecordFrame(const char* hook) {
+    if (logFrames) Record(Label() + "." + hook + "@" + std::to_string(Time::frameCount()) + (note ? note() : ""));
+  }
 };
 // Scene-data tests name it.
 inline const bool kHookProbeRegistered = Types::Register(HookProbe::StaticType());

@@ -115,7 +115,9 @@ TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
   RunFrames(1);
   EXPECT_EQ(Take(), (std::vector<std::string>{"A.Start", "B1.Start", "B2.Start", "C.Start", "A.FixedUpdate@1",
                                               "B1.FixedUpdate@1", "B2.FixedUpdate@1", "C.FixedUpdate@1",
-                                              "A.Update@1", "B1.Update@1", "B2.Update@1", "C.Update@1"}));
+                                              "A.Update@1", "B1.Update@1", "B2.Update@1", "C.Update@1",
+                                              "A.LateUpdate@1", "B1.LateUpdate@1", "B2.LateUpdate@1",
+                                              "C.LateUpdate@1"}));
   RunFrames(1);
   std::vector<std::string> second = Take();
   EXPECT_EQ(std::count_if(second.begin(), second.end(),
@@ -198,7 +200,7 @@ TEST_F(Lifecycle, ComponentAddedToLiveObjectWakesAtOnceAndStartsNextFrame) {
   AddProbe(go, "", true);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Go.Awake", "Go.OnEnable"}));
   RunFrames(1);
-  EXPECT_EQ(Take(), (std::vector<std::string>{"Go.Start", "Go.FixedUpdate@1", "Go.Update@1"}));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Go.Start", "Go.FixedUpdate@1", "Go.Update@1", "Go.LateUpdate@1"}));
 }
 
 TEST_F(Lifecycle, DestroyCallsOnDisableThenOnDestroyForEveryObjectBelow) {

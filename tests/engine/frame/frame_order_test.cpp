@@ -10,37 +10,18 @@
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"
-#include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
 using engine::test::Events;
+using engine::test::HookProbe;
 using engine::test::kFrame;
 using engine::test::Record;
 using engine::test::RunFrames;
 
 namespace {
-
-class FoProbe : public Component {
-  QUORL_COMPONENT(FoProbe, Component)
- public:
-  void Start() override { Record("Start"); }
-  void FixedUpdate() override {
-    Record(std::string("FixedUpdate") + (Input::GetMouseButtonDown(0) ? " sees the press" : ""));
-  }
-  void Update() override { Record("Update"); }
-  void LateUpdate() override { Record("LateUpdate"); }
-};
-QUORL_DESCRIBE(FoProbe) {}
-
-class FoDoomed : public Component {
-  QUORL_COMPONENT(FoDoomed, Component)
- public:
-  void OnDestroy() override { Record("end-of-frame destroy"); }
-};
-QUORL_DESCRIBE(FoDoomed) {}
 
 Task OnTime() {
   co_await WaitForSeconds(1.0f / 60.0f);
@@ -62,9 +43,10 @@ class FrameOrderTest : public engine::test::EngineTest {
 };
 
 TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
-  GameObject* go = CreateGameObject("Probe");
-  auto* probe = go->AddComponent<FoProbe>();
-  CreateGameObject("Doomed")->AddComponent<FoDoomed>();
+  auto* probe = CreateGameObject("Probe")->AddComponent<HookProbe>();
+  probe->logFrames = true;
+  probe->note = [] { return Input::GetMouseButtonDown(0) ? std::string(" sees the press") : std::string(); };
+  CreateGameObject("Doomed")->AddComponent<HookProbe>();
   Destroy(GameObject::Find("Doomed"));
   probe->StartTask(OnTime());
   probe->StartTask(AtFrameEnd());
@@ -91,18 +73,26 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
   EXPECT_TRUE(io.error.empty()) << io.error;
 
   EXPECT_EQ(Events(), (std::vector<std::string>{
+                          "Probe.Awake",  // made before the frame
+                          "Probe.OnEnable",
+                          "Doomed.Awake",
+                          "Doomed.OnEnable",
                           "Input system sees the press",
-                          "Start",
-                          "FixedUpdate sees the press",
+                          "Probe.Start",
+                          "Doomed.Start",  // destroyed only at the end of the frame
+                          "Probe.FixedUpdate@1 sees the press",
                           "FixedStep system",
-                          "Update",
+                          "Probe.Update@1 sees the press",
                           "task on time",
                           "delayed call",
-                          "LateUpdate",
+                          "Probe.LateUpdate@1 sees the press",
                           "AfterLateUpdate system",
                           "Render system",
                           "end-of-frame wait",
-                          "end-of-frame destroy",
+                          "Doomed.OnDisable",  // the end-of-frame destroy
+                          "Doomed.OnDestroy",
+                          "Probe.OnDisable",  // the load clears the old scene before building
+                          "Probe.OnDestroy",
                           "requested scene load",
                       }));
 }
@@ -118,10 +108,10 @@ TEST_F(FrameOrderTest, SystemsOfOnePhaseRunByTheirOrderNumber) {
 }
 
 TEST_F(FrameOrderTest, FixedStepsKeepSixtyPerSecondWhateverTheFrameLength) {
-  CreateGameObject("Probe")->AddComponent<FoProbe>();
+  CreateGameObject("Probe")->AddComponent<HookProbe>()->logFrames = true;
   auto fixedSteps = [] {
     int n = 0;
-    for (const std::string& e : Events()) n += e.rfind("FixedUpdate", 0) == 0 ? 1 : 0;
+    for (const std::string& e : Events()) n += e.rfind("Probe.FixedUpdate", 0) == 0 ? 1 : 0;
     Events().clear();
     return n;
   };
