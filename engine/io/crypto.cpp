@@ -1,5 +1,7 @@
 #include "engine/io/crypto.h"
 
+#include "engine/io/crypto_args.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -32,14 +34,7 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
 
 BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
   const char* what = encrypt ? "AES encrypt" : "AES decrypt";
-  if (key.size() != kAesKeySize)
-    return Fail(std::string(what) + ": the key must be 32 bytes, not " + std::to_string(key.size()));
-  if (iv.size() != kAesBlockSize)
-    return Fail(std::string(what) + ": the IV must be 16 bytes, not " + std::to_string(iv.size()));
-  if (input.size() > static_cast<std::size_t>(INT_MAX) - kAesBlockSize)
-    return Fail(std::string(what) + ": input too large");
-  if (!encrypt && (input.empty() || input.size() % kAesBlockSize != 0))
-    return Fail("AES decrypt: the cipher text is not a whole number of blocks");
+  if (std::string refused = CipherArgsError(input, key, iv, encrypt); !refused.empty()) return Fail(std::move(refused));
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return Fail(std::string(what) + ": no cipher context");
   if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
@@ -51,15 +46,9 @@ BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
                        static_cast<int>(input.size())) != 1)
     return Fail(std::string(what) + ": cipher failed");
   if (EVP_CipherFinal_ex(ctx.get(), out.bytes.data() + written, &last) != 1)
-    return Fail(encrypt ? "AES encrypt: cipher failed"
-                        : "AES decrypt: bad padding (wrong key or damaged data)");
+    return Fail(CipherFailed(encrypt));
   out.bytes.resize(static_cast<std::size_t>(written + last));
   return out;
-}
-
-bool IsBase64Char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
 }
 
 }  // namespace
@@ -73,12 +62,8 @@ BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) {
 }
 
 BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
-  if (iterations < 1) return Fail("PBKDF2: iterations must be at least 1");
-  if (length < 1 || length > static_cast<std::size_t>(INT_MAX))
-    return Fail("PBKDF2: output length must be at least 1");
-  if (password.size() > static_cast<std::size_t>(INT_MAX) ||
-      salt.size() > static_cast<std::size_t>(INT_MAX))
-    return Fail("PBKDF2: input too large");
+  if (std::string refused = Pbkdf2ArgsError(password, salt, iterations, length); !refused.empty())
+    return Fail(std::move(refused));
   static const std::uint8_t kEmpty = 0;  // OpenSSL wants a pointer even for empty inputs
   BytesResult out{true, std::vector<std::uint8_t>(length), {}};
   if (PKCS5_PBKDF2_HMAC_SHA1(
@@ -91,7 +76,7 @@ BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::si
 }
 
 BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
-  if (key.size() > static_cast<std::size_t>(INT_MAX)) return Fail("HMAC: key too large");
+  if (std::string refused = HmacArgsError(key, data); !refused.empty()) return Fail(std::move(refused));
   static const std::uint8_t kEmpty = 0;  // OpenSSL wants a pointer even for empty inputs
   BytesResult out{true, std::vector<std::uint8_t>(kSha1Size), {}};
   unsigned int length = 0;
@@ -117,25 +102,15 @@ std::string Base64Encode(ByteSpan data) {
 }
 
 BytesResult Base64Decode(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') clean += c;
-  if (clean.size() % 4 != 0)
-    return Fail("Base64: the text length is not a multiple of 4");
-  std::size_t padding = 0;
-  while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=')
-    ++padding;
-  for (std::size_t i = 0; i < clean.size() - padding; ++i)
-    if (!IsBase64Char(clean[i]))
-      return Fail("Base64: unexpected character at position " + std::to_string(i));
-  if (clean.size() > static_cast<std::size_t>(INT_MAX)) return Fail("Base64: text too large");
+  Base64Text checked = CleanBase64(text);
+  if (!checked.error.empty()) return Fail(checked.error);
+  const std::string& clean = checked.clean;
   BytesResult out{true, std::vector<std::uint8_t>(clean.size() / 4 * 3 + 1), {}};
   int len = EVP_DecodeBlock(out.bytes.data(), reinterpret_cast<const unsigned char*>(clean.data()),
                             static_cast<int>(clean.size()));
   if (len < 0) return Fail("Base64: the text does not decode");
   // EVP_DecodeBlock counts the padding as zero bytes; drop them.
-  out.bytes.resize(static_cast<std::size_t>(len) - padding);
+  out.bytes.resize(static_cast<std::size_t>(len) - checked.padding);
   return out;
 }
 

@@ -7,7 +7,7 @@
 //   node crypto_probe.js primitives FILE            one result per line of FILE:
 //     pbkdf2 PASSWORD SALT ITERATIONS LENGTH | hmac KEY DATA | aes-encrypt KEY IV DATA | aes-decrypt KEY IV DATA
 //     | base64-encode DATA | base64-decode TEXT      (arguments in hex, TEXT as it is)
-//   each result is the hex of the bytes (or the Base64 text), or "error".
+//   each result is the hex of the bytes (or the Base64 text), or "error: " and why.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,7 +39,7 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
   return out.empty() ? "-" : out;
 }
 
-std::string Result(const engine::BytesResult& r) { return r ? ToHex(r.bytes) : "error"; }
+std::string Result(const engine::BytesResult& r) { return r ? ToHex(r.bytes) : "error: " + r.error; }
 
 std::string Run(const std::string& line) {
   std::istringstream in(line);

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "engine/io/crypto.h"
+#include "engine/io/crypto_args.h"
 
 namespace engine::Crypto {
 namespace {
@@ -88,27 +89,14 @@ constexpr const char* kMissing = " (the page did not load its crypto modules)";
 
 BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
   const char* what = encrypt ? "AES encrypt" : "AES decrypt";
-  if (key.size() != kAesKeySize)
-    return Fail(std::string(what) + ": the key must be 32 bytes, not " + std::to_string(key.size()));
-  if (iv.size() != kAesBlockSize)
-    return Fail(std::string(what) + ": the IV must be 16 bytes, not " + std::to_string(iv.size()));
-  if (input.size() > static_cast<std::size_t>(INT_MAX) - kAesBlockSize)
-    return Fail(std::string(what) + ": input too large");
-  if (!encrypt && (input.empty() || input.size() % kAesBlockSize != 0))
-    return Fail("AES decrypt: the cipher text is not a whole number of blocks");
+  if (std::string refused = CipherArgsError(input, key, iv, encrypt); !refused.empty()) return Fail(std::move(refused));
   BytesResult out{true, std::vector<std::uint8_t>(input.size() + kAesBlockSize), {}};
   const int n = CipherJs(encrypt ? 1 : 0, key.data(), iv.data(), input.data(), static_cast<int>(input.size()),
                          out.bytes.data(), static_cast<int>(out.bytes.size()));
   if (n == -2) return Fail(std::string(what) + ": no cipher" + kMissing);
-  if (n < 0)
-    return Fail(encrypt ? "AES encrypt: cipher failed" : "AES decrypt: bad padding (wrong key or damaged data)");
+  if (n < 0) return Fail(CipherFailed(encrypt));
   out.bytes.resize(static_cast<std::size_t>(n));
   return out;
-}
-
-bool IsBase64Char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
 }
 
 }  // namespace
@@ -118,11 +106,8 @@ BytesResult AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) { return RunCi
 BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) { return RunCipher(cipher, key, iv, false); }
 
 BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
-  if (iterations < 1) return Fail("PBKDF2: iterations must be at least 1");
-  if (length < 1 || length > static_cast<std::size_t>(INT_MAX))
-    return Fail("PBKDF2: output length must be at least 1");
-  if (password.size() > static_cast<std::size_t>(INT_MAX) || salt.size() > static_cast<std::size_t>(INT_MAX))
-    return Fail("PBKDF2: input too large");
+  if (std::string refused = Pbkdf2ArgsError(password, salt, iterations, length); !refused.empty())
+    return Fail(std::move(refused));
   BytesResult out{true, std::vector<std::uint8_t>(length), {}};
   const int n = Pbkdf2Js(password.data(), static_cast<int>(password.size()), salt.data(),
                          static_cast<int>(salt.size()), iterations, out.bytes.data(), static_cast<int>(length));
@@ -132,8 +117,7 @@ BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::si
 }
 
 BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
-  if (key.size() > static_cast<std::size_t>(INT_MAX) || data.size() > static_cast<std::size_t>(INT_MAX))
-    return Fail("HMAC: input too large");
+  if (std::string refused = HmacArgsError(key, data); !refused.empty()) return Fail(std::move(refused));
   BytesResult out{true, std::vector<std::uint8_t>(kSha1Size), {}};
   const int n = HmacJs(key.data(), static_cast<int>(key.size()), data.data(), static_cast<int>(data.size()),
                        out.bytes.data());
@@ -149,16 +133,9 @@ std::string Base64Encode(ByteSpan data) {
 }
 
 BytesResult Base64Decode(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') clean += c;
-  if (clean.size() % 4 != 0) return Fail("Base64: the text length is not a multiple of 4");
-  std::size_t padding = 0;
-  while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=') ++padding;
-  for (std::size_t i = 0; i < clean.size() - padding; ++i)
-    if (!IsBase64Char(clean[i])) return Fail("Base64: unexpected character at position " + std::to_string(i));
-  if (clean.size() > static_cast<std::size_t>(INT_MAX)) return Fail("Base64: text too large");
+  Base64Text checked = CleanBase64(text);
+  if (!checked.error.empty()) return Fail(checked.error);
+  const std::string& clean = checked.clean;
   BytesResult out{true, std::vector<std::uint8_t>(clean.size() / 4 * 3), {}};
   if (clean.empty()) return out;
   const int n = Base64DecodeJs(clean.data(), static_cast<int>(clean.size()), out.bytes.data(),

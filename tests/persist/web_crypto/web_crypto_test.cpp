@@ -1,7 +1,8 @@
 // The browser build's crypto (@noble, run under node through the web build's
 // crypto_probe.js) and the desktop's (OpenSSL) agree byte for byte: a protected file
 // written on one side opens on the other, both ways, from committed fixtures and from
-// files written now; and each primitive gives the same bytes for a table of inputs.
+// files written now; and each primitive gives the same bytes, or the same refusal, for a
+// table of inputs.
 // Needs the web build (make web); without it the browser's half skips, except in CI
 // (QUORL_REQUIRE_WEB=1), where a missing web build fails.
 // QUORL_UPDATE_FIXTURES=1 writes the two fixtures anew, each from its own side.
@@ -163,7 +164,12 @@ std::string Desktop(const std::string& line) {
   std::istringstream in(line);
   std::string op, a, b, c, d;
   in >> op;
-  auto result = [](const engine::BytesResult& r) { return r ? Hex(r.bytes) : std::string("error"); };
+  // A refusal reads as the probe writes it; OpenSSL's own detail, which the desktop adds
+  // to a failure inside the library (" (error:1C800064:...)"), is not part of the message.
+  auto result = [](const engine::BytesResult& r) {
+    if (r) return Hex(r.bytes);
+    return "error: " + r.error.substr(0, r.error.find(" (error:"));
+  };
   if (op == "pbkdf2") {
     in >> a >> b >> c >> d;
     return result(engine::Crypto::Pbkdf2Sha1(FromHex(a), FromHex(b), std::atoi(c.c_str()), std::stoul(d)));
@@ -196,6 +202,7 @@ TEST_F(WebCrypto, EachPrimitiveGivesTheSameBytes) {
       "pbkdf2 - - 3 64",                              // empty password and salt
       "pbkdf2 e29883 0001ff 1000 64",                 // the protected files' derivation size
       "pbkdf2 70 73 0 20",                            // refused: no iterations
+      "pbkdf2 70 73 1 0",                             // refused: no output
       "hmac 0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b 4869205468657265",  // RFC 2202 case 1
       "hmac - -",                                     // empty key and data
       "hmac " + std::string(160, 'a') + " 54657374",  // a key longer than a block is hashed first
@@ -203,6 +210,9 @@ TEST_F(WebCrypto, EachPrimitiveGivesTheSameBytes) {
       "aes-encrypt " + key + " " + iv + " -",          // empty: one padding block
       "aes-encrypt " + key + " " + iv + " 000102030405060708090a0b0c0d0e0f101112",
       "aes-encrypt 0011 " + iv + " 00",                // refused: short key
+      "aes-encrypt " + key + " 0001 00",               // refused: short IV
+      "aes-decrypt " + key + "00 " + iv + " 00112233445566778899aabbccddeeff",  // refused: long key
+      "aes-decrypt " + key + " " + iv + " -",                                   // refused: no block
       "aes-decrypt " + key + " " + iv + " f58c4c04d6e5f1ba779eabfb5f7bfbd6485a5c81519cf378fa36d42b8547edc0",
       "aes-decrypt " + key + " " + iv + " 00112233445566778899aabbccddeeff",  // bad padding
       "aes-decrypt " + key + " " + iv + " 0011",                               // not whole blocks
