@@ -46,7 +46,8 @@ std::string Usage() {
          "  --headless         no window, null renderer, fixed 1/60 s clock\n"
          "  --frames N         run N frames, then exit 0\n"
          "  --script FILE      scripted input (at T tap X Y | tap-plug I | tap-socket K |\n"
-         "                     tap-ui NAME | key-down K | key-up K | type TEXT | resize W H)\n"
+         "                     tap-ui NAME | key-down K | key-up K | type TEXT | resize W H;\n"
+         "                     with --debug also spread-coins N)\n"
          "  --data-dir DIR     per-user data folder (preference store, record files)\n"
          "  --assets DIR       asset root (scene data, Resources folders)\n"
          "  --screenshot FILE  write the last frame as PNG (needs a window or xvfb-run)\n"
@@ -129,8 +130,9 @@ int RunApp(const AppOptions& options) {
     }
   }
   if (window)
-    player.SetAct("resize", [w = window.get()](const ScriptCommand& c) {
+    player.SetAct("resize", [w = window.get()](const ScriptCommand& c, std::string*) {
       w->Resize(static_cast<int>(c.position.x), static_cast<int>(c.position.y));
+      return true;
     });
 #ifdef __EMSCRIPTEN__
   // The browser owns the loop; the scene loads once the saved files are read in.

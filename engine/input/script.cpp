@@ -13,11 +13,15 @@
 namespace engine {
 namespace {
 
+// A verb of the engine's own that acts on Input and cannot fail.
 ScriptVerb Acting(ScriptArgs args, std::function<void(const ScriptCommand&)> act) {
   ScriptVerb v;
   v.args = args;
   v.taps = false;
-  v.act = std::move(act);
+  v.act = [act = std::move(act)](const ScriptCommand& c, std::string*) {
+    act(c);
+    return true;
+  };
   return v;
 }
 
@@ -56,6 +60,26 @@ const ScriptVerb* FindVerb(const std::string& name) {
 
 std::string LinePrefix(const ScriptCommand& c) { return "script line " + std::to_string(c.line) + ": "; }
 
+// Why the command's verb cannot run now, or empty.
+std::string Unavailable(const ScriptCommand& c, const ScriptVerb& verb) {
+  if (!verb.unavailable) return {};
+  const std::string why = verb.unavailable();
+  return why.empty() ? why : LinePrefix(c) + c.verb + " is not available: " + why;
+}
+
+// A whole number from least to most, or false.
+bool ReadWhole(std::istringstream& ls, long long least, long long most, int* out) {
+  std::string s;
+  char* e = nullptr;
+  errno = 0;
+  if (!(ls >> s)) return false;
+  // long long: a 32-bit long (the browser build) would wrap 4294967296 to a small number.
+  const long long n = std::strtoll(s.c_str(), &e, 10);
+  if (*e != '\0' || errno == ERANGE || n < least || n > most) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+
 // What the verb reads after its name, into *c; false with the complaint in *why.
 bool ReadArgs(const std::string& verb, ScriptArgs args, std::istringstream& ls, ScriptCommand* c, std::string* why) {
   switch (args) {
@@ -74,19 +98,19 @@ bool ReadArgs(const std::string& verb, ScriptArgs args, std::istringstream& ls, 
       }
       return true;
     }
-    case ScriptArgs::Index: {
-      std::string s;
-      char* e = nullptr;
-      errno = 0;
-      // long long: a 32-bit long (the browser build) would wrap 4294967296 to a small index.
-      const long long n = (ls >> s) ? std::strtoll(s.c_str(), &e, 10) : -1;
-      if (s.empty() || *e != '\0' || errno == ERANGE || n < 0 || n > 1000000) {
+    case ScriptArgs::Index:
+      if (!ReadWhole(ls, 0, kMaxScriptNumber, &c->index)) {
         *why = verb + " needs an index";
         return false;
       }
-      c->index = static_cast<int>(n);
       return true;
-    }
+    case ScriptArgs::Whole:
+      if (!ReadWhole(ls, -kMaxScriptNumber, kMaxScriptNumber, &c->index)) {
+        *why = verb + " needs a whole number from " + std::to_string(-kMaxScriptNumber) + " to " +
+               std::to_string(kMaxScriptNumber);
+        return false;
+      }
+      return true;
     case ScriptArgs::Name:
       if (!(ls >> c->text)) {
         *why = verb + " needs an object name";
@@ -140,10 +164,15 @@ void SetScriptAim(const std::string& name, ScriptAim aim) {
 bool ScriptCanRun(const std::vector<ScriptCommand>& commands, std::string* error) {
   for (const ScriptCommand& c : commands) {
     const ScriptVerb* verb = FindVerb(c.verb);
-    if (verb && verb->taps && !verb->aim) {
+    if (!verb) continue;
+    if (verb->taps && !verb->aim) {
       if (error)
         *error = LinePrefix(c) + c.verb + " is not available in this build (no " +
                  (verb->aimedBy.empty() ? std::string("target") : verb->aimedBy) + " yet)";
+      return false;
+    }
+    if (std::string why = Unavailable(c, *verb); !why.empty()) {
+      if (error) *error = std::move(why);
       return false;
     }
   }
@@ -250,7 +279,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
   return true;
 }
 
-void ScriptPlayer::SetAct(const std::string& verb, std::function<void(const ScriptCommand&)> act) {
+void ScriptPlayer::SetAct(const std::string& verb, ScriptAct act) {
   acts_[verb] = std::move(act);
 }
 
@@ -269,11 +298,19 @@ bool ScriptPlayer::Feed(std::string* error) {
     }
     // One press per frame: a second tap due in the same frame waits for the next.
     if (releasePending_ && verb->taps) break;
+    if (std::string why = Unavailable(c, *verb); !why.empty()) {
+      if (error) *error = std::move(why);
+      return false;
+    }
     ++next_;
     if (!verb->taps) {
       auto own = acts_.find(c.verb);
-      if (own != acts_.end() && own->second) own->second(c);
-      else if (verb->act) verb->act(c);
+      const ScriptAct& act = own != acts_.end() && own->second ? own->second : verb->act;
+      std::string err;
+      if (act && !act(c, &err)) {
+        if (error) *error = LinePrefix(c) + err;
+        return false;
+      }
       continue;
     }
     Vec2 p{};

@@ -4,7 +4,8 @@
 //
 // The engine knows tap X Y, tap-ui NAME (aimed by the UI), key-down K, key-up K,
 // type TEXT and resize W H; a game adds its own verbs by name (RegisterScriptVerb)
-// before the script is read.
+// before the script is read, each of which may be unavailable in a run (a debugging
+// aid while debugging is off).
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ struct ScriptCommand {
   double time = 0;
   std::string verb;   // "tap", "tap-ui", "key-down", or a verb the game registered
   Vec2 position{};    // ScriptArgs::Point; ScriptArgs::Size: width and height
-  int index = 0;      // ScriptArgs::Index
+  int index = 0;      // ScriptArgs::Index, ScriptArgs::Whole
   std::string text;   // ScriptArgs::Name, ScriptArgs::Text
   Key key = Key::W;   // ScriptArgs::Key
   int line = 0;
@@ -32,6 +33,7 @@ struct ScriptCommand {
 enum class ScriptArgs {
   Point,  // X Y, finite numbers
   Index,  // a whole number, 0 or more
+  Whole,  // a whole number, negative too
   Name,   // one word
   Key,    // a key name (W, S, Space...)
   Text,   // the rest of the line
@@ -40,6 +42,8 @@ enum class ScriptArgs {
 
 // Where a tap lands: the screen point of the command's target, or false with *error.
 using ScriptAim = std::function<bool(const ScriptCommand& command, Vec2* screenPoint, std::string* error)>;
+// What a verb that does not tap does; false with *error when it cannot (the run stops).
+using ScriptAct = std::function<bool(const ScriptCommand& command, std::string* error)>;
 
 struct ScriptVerb {
   ScriptArgs args = ScriptArgs::Name;
@@ -47,17 +51,20 @@ struct ScriptVerb {
   // a frame); other verbs act on Input themselves.
   bool taps = true;
   ScriptAim aim;
-  std::function<void(const ScriptCommand& command)> act;
+  ScriptAct act;
   // For a tapping verb whose aim is not set yet: what would aim it ("UI").
   std::string aimedBy;
+  // Why the verb cannot run in this run, or empty when it can; asked before a script
+  // plays and again as each command of the verb is due.
+  std::function<std::string()> unavailable;
 };
 
 // Adds or replaces a verb; an empty verb (no aim, no act, no aimedBy) removes it.
 void RegisterScriptVerb(const std::string& name, ScriptVerb verb);
 // Sets the aim of a tapping verb already known (the UI aims tap-ui).
 void SetScriptAim(const std::string& name, ScriptAim aim);
-// False with *error when a command of the script cannot run in this build (a tap
-// nothing aims yet), naming its line.
+// False with *error when a command of the script cannot run in this build or run (a
+// tap nothing aims yet, a verb that says it is unavailable), naming its line.
 bool ScriptCanRun(const std::vector<ScriptCommand>& commands, std::string* error);
 
 // The screen point a tapping command aims at now (its verb's aim), or false with
@@ -67,6 +74,8 @@ bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::s
 // Times beyond this are refused: a run waits for its last command, so a script timed
 // in centuries would never end.
 constexpr double kMaxScriptSeconds = 1e6;
+// Indices and whole numbers beyond this are refused, never wrapped.
+constexpr long long kMaxScriptNumber = 1000000;
 // Scripts are short hand-written texts; anything larger is not one.
 constexpr size_t kMaxScriptBytes = 1 << 20;
 
@@ -87,14 +96,14 @@ class ScriptPlayer {
   double lastTime() const { return commands_.empty() ? 0.0 : commands_.back().time; }
   // What a verb that does not tap does in this player's run instead of its own act
   // (the run's window takes resize; without one, Screen takes the new size at once).
-  void SetAct(const std::string& verb, std::function<void(const ScriptCommand& command)> act);
+  void SetAct(const std::string& verb, ScriptAct act);
 
  private:
   std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
   bool releasePending_ = false;
   Vec2 releaseAt_{};
-  std::map<std::string, std::function<void(const ScriptCommand&)>> acts_;
+  std::map<std::string, ScriptAct> acts_;
 };
 
 }  // namespace engine

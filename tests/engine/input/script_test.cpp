@@ -1,5 +1,6 @@
-// The script grammar and the script player: the engine's verbs, and a verb of the
-// kind a game registers (a tap aimed at a numbered target).
+// The script grammar and the script player: the engine's verbs, and verbs of the kinds
+// a game registers (a tap aimed at a numbered target, an act on a whole amount that
+// may fail and may be unavailable in a run).
 #include "engine/input/script.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,26 @@ class ScriptTest : public engine::test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RegisterSlotVerb(nullptr);
+    // The game's spread-coins is of this kind.
+    RegisterScriptVerb("pay", {.args = ScriptArgs::Whole,
+                               .taps = false,
+                               .act = [this](const ScriptCommand& c, std::string* error) {
+                                 if (c.index == 13) {
+                                   *error = "no wallet for 13";
+                                   return false;
+                                 }
+                                 paid_.push_back(c.index);
+                                 return true;
+                               },
+                               .unavailable = [this] { return payUnavailable_; }});
   }
   void TearDown() override {
     RegisterScriptVerb("tap-slot", {});
+    RegisterScriptVerb("pay", {});
     EngineTest::TearDown();
   }
+  std::vector<int> paid_;
+  std::string payUnavailable_;
 };
 
 // ---- the script grammar ----
@@ -131,6 +147,11 @@ TEST_F(ScriptTest, ErrorsNameTheLine) {
       {"at 1 tap-slot 18446744073709551616", "script line 1: tap-slot needs an index"},
       {"at 1 tap-slot 99999999999999999999", "script line 1: tap-slot needs an index"},
       {"at 1 tap-slot -4294967296", "script line 1: tap-slot needs an index"},
+      {"at 1 pay", "script line 1: pay needs a whole number from -1000000 to 1000000"},
+      {"at 1 pay 2.5", "script line 1: pay needs a whole number from -1000000 to 1000000"},
+      {"at 1 pay 1000001", "script line 1: pay needs a whole number from -1000000 to 1000000"},
+      {"at 1 pay -1000001", "script line 1: pay needs a whole number from -1000000 to 1000000"},
+      {"at 1 pay 4294967296", "script line 1: pay needs a whole number from -1000000 to 1000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -144,9 +165,10 @@ TEST_F(ScriptTest, ErrorsNameTheLine) {
 TEST_F(ScriptTest, TheLimitsThemselvesAreAccepted) {
   std::vector<ScriptCommand> c;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 1000000 tap-slot 1000000", &c, &error)) << error;
+  ASSERT_TRUE(ParseScript("at 1000000 tap-slot 1000000\nat 1000000 pay -1000000", &c, &error)) << error;
   EXPECT_EQ(c[0].time, 1e6);
   EXPECT_EQ(c[0].index, 1000000);
+  EXPECT_EQ(c[1].index, -1000000);
 }
 
 // ---- reading a script file ----
@@ -272,6 +294,36 @@ TEST_F(ScriptPlayerTest, TheVerbsAimPlacesTheTap) {
   EXPECT_EQ(io.error, "script line 2: no socket 9");
 }
 
+TEST_F(ScriptPlayerTest, AnActRunsAtItsTimeAndAFailingOneStopsTheRunNamingItsLine) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(ParseScript("at 0 pay -25\nat 0.1 pay 13\nat 0.2 pay 7", &commands, &error));
+  EXPECT_TRUE(ScriptCanRun(commands, &error)) << error;
+  ScriptPlayer player(commands);
+  FrameIo io;
+  io.script = &player;
+  RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(paid_, std::vector<int>{-25});
+  for (int i = 0; i < 20 && io.error.empty(); ++i) RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(io.error, "script line 2: no wallet for 13");
+  EXPECT_EQ(paid_, std::vector<int>{-25}) << "nothing after the failure";
+}
+
+TEST_F(ScriptPlayerTest, AVerbUnavailableInThisRunIsRefusedBeforeAndWhilePlaying) {
+  payUnavailable_ = "it is a debugging aid";
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(ParseScript("at 0 tap 1 1\nat 0 pay 100", &commands, &error)) << "it still parses";
+  EXPECT_FALSE(ScriptCanRun(commands, &error));
+  EXPECT_EQ(error, "script line 2: pay is not available: it is a debugging aid");
+  ScriptPlayer player(commands);
+  FrameIo io;
+  io.script = &player;
+  for (int i = 0; i < 3 && io.error.empty(); ++i) RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(io.error, "script line 2: pay is not available: it is a debugging aid");
+  EXPECT_TRUE(paid_.empty());
+}
+
 TEST_F(ScriptPlayerTest, ResizeGoesToTheWindowOrElseToTheScreen) {
   std::vector<ScriptCommand> commands;
   std::string error;
@@ -283,8 +335,9 @@ TEST_F(ScriptPlayerTest, ResizeGoesToTheWindowOrElseToTheScreen) {
   EXPECT_EQ(Screen::width(), 300);
   EXPECT_EQ(Screen::height(), 1000);
   std::vector<std::pair<int, int>> asked;
-  player.SetAct("resize", [&](const ScriptCommand& c) {
+  player.SetAct("resize", [&](const ScriptCommand& c, std::string*) {
     asked.push_back({static_cast<int>(c.position.x), static_cast<int>(c.position.y)});
+    return true;
   });
   for (int i = 0; i < 8; ++i) RunOneFrame(engine::test::kFrame, &io);
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{960, 540}}));
