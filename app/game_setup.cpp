@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "coins/coins_manager.h"
 #include "engine/input/script.h"
 #include "engine/io/folders.h"
 #include "engine/reflect/scene_data.h"
@@ -64,11 +65,32 @@ bool ResolveSocket(const engine::ScriptCommand& command, engine::Vec2* screenPoi
   return SeenAt(socket->transform()->position(), "socket " + std::to_string(command.index), screenPoint, error);
 }
 
+// A coin spread of the command's amount, paid as any payment would be, springing out of
+// the board: the author's and the tests' way to see the animation, which no menu makes.
+bool SpreadCoins(const engine::ScriptCommand& command, std::string* error) {
+  CoinsManager* wallet = CoinsManager::instance();
+  if (!wallet || !wallet->gameObject()->activeInHierarchy()) {
+    *error = "spread-coins: the scene has no coin wallet";
+    return false;
+  }
+  engine::GameObject* board = engine::GameObject::Find("Board");
+  wallet->SpreadAndCollectGold(board ? board->transform() : nullptr, command.index);
+  return true;
+}
+
+std::string WithDebugOnly() {
+  return TaviDebug::isDebug() ? std::string() : "it is a debugging aid (run with --debug)";
+}
+
 }  // namespace
 
 void RegisterScriptTargets() {
   engine::RegisterScriptVerb("tap-plug", {.args = engine::ScriptArgs::Index, .aim = ResolvePlug});
   engine::RegisterScriptVerb("tap-socket", {.args = engine::ScriptArgs::Index, .aim = ResolveSocket});
+  engine::RegisterScriptVerb("spread-coins", {.args = engine::ScriptArgs::Whole,
+                                              .taps = false,
+                                              .act = SpreadCoins,
+                                              .unavailable = WithDebugOnly});
 }
 
 bool SetupGame(const engine::AppOptions& options, std::string* error) {

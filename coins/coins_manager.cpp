@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/time/time.h"
 #include "game/game_manager.h"
 
 namespace quorl {
@@ -119,12 +121,28 @@ engine::Vec2 CoinsManager::GetRandomPosInCircle(engine::Vec3 tarPos) {
   return {tarPos.x + kBurstRadius * c.x, tarPos.y + kBurstRadius * c.y};
 }
 
+namespace {
+// How long a spread has run, for its log lines ("0.50 s in").
+std::string SecondsIn(double start) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s in", engine::Time::time() - start);
+  return text;
+}
+}  // namespace
+
 engine::Task CoinsManager::SpreadAndCollectGoldIE(engine::Ref<engine::Transform> parent, int amount) {
+  const double start = engine::Time::time();
+  const std::string spread = "CoinsManager: spread of " + std::to_string(amount) + ": ";
   const std::vector<engine::Ref<CoinSpread>> spreads = CreateGoldSpreads(parent.get(), amount / kGoldPerCoin);
+  const std::string made = std::to_string(spreads.size()) + " coins";
+  engine::Log::Info(spread + made + " spring out");
   const engine::Vec3 origin = parent ? parent->position() : engine::Vec3{};
+  auto out = std::make_shared<size_t>(0);
   for (const engine::Ref<CoinSpread>& coin : spreads) {
     const engine::Vec2 p = GetRandomPosInCircle(origin);
-    coin->LerpTo({p.x, p.y, 0.0f}, kFlightRate);
+    coin->LerpTo({p.x, p.y, 0.0f}, kFlightRate, [out, total = spreads.size(), spread, made, start] {
+      if (++*out == total) engine::Log::Info(spread + made + " hang, " + SecondsIn(start));
+    });
   }
   CoinBar* bar = CoinBar::instance();
   if (bar && bar->curMenuState() != MenuState::sub) bar->Sub(kBarSlideTime);
@@ -134,23 +152,35 @@ engine::Task CoinsManager::SpreadAndCollectGoldIE(engine::Ref<engine::Transform>
   auto left = std::make_shared<int>(0);
   engine::Ref<engine::RectTransform> icon;
   if ((bar = CoinBar::instance()) && bar->iconCoin()) icon = bar->iconCoin()->rectTransform();
+  for (const engine::Ref<CoinSpread>& coin : spreads)
+    if (coin) ++*left;  // a coin destroyed meanwhile never arrives
+  const std::string flying = std::to_string(*left) + " coins";
   for (const engine::Ref<CoinSpread>& coin : spreads) {
-    if (!coin) continue;  // a coin destroyed meanwhile never arrives
-    ++*left;
+    if (!coin) continue;
     engine::Ref<engine::GameObject> coinObject = coin->gameObject();
-    coin->LerpToGoldIcon(icon, kFlightRate, [self = engine::Ref<CoinsManager>(this), left, coinObject] {
-      if (--*left == 0 && self) self->SpreadFinished();
+    coin->LerpToGoldIcon(icon, kFlightRate, [self = engine::Ref<CoinsManager>(this), left, coinObject, spread, flying,
+                                             start] {
+      if (--*left == 0) {
+        engine::Log::Info(spread + flying + " reached the coin icon and vanished, " + SecondsIn(start));
+        if (self) self->SpreadFinished();
+      }
       if (coinObject) engine::Destroy(coinObject.get());
     });
   }
+  const int before = curCoin();
   AddCoin(amount);
+  engine::Log::Info(spread + flying + " fly to the coin bar, " + SecondsIn(start) + "; the wallet goes from " +
+                    std::to_string(before) + " to " + std::to_string(curCoin()));
   if (*left == 0) SpreadFinished();
 }
 
 void CoinsManager::SpreadFinished() {
   if (spreadAndCollectCount > 0) --spreadAndCollectCount;
   if (spreadAndCollectCount == 0)
-    if (CoinBar* bar = CoinBar::instance()) bar->Close(kBarSlideTime);
+    if (CoinBar* bar = CoinBar::instance()) {
+      engine::Log::Info("CoinsManager: no spread left, the coin bar closes");
+      bar->Close(kBarSlideTime);
+    }
 }
 
 }  // namespace quorl
