@@ -4,6 +4,7 @@
 #include <string>
 
 #include "coins/coins_manager.h"
+#include "engine/core/game_object.h"
 #include "engine/input/script.h"
 #include "engine/io/folders.h"
 #include "engine/reflect/scene_data.h"
