@@ -24,6 +24,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && g
 void Component::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  ++GameObject::structureChanges_;
   if (!gameObject_ || !gameObject_->live_) return;
   if (enabled) SceneInternals::Activate(this);
   else SceneInternals::Disable(this);

@@ -16,6 +16,7 @@ GameObject::GameObject(std::string name_) : name(std::move(name_)) {
 }
 
 GameObject::~GameObject() {
+  ++structureChanges_;
   // Children first; their transforms point at ours.
   std::vector<Transform*> children;
   children.swap(transform_->children_);
@@ -36,6 +37,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->gameObject_ = this;
   components_.push_back(std::move(component));
+  ++structureChanges_;
   SceneInternals::Get().behaviours.push_back(c->id());
   if (live_) SceneInternals::Activate(c);
   return c;
@@ -71,6 +73,7 @@ const std::vector<GameObject*>& RootObjects() { return SceneInternals::Get().roo
 
 void SceneInternals::Attach(GameObject* go, Transform* parent) {
   Transform* t = go->transform_;
+  ++GameObject::structureChanges_;
   t->parent_ = parent;
   if (parent) {
     parent->children_.push_back(t);
@@ -82,6 +85,7 @@ void SceneInternals::Attach(GameObject* go, Transform* parent) {
 
 void SceneInternals::Detach(GameObject* go) {
   Transform* t = go->transform_;
+  ++GameObject::structureChanges_;
   if (t->parent_) {
     auto& siblings = t->parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());

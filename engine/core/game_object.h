@@ -1,6 +1,7 @@
 // GameObject: a named scene object with an active flag, a transform and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,12 @@ class GameObject final : public Object {
   // A live object by name (first in scene order), or null.
   static GameObject* Find(std::string_view name);
 
+  // Grows whenever the scene's shape changes: an object attached, detached, reordered or
+  // destroyed, a component added or removed, an object going live or dark, a component
+  // enabled or disabled. Caches of what the scene holds (the UI's widget list) look again
+  // only when it moved.
+  static uint64_t structureChanges() { return structureChanges_; }
+
  private:
   // The children's objects, so the searches below need no Transform definition here.
   int ChildCount() const;
@@ -71,6 +78,7 @@ class GameObject final : public Object {
   bool live_ = false;
   bool dontDestroyOnLoad_ = false;
   bool destroying_ = false;
+  static inline uint64_t structureChanges_ = 0;
 };
 
 // Makes a root object in the scene (live at once when active).

@@ -74,6 +74,7 @@ void SceneInternals::Mark(GameObject* go, std::vector<ObjectId>& changed) {
   bool nowLive = parentLive && go->activeSelf_ && !go->destroying_;
   if (nowLive == go->live_) return;
   go->live_ = nowLive;
+  ++GameObject::structureChanges_;
   changed.push_back(go->id());
   for (Transform* c : go->transform_->children_) Mark(c->gameObject(), changed);
 }
@@ -126,6 +127,7 @@ void SceneInternals::MarkDestroying(GameObject* go) {
 void SceneInternals::ForceDark(GameObject* go) {
   if (go->live_) {
     go->live_ = false;
+    ++GameObject::structureChanges_;
     for (size_t i = 1; i < go->components_.size(); ++i) Deactivate(go->components_[i].get());
   }
   for (size_t i = 0; i < go->transform_->children_.size(); ++i) ForceDark(go->transform_->children_[i]->gameObject());
@@ -157,6 +159,7 @@ void SceneInternals::DestroyComponent(Component* c) {
   Deactivate(c);
   CallOnDestroy(c);
   auto& list = go->components_;
+  ++GameObject::structureChanges_;
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->get() == c) {
       list.erase(it);

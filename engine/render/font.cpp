@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
+#include "engine/io/files.h"
 #include "engine/log/log.h"
 
 // Compiled into this file only, with internal linkage (see texture.cpp).
@@ -53,25 +52,20 @@ std::vector<int> BakedCodepoints() {
   return cps;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 }  // namespace
 
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
-  std::vector<uint8_t> bytes;
-  if (!ReadFile(path, &bytes)) {
+  // One read of the whole file: a byte-by-byte stream copy was most of a headless start.
+  BytesResult file = Files::ReadBytes(path);
+  if (!file) {
     if (error) *error = "cannot open font " + path;
     return nullptr;
   }
   std::string reason;
-  auto font = LoadFromMemory(std::move(bytes), &reason);
+  auto font = LoadFromMemory(std::move(file.bytes), &reason);
   if (!font && error) *error = path + ": " + reason;
   return font;
 }

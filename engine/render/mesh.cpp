@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace engine {
@@ -21,6 +22,7 @@ void Mesh::Clear() {
   colors_.clear();
   indices_.clear();
   Touch();
+  indicesVersion_ = version_.value;
 }
 
 int Mesh::triangleCount() const {
@@ -86,7 +88,12 @@ bool Mesh::Validate(std::string* error) const {
       valid_ = false;
       error_ = "index count " + std::to_string(indices_.size()) + " is not a multiple of 3";
     }
-    for (size_t i = 0; valid_ && i < indices_.size(); ++i)
+    if (checkedIndices_ != indicesVersion_) {
+      checkedIndices_ = indicesVersion_;
+      maxIndex_ = indices_.empty() ? 0 : *std::max_element(indices_.begin(), indices_.end());
+    }
+    const bool outOfRange = !indices_.empty() && maxIndex_ >= n;
+    for (size_t i = 0; valid_ && outOfRange && i < indices_.size(); ++i)  // the first one, for the message
       if (indices_[i] >= n) {
         valid_ = false;
         error_ = "index " + std::to_string(indices_[i]) + " at " + std::to_string(i) +

@@ -52,7 +52,7 @@ class Mesh {
   std::vector<Vec2>& EditUvs() { Touch(); return uvs_; }
   std::vector<Vec4>& EditUv2() { Touch(); return uv2_; }
   std::vector<Color>& EditColors() { Touch(); return colors_; }
-  std::vector<uint32_t>& EditIndices() { Touch(); return indices_; }
+  std::vector<uint32_t>& EditIndices() { Touch(); indicesVersion_ = version_.value; return indices_; }
 
   // Empties every array but keeps their storage, for meshes rebuilt each frame.
   void Clear();
@@ -65,7 +65,9 @@ class Mesh {
 
   // Optional arrays are empty or as long as positions; indices come in threes and
   // stay below the vertex count; without indices the vertices form the triangles.
-  // A mesh that fails is never drawn.
+  // A mesh that fails is never drawn. Checked once per version; the indices are looked
+  // through again only after EditIndices, so a mesh whose vertices move every frame over
+  // the same triangles costs no walk of its indices per draw.
   bool Validate(std::string* error = nullptr) const;
 
   uint64_t version() const { return version_.value; }
@@ -102,7 +104,10 @@ class Mesh {
   std::vector<Color> colors_;
   std::vector<uint32_t> indices_;
   Version version_;
+  uint64_t indicesVersion_ = 0;  // the version of the last index edit
   mutable uint64_t checkedVersion_ = ~uint64_t{0};
+  mutable uint64_t checkedIndices_ = ~uint64_t{0};
+  mutable uint32_t maxIndex_ = 0;  // of the indices as of checkedIndices_
   mutable bool valid_ = false;
   mutable std::string error_;
   mutable uint64_t boundsVersion_ = ~uint64_t{0};

@@ -36,8 +36,12 @@ void RopeTubeRenderer::Rebuild(RopeActorComponent& actor) {
   tube_.settings.radiusScale = radiusScale;
   // The renderer draws at its object's transform, so the tube is built in the object's space.
   mesh_->dynamic = true;
-  tube_.Build(*simulated, renderer->transform()->worldToLocalMatrix(),
-              {mesh_->EditPositions(), mesh_->EditNormals(), mesh_->EditUvs(), mesh_->EditColors(), mesh_->EditIndices()});
+  if (tube_.Build(*simulated, renderer->transform()->worldToLocalMatrix(),
+                  {mesh_->EditPositions(), mesh_->EditNormals(), mesh_->EditUvs(), mesh_->EditColors(), indices_})) {
+    std::vector<uint32_t>& triangles = mesh_->EditIndices();
+    triangles.reserve(indices_.capacity());  // room for the whole pool, as the builder has
+    triangles.assign(indices_.begin(), indices_.end());
+  }
   if (renderer->mesh != mesh_) renderer->mesh = mesh_;
 }
 

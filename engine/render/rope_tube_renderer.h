@@ -33,6 +33,9 @@ class RopeTubeRenderer final : public Component {
   void Rebuild(RopeActorComponent& actor);
 
   TubeMeshBuilder tube_;
+  // The tube's triangles, handed to the mesh only when they change: its vertices move every
+  // frame, its triangles only when the rope's length does.
+  std::vector<uint32_t> indices_;
   std::shared_ptr<Mesh> mesh_ = std::make_shared<Mesh>();
   Ref<RopeActorComponent> subscribed_;
   int token_ = 0;

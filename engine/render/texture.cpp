@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/io/files.h"
 #include "engine/log/log.h"
 
 // stb is compiled into this file only, with internal linkage, so another module
@@ -21,7 +22,6 @@
 #pragma GCC diagnostic pop
 
 #include <fstream>
-#include <iterator>
 
 namespace engine {
 namespace {
@@ -131,12 +131,12 @@ std::shared_ptr<Texture> Texture::LoadPngFromMemory(const uint8_t* bytes, size_t
 }
 
 std::shared_ptr<Texture> Texture::LoadPng(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const BytesResult file = Files::ReadBytes(path);
+  if (!file) {
     if (error) *error = "cannot open image " + path;
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t>& bytes = file.bytes;
   std::string reason;
   auto t = LoadPngFromMemory(bytes.data(), bytes.size(), &reason);
   if (!t) {

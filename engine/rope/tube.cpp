@@ -30,7 +30,7 @@ void TubeMeshBuilder::Update(const RopeActor& actor) {
   Build(actor, Mat4::Identity(), {mesh_.positions, mesh_.normals, mesh_.uvs, mesh_.colors, mesh_.indices});
 }
 
-void TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out) {
+bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out) {
   const int sides = std::clamp(settings.sides, 3, 64);
   const int sub = std::clamp(settings.subdivisions, 1, 16);
   const int n = actor.solver ? actor.particleCount : 0;
@@ -64,9 +64,10 @@ void TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
   out.uvs.resize(verts);
   out.colors.resize(verts);
   if (rings == 0) {
+    const bool written = !out.indices.empty() || indexedRings_ != 0;
     out.indices.clear();
     indexedRings_ = 0;
-    return;
+    return written;
   }
 
   auto positions = actor.solver->renderPositions();
@@ -143,7 +144,9 @@ void TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
       }
     indexedRings_ = rings;
     indexedSides_ = sides;
+    return true;
   }
+  return false;
 }
 
 }  // namespace engine

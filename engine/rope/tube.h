@@ -35,8 +35,8 @@ class TubeMeshBuilder {
   void Update(const RopeActor& actor);
   // Builds into `out`, every vertex taken through `toSpace` (normals renormalised). Indices
   // and colours are written only when the ring count, the sides or the colour change, so
-  // `out` must be the same arrays every time.
-  void Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out);
+  // `out` must be the same arrays every time. True when the indices were written.
+  bool Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out);
   const RopeMesh& mesh() const { return mesh_; }
 
  private:

@@ -46,30 +46,87 @@ void CollectCanvases(GameObject* go, bool underCanvas, std::vector<Canvas*>& out
   for (int i = 0; i < t->childCount(); ++i) CollectCanvases(t->GetChild(i)->gameObject(), below, out);
 }
 
-void CollectElements(GameObject* go, Canvas* canvas, const Rect& parentRect, std::vector<Element>& out) {
-  if (!go->activeInHierarchy()) return;
-  Rect rect = parentRect;
-  if (go != canvas->gameObject())
-    if (const RectTransform* rt = go->GetComponent<RectTransform>())
-      rect = LayoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta);
-  for (const auto& c : go->components())
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back({g, canvas, rect});
-  Transform* t = go->transform();
-  for (int i = 0; i < t->childCount(); ++i) CollectElements(t->GetChild(i)->gameObject(), canvas, rect, out);
+// The live widgets in drawing order, found by walking the scene only when its shape changed
+// (objects, components, live and enabled flags: GameObject::structureChanges) or a canvas's
+// sorting order moved. Rectangles are laid out again every frame from the cached objects,
+// since animations move them without changing the scene's shape.
+struct WidgetList {
+  struct Node {
+    const RectTransform* layout;  // null: the parent's rectangle as it is
+    int parent;                   // -1: the canvas's own rectangle
+    Canvas* canvas;
+  };
+  struct Widget {
+    Graphic* graphic;
+    int node;
+  };
+  uint64_t structure = ~uint64_t{0};
+  std::vector<Canvas*> canvases;
+  std::vector<int> sortingOrders;
+  std::vector<Node> nodes;
+  std::vector<Widget> widgets;
+  std::vector<Rect> rects;
+
+  void Walk(GameObject* go, Canvas* canvas, int parent) {
+    if (!go->activeInHierarchy()) return;
+    const RectTransform* layout = go != canvas->gameObject() ? go->GetComponent<RectTransform>() : nullptr;
+    const int node = static_cast<int>(nodes.size());
+    nodes.push_back({layout, parent, canvas});
+    for (const auto& c : go->components())
+      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) widgets.push_back({g, node});
+    Transform* t = go->transform();
+    for (int i = 0; i < t->childCount(); ++i) Walk(t->GetChild(i)->gameObject(), canvas, node);
+  }
+
+  bool Current() const {
+    if (structure != GameObject::structureChanges()) return false;
+    for (size_t i = 0; i < canvases.size(); ++i)
+      if (canvases[i]->sortingOrder != sortingOrders[i]) return false;
+    return true;
+  }
+
+  void Refresh() {
+    if (Current()) return;
+    structure = GameObject::structureChanges();
+    canvases.clear();
+    for (GameObject* root : RootObjects()) CollectCanvases(root, false, canvases);
+    // Insertion sort: stable, and without the scratch buffer of a stable sort (few canvases).
+    for (size_t i = 1; i < canvases.size(); ++i)
+      for (size_t j = i; j > 0 && canvases[j]->sortingOrder < canvases[j - 1]->sortingOrder; --j)
+        std::swap(canvases[j], canvases[j - 1]);
+    sortingOrders.clear();
+    nodes.clear();
+    widgets.clear();
+    for (Canvas* c : canvases) {
+      sortingOrders.push_back(c->sortingOrder);
+      Walk(c->gameObject(), c, -1);
+    }
+  }
+};
+
+WidgetList& Widgets() {
+  static WidgetList list;
+  return list;
 }
 
 // Every live widget of every live canvas, in drawing order (bottom first), into `out`, whose
 // storage is reused from frame to frame.
 void CollectElements(std::vector<Element>& out) {
-  static std::vector<Canvas*> canvases;
-  canvases.clear();
-  for (GameObject* root : RootObjects()) CollectCanvases(root, false, canvases);
-  // Insertion sort: stable, and without the scratch buffer of a stable sort (few canvases).
-  for (size_t i = 1; i < canvases.size(); ++i)
-    for (size_t j = i; j > 0 && canvases[j]->sortingOrder < canvases[j - 1]->sortingOrder; --j)
-      std::swap(canvases[j], canvases[j - 1]);
+  WidgetList& list = Widgets();
+  list.Refresh();
+  list.rects.resize(list.nodes.size());
+  for (size_t i = 0; i < list.nodes.size(); ++i) {
+    const WidgetList::Node& n = list.nodes[i];
+    const Rect parent = n.parent < 0 ? n.canvas->rect() : list.rects[static_cast<size_t>(n.parent)];
+    const RectTransform* rt = n.layout;
+    list.rects[i] = rt ? LayoutRect(parent, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta)
+                       : parent;
+  }
   out.clear();
-  for (Canvas* c : canvases) CollectElements(c->gameObject(), c, c->rect(), out);
+  for (const WidgetList::Widget& w : list.widgets) {
+    const WidgetList::Node& n = list.nodes[static_cast<size_t>(w.node)];
+    out.push_back({w.graphic, n.canvas, list.rects[static_cast<size_t>(w.node)]});
+  }
 }
 
 struct Handler {
