@@ -116,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"long_colors", [](Mesh& m) { m.EditColors().assign(5, Color::White()); }, "colors"},
                       InvalidCase{"index_past_end", [](Mesh& m) { m.EditIndices()[4] = 4; }, "index 4 at 4"},
                       InvalidCase{"partial_triangle", [](Mesh& m) { m.EditIndices().pop_back(); }, "multiple of 3"},
+                      // Checked once before, indices untouched since: fewer vertices still fail.
+                      InvalidCase{"vertices_dropped_under_checked_indices",
+                                  [](Mesh& m) {
+                                    EXPECT_TRUE(m.Validate());
+                                    for (auto* a : {&m.EditPositions(), &m.EditNormals()}) a->resize(3);
+                                    m.EditUvs().resize(3);
+                                  },
+                                  "index 3 at 5"},
                       InvalidCase{"loose_vertices",
                                   [](Mesh& m) {
                                     m.EditIndices().clear();

@@ -115,6 +115,48 @@ TEST_F(DrawTest, MeshesAreRebuiltOnlyWhenTheWidgetChanges) {
   EXPECT_NE(Collect()[1].mesh->version(), before);
 }
 
+// The widget list is kept between frames: every change of the scene's shape, a canvas's
+// order or a widget's place shows in the very next collection.
+TEST_F(DrawTest, TheKeptWidgetListFollowsEveryChangeOfTheScene) {
+  auto names = [&] {
+    std::string out;
+    for (const DrawItem& item : Collect()) out += (out.empty() ? "" : " ") + item.mesh->name;
+    return out;
+  };
+  GameObject* other = uitest::MakeCanvas("Other", 1);
+  GameObject* badge = uitest::MakeWidget("Badge", other, {100, 100}, {50, 50});
+  Image* badgeImage = badge->AddComponent<Image>();
+  EXPECT_EQ(names(), "UI image Play UI text Label UI image Badge");
+
+  other->GetComponent<Canvas>()->sortingOrder = -1;  // a field, not a change of shape
+  EXPECT_EQ(names(), "UI image Badge UI image Play UI text Label");
+  other->GetComponent<Canvas>()->sortingOrder = 1;
+
+  badgeImage->setEnabled(false);
+  EXPECT_EQ(names(), "UI image Play UI text Label");
+  badgeImage->setEnabled(true);
+  badge->SetActive(false);
+  EXPECT_EQ(names(), "UI image Play UI text Label");
+  badge->SetActive(true);
+
+  GameObject* extra = uitest::MakeWidget("Extra", canvas, {300, 300}, {50, 50});
+  extra->AddComponent<Image>();
+  EXPECT_EQ(names(), "UI image Play UI text Label UI image Extra UI image Badge");
+  extra->transform()->SetSiblingIndex(0);
+  EXPECT_EQ(names(), "UI image Extra UI image Play UI text Label UI image Badge");
+  text->gameObject()->transform()->SetParent(other->transform());
+  EXPECT_EQ(names(), "UI image Extra UI image Play UI image Badge UI text Label");
+  DestroyImmediate(extra);
+  DestroyImmediate(badgeImage);
+  EXPECT_EQ(names(), "UI image Play UI text Label");
+
+  // Moving a widget changes no shape, yet it draws where it now is.
+  RectTransform* rt = button->GetComponent<RectTransform>();
+  const Rect before = ScreenBounds(Collect()[0]);
+  rt->anchoredPosition += Vec2(100, 0);
+  EXPECT_NEAR(ScreenBounds(Collect()[0]).x, before.x + 50, 0.01f);  // half a window pixel per canvas unit
+}
+
 TEST_F(DrawTest, AHeldButtonIsTintedAndTheNullRendererCountsTheOverlay) {
   const Vec2 at = uitest::ScreenCentre(button);
   uitest::Press(at);
