@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/lifecycle.h"
 #include "engine/io/resources.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/render/renderer_null.h"
