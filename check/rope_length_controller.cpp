@@ -4,7 +4,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/core/game_object.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 #include "persist/game_settings.h"
 
 namespace quorl {

@@ -3,7 +3,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "engine/core/transform.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 
 namespace quorl {
 

@@ -16,7 +16,7 @@
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
 #include "engine/time/time.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 
 namespace quorl {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "check/rod_checker.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 #include "game/plug_place.h"
 #include "game/rod.h"
 #include "game/rod_plugger.h"

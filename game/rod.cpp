@@ -6,7 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "game/game_controller.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 #include "game/plug_place.h"
 #include "game/rod_plugger.h"
 

@@ -9,7 +9,7 @@
 #include "check/rod_checker.h"
 #include "check/rope_length_controller.h"
 #include "game/game_controller.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 #include "game/nut_controller.h"
 #include "game/plug_place.h"
 #include "game/quorl_game.h"

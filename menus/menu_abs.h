@@ -14,7 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/graphic.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 #include "menus/menu_interfaces.h"
 #include "persist/singleton.h"
 

@@ -4,7 +4,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 
 namespace quorl {
 

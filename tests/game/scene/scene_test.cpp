@@ -17,7 +17,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
 #include "game/clips_controller.h"
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 #include "game/nut_controller.h"
 #include "levels/levels_manager.h"
 #include "persist/game_settings.h"

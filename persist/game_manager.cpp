@@ -1,4 +1,4 @@
-#include "game/game_manager.h"
+#include "persist/game_manager.h"
 
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"

@@ -1,6 +1,7 @@
 // The application-level component: a steady 60 frames per second, a screen that never
 // sleeps, and the one end-of-frame wait that the ropes' motions share. It survives
-// scene reloads.
+// scene reloads. It sits with the singletons, below the game's folders: the board, the
+// checkers, the menus and the coins all share its wait.
 #pragma once
 
 #include "engine/core/component.h"
