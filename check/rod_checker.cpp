@@ -11,7 +11,6 @@
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
 #include "game/rope.h"
-#include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {
@@ -197,25 +196,30 @@ void RodChecker::DrawParticles() {
   }
 }
 
+const RodChecker::Materials* RodChecker::ThemeMaterials() {
+  const auto& link = themeMaterials();
+  return link ? link() : nullptr;
+}
+
 void RodChecker::ApplyStartMaterial() {
   if (!_meshRenderer) _meshRenderer = GetComponent<engine::MeshRenderer>();
   // Once the player has chosen a material every rope starts with it, so a new level or
   // a restarted game keeps the choice; before that (or for a stored index the theme does
   // not have) each rope starts with its own.
   const int chosen = KelGameUtilities::MaterialRopeCurrent();
-  const MenuTheme* theme = MenuTheme::instance();
+  const Materials* theme = ThemeMaterials();
   const bool known = KelGameUtilities::HasMaterialRopeCurrent() && theme && chosen >= 0 &&
-                     chosen < static_cast<int>(theme->_materialRope.size()) && theme->_materialRope[chosen];
+                     chosen < static_cast<int>(theme->size()) && (*theme)[chosen];
   KelGameUtilities_OnChangeMaterialRope(known ? chosen : materialIndex);
 }
 
 void RodChecker::KelGameUtilities_OnChangeMaterialRope(int index) {
   engine::MeshRenderer* renderer = _meshRenderer.get();
-  MenuTheme* theme = MenuTheme::instance();
+  const Materials* theme = ThemeMaterials();
   if (!renderer || !theme) return;
   // An index outside the theme's list leaves the rope as it is.
-  if (index < 0 || index >= static_cast<int>(theme->_materialRope.size()) || !theme->_materialRope[index]) return;
-  auto copy = std::make_shared<engine::Material>(*theme->_materialRope[index]);
+  if (index < 0 || index >= static_cast<int>(theme->size()) || !(*theme)[index]) return;
+  auto copy = std::make_shared<engine::Material>(*(*theme)[index]);
   engine::Log::Info("RodChecker: " + gameObject()->name + " wears " + copy->name);
   renderer->materials.assign(1, nullptr);
   renderer->SetMaterial(std::move(copy));

@@ -5,6 +5,7 @@
 // material and draws its particles as impostors.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,14 @@ class RodCheckBoxCollider2D;
 class RodChecker : public engine::Component {
   QUORL_COMPONENT(RodChecker, engine::Component)
  public:
+  using Materials = std::vector<std::shared_ptr<engine::Material>>;
+  // The theme's rope materials (MenuTheme's list), or null when the scene has no theme.
+  // app/ links it, so check/ does not include menus/.
+  static std::function<const Materials*()>& themeMaterials() {
+    static std::function<const Materials*()> link;
+    return link;
+  }
+
   // Set in the rope template.
   engine::Ref<engine::GameObject> _box2DCheckPrefab;
   engine::Ref<Rope> _hostRope;
@@ -82,6 +91,7 @@ class RodChecker : public engine::Component {
   void OnDisable() override;
 
  private:
+  static const Materials* ThemeMaterials();
   // Counts the boxes of other ropes that touch this rope's boxes; stops at the first
   // when stopAtFirst.
   int CountForeignOverlaps(bool stopAtFirst);

@@ -90,21 +90,19 @@ function(quorl_module_closure out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Engine modules form a directed graph without cycles. Pairs listed in
-# QUORL_TOLERATED_CYCLES ("engine/a|engine/b") are let through while they are undone.
+# Modules, the engine's and the game's folders alike, form a directed graph without
+# cycles. Pairs listed in QUORL_TOLERATED_CYCLES ("a|b") are let through while they
+# are undone.
 function(quorl_check_cycles)
   get_property(modules GLOBAL PROPERTY QUORL_MODULES)
   foreach(dir ${modules})
-    if(NOT dir MATCHES "^engine/")
-      continue()
-    endif()
     quorl_module_name(${dir} name)
     get_property(uses GLOBAL PROPERTY QUORL_MODULE_USES_${name})
     foreach(use ${uses})
       quorl_module_closure(reach ${use})
       if(dir IN_LIST reach AND NOT "${dir}|${use}" IN_LIST QUORL_TOLERATED_CYCLES
          AND NOT "${use}|${dir}" IN_LIST QUORL_TOLERATED_CYCLES)
-        message(FATAL_ERROR "engine module cycle: ${dir} uses ${use}, which uses ${dir} again")
+        message(FATAL_ERROR "module cycle: ${dir} uses ${use}, which uses ${dir} again")
       endif()
     endforeach()
   endforeach()

@@ -14,6 +14,9 @@ class GameConfigManager : public TaviSingleton<GameConfigManager> {
 
   // Three times the per-level figure, read afresh each time (saturating, never wrapping).
   int CoinReceiveWatchVideoDoneLevel() const;
+  // The well-done menu's tripled offer per level: the scene's figure, or the default
+  // one (with a warning) when the scene has no GameConfigManager.
+  static int TripledOfferPerLevel();
 };
 
 }  // namespace quorl

@@ -2,7 +2,7 @@
 
 #include "engine/audio/synth.h"
 #include "engine/reflect/describe.h"
-#include "menus/audio_setting.h"
+#include "game/board_links.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {
@@ -58,7 +58,8 @@ void GameSounds::OnDestroy() {
 
 void GameSounds::Play(GameSound sound) {
   GameSounds* sounds = instance();
-  if (!sounds || !AudioMaster::isAudio()) return;
+  const auto& isAudio = BoardLinks::Get().isAudio;
+  if (!sounds || (isAudio && !isAudio())) return;
   engine::Audio::PlaySound(sounds->_clips[static_cast<size_t>(sound)]);
 }
 

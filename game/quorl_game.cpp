@@ -18,10 +18,6 @@
 #include "game/rod_plugger.h"
 #include "game/rope.h"
 #include "game/rope_manager.h"
-#include "levels/levels_manager.h"
-#include "menus/menu_main.h"
-#include "menus/vibration.h"
-#include "menus/menu_well_done.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {
@@ -43,11 +39,14 @@ QUORL_DESCRIBE(QuorlGame) {
 
 RopeManager* QuorlGame::ropeManager() { return RopeManager::instance(); }
 PlugPlacesManager* QuorlGame::plugPlacesManager() { return PlugPlacesManager::instance(); }
-LevelsManager* QuorlGame::levelsManager() { return LevelsManager::instance(); }
+LevelLoader* QuorlGame::levelsManager() {
+  const auto& find = BoardLinks::Get().levelLoader;
+  return find ? find() : nullptr;
+}
 GameController* QuorlGame::gameController() { return GameController::instance(); }
 
 const LevelModel* QuorlGame::curLevelModel() const {
-  LevelsManager* lm = levelsManager();
+  LevelLoader* lm = levelsManager();
   return lm ? lm->curLevelModel() : nullptr;
 }
 
@@ -57,7 +56,7 @@ int QuorlGame::RopeCount() const {
 }
 
 void QuorlGame::Start() {
-  if (LevelsManager* lm = levelsManager()) _noLevel = lm->LoadLevel(KelGameUtilities::LevelCurrent()) < 0;
+  if (LevelLoader* lm = levelsManager()) _noLevel = lm->LoadLevel(KelGameUtilities::LevelCurrent()) < 0;
   ClipSystemForPlugs();
   ClipSystemForPrefabs();
 }
@@ -115,7 +114,7 @@ void QuorlGame::RestartLevel() {
         rope->OnNextLevel();
         rope->gameObject()->SetActive(false);
       }
-  if (LevelsManager* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
+  if (LevelLoader* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
   if (_isPlayable && !_isEditing) SetCheckersOn();
 }
 
@@ -195,7 +194,7 @@ void QuorlGame::IsFree(Rope* rod) {
   engine::Log::Info("@LOG IsFree: " + std::to_string(_totalFree) + "/" + std::to_string(total));
   rod->SetFree([this] { ++_totalFreeDone; });
   GameSounds::Play(GameSound::Free);
-  VibrationMaster::Vibrate();  // follows the player's vibration switch
+  if (const auto& vibrate = BoardLinks::Get().vibrate) vibrate();  // follows the player's vibration switch
   if (_totalFree == total) {
     engine::Log::Info("s");
     StopTask(_corou);
@@ -210,7 +209,7 @@ engine::Task QuorlGame::ShowWellDone() {
   co_await engine::WaitWhile([this] { return _totalFreeDone < RopeCount(); });
   co_await engine::WaitForSeconds(1.0f);
   GameSounds::Play(GameSound::Complete);
-  if (MenuWellDone* menu = MenuWellDone::instance()) menu->Open();
+  if (const auto& open = BoardLinks::Get().openWellDone) open();
 }
 
 int QuorlGame::NextLevelNumber(int level) { return level > 27 ? 0 : level + 1; }
@@ -224,10 +223,10 @@ void QuorlGame::LoadNextLevel() {
     for (const auto& rope : rm->ropes())
       if (rope) rope->OnNextLevel();
   KelGameUtilities::SetLevelCurrent(NextLevelNumber(KelGameUtilities::LevelCurrent()));
-  if (LevelsManager* lm = levelsManager()) _noLevel = lm->LoadLevel(KelGameUtilities::LevelCurrent()) < 0;
+  if (LevelLoader* lm = levelsManager()) _noLevel = lm->LoadLevel(KelGameUtilities::LevelCurrent()) < 0;
   ClipSystemForPlugs();
   ClipSystemForPrefabs();
-  if (MenuMain* menu = MenuMain::instance()) menu->Open();
+  if (const auto& open = BoardLinks::Get().openMainMenu) open();
 }
 
 void QuorlGame::ResetGame() { engine::SceneManager::LoadScene(0); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "game/board_links.h"
 #include "persist/singleton.h"
 
 namespace quorl {
@@ -12,7 +13,6 @@ class PlugPlace;
 class Rope;
 class RopeManager;
 class PlugPlacesManager;
-class LevelsManager;
 class GameController;
 struct LevelModel;
 
@@ -27,7 +27,7 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
 
   static RopeManager* ropeManager();
   static PlugPlacesManager* plugPlacesManager();
-  static LevelsManager* levelsManager();
+  static LevelLoader* levelsManager();  // LevelsManager, through the board's links
   static GameController* gameController();
   const LevelModel* curLevelModel() const;
 

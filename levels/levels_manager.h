@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "game/board_links.h"
 #include "levels/level_data.h"
 #include "persist/singleton.h"
 
@@ -16,20 +17,20 @@ class RopeActorComponent;
 
 namespace quorl {
 
-class LevelsManager : public TaviSingleton<LevelsManager> {
+class LevelsManager : public TaviSingleton<LevelsManager>, public LevelLoader {
   QUORL_COMPONENT(LevelsManager, TaviSingleton<LevelsManager>)
  public:
   engine::Ref<engine::GameObject> woman;
   int _maxLevel = 0;
 
   // The settings of the level loaded last; null before the first load.
-  const LevelModel* curLevelModel() const { return _hasLevelModel ? &_curLevelModel : nullptr; }
+  const LevelModel* curLevelModel() const override { return _hasLevelModel ? &_curLevelModel : nullptr; }
   static int maxLevel();
 
   // Builds the board of `level` (clamped below maxLevel). A level that cannot be built
   // is refused with a warning and the nearest lower valid level is loaded instead.
   // Returns the number of the level that was built, or -1 when none could be.
-  int LoadLevel(int level);
+  int LoadLevel(int level) override;
   // Writes the current board as the level file of number `level`; false on failure.
   bool SaveCurMeshState(int level);
 

@@ -8,7 +8,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "game/quorl_game.h"
-#include "levels/menu_editor.h"
 #include "menus/menu_settings.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"
@@ -113,7 +112,8 @@ void MenuMain::OpenTheme() {
 
 void MenuMain::OpenEditor() {
   // Without an editor to hand over to, closing would strand the player with no menu.
-  MenuEditor* editor = MenuEditor::instance();
+  const auto& findEditor = editorMenu();
+  IMenu* editor = findEditor ? findEditor() : nullptr;
   if (!editor) {
     engine::Log::Warning("OpenEditor: the scene has no level editor");
     return;

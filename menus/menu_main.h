@@ -15,6 +15,13 @@ namespace quorl {
 class MenuMain : public MenuAbs<MenuMain> {
   QUORL_COMPONENT(MenuMain, MenuAbs<MenuMain>)
  public:
+  // The level editor's menu (MenuEditor in levels/), or null when the scene has none.
+  // app/ links it, so menus/ does not include levels/.
+  static std::function<IMenu*()>& editorMenu() {
+    static std::function<IMenu*()> link;
+    return link;
+  }
+
   static constexpr float kFadeTime = 0.5f;
   // Shown instead of the level when no level could be loaded; play does not start then.
   static constexpr const char* kNoLevelText = "No level could be loaded";

@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "coins/game_config_manager.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
@@ -64,11 +63,8 @@ void MenuWellDone::Open() {
     if (panel) panel->Open(_menuSpeed);
   if (components) components->SetActive(true);
 
-  int perLevel = GameConfigManager::kDefaultCoinReceiveWhenDoneLevel * 3;
-  if (GameConfigManager* config = GameConfigManager::instance())
-    perLevel = config->CoinReceiveWatchVideoDoneLevel();
-  else
-    engine::Log::Warning("MenuWellDone: no GameConfigManager in the scene, the tripled offer uses the default figure");
+  const auto& figure = tripledOfferPerLevel();
+  const int perLevel = figure ? figure() : 0;
   if (_rewardX3Amount)
     _rewardX3Amount->text = std::to_string(X3RewardFor(KelGameUtilities::LevelCurrent(), perLevel));
   if (_rewardAmount) _rewardAmount->text = std::to_string(kReward);

@@ -3,6 +3,7 @@
 // reward into the stored coin count, asks for the next level and closes the menu.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/tasks/timer.h"
@@ -15,6 +16,13 @@ namespace quorl {
 class MenuWellDone : public MenuAbs<MenuWellDone> {
   QUORL_COMPONENT(MenuWellDone, MenuAbs<MenuWellDone>)
  public:
+  // The tripled offer's figure per level (GameConfigManager in coins/). app/ links it,
+  // so menus/ does not include coins/.
+  static std::function<int()>& tripledOfferPerLevel() {
+    static std::function<int()> link;
+    return link;
+  }
+
   static constexpr int kReward = 100;
   static constexpr int kMaxX3Reward = 300;
   static constexpr float kOfferDelay = 2.0f;  // real seconds after start
