@@ -1,7 +1,6 @@
 #include "check/rod_check_box_collider_2d.h"
 
 #include "engine/reflect/describe.h"
-#include "game/rope.h"
 
 namespace quorl {
 

@@ -1,24 +1,23 @@
 // One box of a rope's tangle-test chain: a 2D box collider and the rope it shadows.
 #pragma once
 
+#include "check/checked_host.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics2d.h"
 
 namespace quorl {
 
-class Rope;
-
 class RodCheckBoxCollider2D : public engine::Component {
   QUORL_COMPONENT(RodCheckBoxCollider2D, engine::Component)
  public:
   engine::BoxCollider2D* bc2D() const { return _bc2D.get(); }
-  Rope* hostRope() const { return _hostRope.get(); }
-  void setHostRope(Rope* rope) { _hostRope = rope; }
+  CheckedHost* hostRope() const { return _hostRope.get(); }
+  void setHostRope(CheckedHost* rope) { _hostRope = rope; }
 
   engine::Ref<engine::BoxCollider2D> _bc2D;  // set on the check-box template
 
  private:
-  engine::Ref<Rope> _hostRope;
+  engine::Ref<CheckedHost> _hostRope;
 };
 
 }  // namespace quorl

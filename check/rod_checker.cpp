@@ -10,7 +10,6 @@
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
-#include "game/rope.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {
@@ -37,8 +36,8 @@ engine::ProfilerMarker& RodChecker::m_UpdateCollidersPerfMarker() {
 }
 
 engine::RopeActorComponent* RodChecker::Body() const {
-  Rope* rope = _hostRope.get();
-  return rope ? rope->simRope.get() : nullptr;
+  CheckedHost* rope = _hostRope.get();
+  return rope ? rope->checkedBody() : nullptr;
 }
 
 void RodChecker::OnEnable() {
@@ -116,10 +115,10 @@ engine::Task RodChecker::UpdateColliderPosition() {
         }
       }
     }
-    Rope* rope = _hostRope.get();
-    if (_isCheckFree && rope && !rope->isPluggerBusy && !rope->isFree && rope->curRodState != RopeState::unplugged) {
+    CheckedHost* rope = _hostRope.get();
+    if (_isCheckFree && rope && rope->readyForFreeTest()) {
       if (CheckFree() && isFree) {
-        rope->IsFree();
+        rope->ReportFree();
         co_return;
       }
     }
@@ -127,7 +126,7 @@ engine::Task RodChecker::UpdateColliderPosition() {
 }
 
 int RodChecker::CountForeignOverlaps(bool stopAtFirst) {
-  Rope* host = _hostRope.get();
+  CheckedHost* host = _hostRope.get();
   int hits = 0;
   for (const auto& ref : _rodCheckBoxCollider2DList) {
     RodCheckBoxCollider2D* box = ref.get();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "check/checked_host.h"
 #include "engine/log/profiler.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -25,7 +26,6 @@ class MeshRenderer;
 
 namespace quorl {
 
-class Rope;
 class RodCheckBoxCollider2D;
 
 class RodChecker : public engine::Component {
@@ -41,7 +41,7 @@ class RodChecker : public engine::Component {
 
   // Set in the rope template.
   engine::Ref<engine::GameObject> _box2DCheckPrefab;
-  engine::Ref<Rope> _hostRope;
+  engine::Ref<CheckedHost> _hostRope;
   bool render = true;
   std::shared_ptr<engine::Shader> shader;
   engine::Color particleColor = engine::Color::White();

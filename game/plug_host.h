@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "check/checked_host.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/rope/rope_mesh.h"
@@ -18,8 +19,9 @@ class RodChecker;
 class PlugPlace;
 
 template <class State>
-class PlugHost : public engine::Component {
+class PlugHost : public CheckedHost {
  public:
+  bool readyForFreeTest() const override { return !isPluggerBusy && !isFree && curRodState != State::unplugged; }
   using Callback = std::function<void()>;
 
   // Set in the template.

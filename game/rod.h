@@ -11,11 +11,13 @@ namespace quorl {
 enum class RodState : int32_t { plugged = 0, unplugged = 1 };
 
 class Rod : public PlugHost<RodState> {
-  QUORL_COMPONENT(Rod, engine::Component)
+  QUORL_COMPONENT(Rod, CheckedHost)
  public:
   engine::Ref<engine::RopeActorComponent> simRod;  // set in the template
 
   void IsFree() {}
+  engine::RopeActorComponent* checkedBody() const override { return simRod.get(); }
+  void ReportFree() override { IsFree(); }
 
   static constexpr float kReleaseDelay = 1.0f;
 

@@ -25,7 +25,7 @@ enum class RopeState : int32_t { plugged = 0, unplugged = 1 };
 
 // The socket protocol and plug motions come from PlugHost.
 class Rope : public PlugHost<RopeState> {
-  QUORL_COMPONENT(Rope, engine::Component)
+  QUORL_COMPONENT(Rope, CheckedHost)
  public:
   // Set in the rope template (rodPlugger and rodChecker too).
   engine::Ref<engine::RopeActorComponent> simRope;
@@ -36,6 +36,8 @@ class Rope : public PlugHost<RopeState> {
   engine::Ref<NutController> nut;
 
   void IsFree();
+  engine::RopeActorComponent* checkedBody() const override { return simRope.get(); }
+  void ReportFree() override { IsFree(); }
   void OnNextLevel();
   void ResetRopeLength();
 
