@@ -3,6 +3,7 @@
 // motion; each substep then resolves them. A contact's normal is taken from the positions at
 // the start of the substep, which were apart, so a fast crossing is pushed back to the side it
 // came from instead of through.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/rope/solver_state.h"
@@ -127,7 +128,13 @@ void FindCandidates(RopeSolverState& s) {
       const GridEntry* last = s.gridSorted.data() + s.gridBucketStart[b + 1];
       for (const GridEntry* ei = first; ei < last; ++ei) {
         const ActorCollision& ci = s.actorCollision[ei->actor];
-        for (const GridEntry* ej = ei + 1; ej < last; ++ej) {
+        // A bucket's entries run in segment order, so the rope's own near neighbours, which never
+        // collide, come straight after ei: step over them without testing each.
+        const int skipTo = ci.selfCollides ? std::min(ei->segment + ci.selfExclusion, ci.segmentEnd) : ci.segmentEnd;
+        const GridEntry* ej = ei + 1;
+        while (ej < last && ej->segment < skipTo) ++ej;
+        for (; ej < last; ++ej) {
+          if (!ci.collides && ej->segment >= ci.segmentEnd) break;  // nothing past its own rope
           if (ej->cx != ei->cx || ej->cy != ei->cy) continue;
           // Neighbours along one rope fill most cells: rule them out before comparing boxes.
           if (ei->actor == ej->actor) {

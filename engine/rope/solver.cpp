@@ -386,9 +386,10 @@ void BuildConstraints(RopeSolverState& s) {
     // A rope folded flat back on itself needs about pi * radius of its length for the turn.
     float spacing = std::max(a.layout.spacing, 1e-6f);
     int exclusion = 1 + static_cast<int>(std::ceil(std::min(kPi * a.layout.radius / spacing, 1e6f)));
-    s.actorCollision[a.id.index] = {a.def.collides, a.def.selfCollides, exclusion, std::max(a.def.friction, 0.0f)};
     const int* idx = a.solverIndices.data();
     int first = static_cast<int>(s.segments.size());
+    s.actorCollision[a.id.index] = {a.def.collides, a.def.selfCollides, exclusion, std::max(a.def.friction, 0.0f),
+                                    first + std::max(a.particleCount - 1, 0)};
     for (int i = 0; i + 1 < a.particleCount; ++i) {
       int sa = idx[i], sb = idx[i + 1];
       s.segments.push_back({sa, sb, a.restLengths[i], 0.5f * (s.radii[sa] + s.radii[sb]), a.id.index, i});

@@ -79,6 +79,7 @@ struct ActorCollision {  // per actor index, rebuilt with the constraints
   bool collides, selfCollides;
   int selfExclusion;  // segments closer than this along the rope never collide
   float friction;
+  int segmentEnd;  // one past the actor's last segment in the segment array
 };
 struct GridEntry {  // a segment in one grid cell, with what the pair test needs at hand
   int segment;
