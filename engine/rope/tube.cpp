@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -21,6 +25,72 @@ Vec3 AnyPerpendicular(Vec3 t) {
 bool IsIdentity(const Mat4& m) {
   const Mat4 identity;
   return std::equal(m.m, m.m + 16, identity.m);
+}
+
+// No projection: the last row is 0 0 0 1, so a point's w is exactly 1 and MultiplyPoint's
+// divide changes nothing.
+bool IsAffine(const Mat4& m) { return m.at(3, 0) == 0 && m.at(3, 1) == 0 && m.at(3, 2) == 0 && m.at(3, 3) == 1; }
+
+// One ring through an affine `m`: the same arithmetic, operation for operation, as
+// m.MultiplyPoint(center + dir * radius) and m.MultiplyVector(dir).Normalized() with
+// dir = normal * cos + binormal * sin, four vertices at a time where SSE is there (square
+// roots and divides round the same in a lane as alone), so the vertices are bit for bit
+// those of the plain formulas.
+void WriteRingAffine(const Mat4& m, Vec3 normal, Vec3 binormal, Vec3 center, float radius, const float* cosines,
+                     const float* sines, int count, Vec3* pos, Vec3* nrm) {
+  // MultiplyVector adds the translation times a w of 0: kept, it decides the sign of a zero.
+  const float t0[3] = {m.at(0, 3) * 0.0f, m.at(1, 3) * 0.0f, m.at(2, 3) * 0.0f};
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128 nx = _mm_set1_ps(normal.x), ny = _mm_set1_ps(normal.y), nz = _mm_set1_ps(normal.z);
+  const __m128 bx = _mm_set1_ps(binormal.x), by = _mm_set1_ps(binormal.y), bz = _mm_set1_ps(binormal.z);
+  const __m128 cx = _mm_set1_ps(center.x), cy = _mm_set1_ps(center.y), cz = _mm_set1_ps(center.z);
+  const __m128 rad = _mm_set1_ps(radius), tiny = _mm_set1_ps(1e-12f);
+  __m128 row[3][4], zeroW[3];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) row[r][c] = _mm_set1_ps(m.at(r, c));
+    zeroW[r] = _mm_set1_ps(t0[r]);
+  }
+  for (; j + 4 <= count; j += 4) {
+    const __m128 co = _mm_loadu_ps(cosines + j), si = _mm_loadu_ps(sines + j);
+    const __m128 dx = _mm_add_ps(_mm_mul_ps(nx, co), _mm_mul_ps(bx, si));
+    const __m128 dy = _mm_add_ps(_mm_mul_ps(ny, co), _mm_mul_ps(by, si));
+    const __m128 dz = _mm_add_ps(_mm_mul_ps(nz, co), _mm_mul_ps(bz, si));
+    const __m128 px = _mm_add_ps(cx, _mm_mul_ps(dx, rad));
+    const __m128 py = _mm_add_ps(cy, _mm_mul_ps(dy, rad));
+    const __m128 pz = _mm_add_ps(cz, _mm_mul_ps(dz, rad));
+    alignas(16) float out[6][4];
+    __m128 v[3];
+    for (int r = 0; r < 3; ++r) {
+      const __m128 p = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[r][0], px), _mm_mul_ps(row[r][1], py)), _mm_mul_ps(row[r][2], pz)),
+          row[r][3]);
+      _mm_store_ps(out[r], p);
+      v[r] = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[r][0], dx), _mm_mul_ps(row[r][1], dy)), _mm_mul_ps(row[r][2], dz)),
+          zeroW[r]);
+    }
+    const __m128 len =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(v[0], v[0]), _mm_mul_ps(v[1], v[1])), _mm_mul_ps(v[2], v[2])));
+    const __m128 keep = _mm_cmpgt_ps(len, tiny);
+    for (int r = 0; r < 3; ++r) _mm_store_ps(out[3 + r], _mm_and_ps(keep, _mm_div_ps(v[r], len)));
+    for (int k = 0; k < 4; ++k) {
+      pos[j + k] = {out[0][k], out[1][k], out[2][k]};
+      nrm[j + k] = {out[3][k], out[4][k], out[5][k]};
+    }
+  }
+#endif
+  for (; j < count; ++j) {
+    const Vec3 dir = normal * cosines[j] + binormal * sines[j];
+    const Vec3 p = center + dir * radius;
+    float q[3], w[3];
+    for (int r = 0; r < 3; ++r) {
+      q[r] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
+      w[r] = m.at(r, 0) * dir.x + m.at(r, 1) * dir.y + m.at(r, 2) * dir.z + t0[r];
+    }
+    pos[j] = {q[0], q[1], q[2]};
+    nrm[j] = Vec3{w[0], w[1], w[2]}.Normalized();
+  }
 }
 
 }  // namespace
@@ -92,6 +162,7 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
 
   // Rings: the normal is carried from ring to ring (parallel transport), so the tube never twists.
   const bool identity = IsIdentity(toSpace);
+  const bool affine = IsAffine(toSpace);
   Vec3 normal;
   float along = 0;
   for (int r = 0; r < rings; ++r) {
@@ -112,6 +183,11 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
     Vec3* pos = out.positions.data() + first;
     Vec3* nrm = out.normals.data() + first;
     Vec2* uv = out.uvs.data() + first;
+    if (!identity && affine) {
+      WriteRingAffine(toSpace, normal, binormal, center, radius, cosines_.data(), sines_.data(), sides + 1, pos, nrm);
+      for (int j = 0; j <= sides; ++j) uv[j] = {static_cast<float>(j) / sides, v};
+      continue;
+    }
     for (int j = 0; j <= sides; ++j) {
       const Vec3 dir = normal * cosines_[j] + binormal * sines_[j];
       const Vec3 p = center + dir * radius;

@@ -105,7 +105,9 @@ TEST_P(TubeMatchesThePlainBuild, InWorldSpaceAndInAnObjectsSpace) {
   solver.Interpolate(0.5f);
 
   const Mat4 object = Mat4::TRS({0.3f, -1.2f, 0.4f}, Quat::AxisAngle(Vec3{1, 2, 0.5f}.Normalized(), 0.7f), {1, 1, 1});
-  for (const Mat4& toSpace : {Mat4::Identity(), object.Inverse()}) {
+  // The world, an object's space as the renderer computes it, and an exactly affine one (the
+  // four-at-a-time path).
+  for (const Mat4& toSpace : {Mat4::Identity(), object.Inverse(), object}) {
     TubeMeshBuilder tube;
     tube.settings = {shape.sides, shape.subdivisions, shape.radiusScale};
     RopeMesh mesh;
