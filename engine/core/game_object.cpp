@@ -38,7 +38,12 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   c->gameObject_ = this;
   components_.push_back(std::move(component));
   ++structureChanges_;
-  SceneInternals::Get().behaviours.push_back(c->id());
+  // A subclass of a described class (not described itself) may have hooks of its own.
+  const TypeInfo& type = c->type();
+  const uint8_t hooks = type.cppType && *type.cppType == typeid(*c) ? type.frameHooks : kAllFrameHooks;
+  auto& lists = SceneInternals::Get().frameHookLists;
+  for (int k = 0; k < 3; ++k)
+    if (hooks & (1u << k)) lists[k].push_back(c->id());
   if (live_) SceneInternals::Activate(c);
   return c;
 }

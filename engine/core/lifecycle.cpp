@@ -194,7 +194,7 @@ void DestroyImmediate(Component* component) {
 void ClearWorld() {
   auto& s = S();
   while (!s.roots.empty()) DestroyImmediate(s.roots.back());
-  s.behaviours.clear();
+  for (auto& list : s.frameHookLists) list.clear();
   s.pendingStarts.clear();
   s.endOfFrameDestroys.clear();
   s.timedDestroys.clear();
@@ -218,11 +218,11 @@ void RemoveSystem(SystemId id) {
 
 // One stage's hook on every started, live and enabled component, in creation order.
 // Components added during the stage wait for the next frame.
-void SceneInternals::RunStage(const char* hook, void (Component::*call)()) {
-  auto& s = Get();
-  const size_t n = s.behaviours.size();
+void SceneInternals::RunStage(int list, const char* hook, void (Component::*call)()) {
+  const std::vector<ObjectId>& ids = Get().frameHookLists[list];
+  const size_t n = ids.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = LookupComponent(s.behaviours[i]);
+    Component* c = LookupComponent(ids[i]);
     if (c && c->started_ && c->isActiveAndEnabled()) Guarded(c, hook, [c, call] { (c->*call)(); });
   }
 }
@@ -247,13 +247,13 @@ void SceneInternals::RunPendingStarts() {
 }
 
 void Frame::RunFixedStep() {
-  SceneInternals::RunStage("FixedUpdate", &Component::FixedUpdate);
+  SceneInternals::RunStage(0, "FixedUpdate", &Component::FixedUpdate);
   RunPhase(FramePhase::FixedStep);
 }
 
-void Frame::RunUpdate() { SceneInternals::RunStage("Update", &Component::Update); }
+void Frame::RunUpdate() { SceneInternals::RunStage(1, "Update", &Component::Update); }
 
-void Frame::RunLateUpdate() { SceneInternals::RunStage("LateUpdate", &Component::LateUpdate); }
+void Frame::RunLateUpdate() { SceneInternals::RunStage(2, "LateUpdate", &Component::LateUpdate); }
 
 void Frame::RunPhase(FramePhase phase) {
   auto& s = S();
@@ -296,7 +296,7 @@ void Frame::RunEndOfFrameDestroys() {
     s.requestedScene = -1;
     SceneManager::LoadSceneNow(index);
   }
-  Sweep(s.behaviours);
+  for (auto& list : s.frameHookLists) Sweep(list);
 }
 
 }  // namespace engine

@@ -49,7 +49,9 @@ struct SceneBuild {
 
 struct SceneInternals {
   std::vector<GameObject*> roots;
-  std::vector<ObjectId> behaviours;  // every component that can get hooks, in creation order
+  // For FixedUpdate, Update and LateUpdate: every component that can get the hook, in
+  // creation order (a component whose class has no such hook of its own is left out).
+  std::vector<ObjectId> frameHookLists[3];
   std::vector<ObjectId> pendingStarts;
   std::vector<ObjectId> endOfFrameDestroys;
   std::vector<TimedDestroy> timedDestroys;
@@ -86,7 +88,7 @@ struct SceneInternals {
   static void DestroyTree(GameObject* go);
   static void DestroyComponent(Component* c);
   static void RunPendingStarts();
-  static void RunStage(const char* hook, void (Component::*call)());
+  static void RunStage(int list, const char* hook, void (Component::*call)());
 
   // ---- hierarchy (game_object.cpp) ----
   // Hangs a new or detached object under parent, or at the end of the roots.

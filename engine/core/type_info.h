@@ -24,6 +24,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -59,12 +60,21 @@ struct MethodInfo {
   std::function<void(void* obj, int value, const std::string& text)> call;
 };
 
+// The per-frame hooks, as bits of TypeInfo::frameHooks.
+inline constexpr uint8_t kFrameHookFixedUpdate = 1, kFrameHookUpdate = 2, kFrameHookLateUpdate = 4;
+inline constexpr uint8_t kAllFrameHooks = 7;
+
 struct TypeInfo {
   std::string name;
   const TypeInfo* base = nullptr;
   std::vector<FieldInfo> fields;  // base fields first
   std::vector<MethodInfo> methods;
   std::function<std::unique_ptr<Component>()> createComponent;  // components only
+  // Components: which per-frame hooks the described class has of its own (kFrameHook*
+  // bits), so a frame calls no empty one, and that class (a subclass described with it
+  // keeps every hook). Types described by hand count as having all three.
+  uint8_t frameHooks = kAllFrameHooks;
+  const std::type_info* cppType = nullptr;
 
   bool IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)

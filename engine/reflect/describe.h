@@ -86,6 +86,20 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
+// A hook T does not declare names Component's own (empty) one. One T declares where it cannot
+// be named from here (protected or private) counts as its own.
+template <class T>
+constexpr uint8_t FrameHooksOf() {
+  using Inherited = void (Component::*)();
+  uint8_t hooks = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), Inherited>; })
+    hooks |= kFrameHookFixedUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), Inherited>; }) hooks |= kFrameHookUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::LateUpdate), Inherited>; })
+    hooks |= kFrameHookLateUpdate;
+  return hooks;
+}
+
 template <class T>
 const TypeInfo& DescribeType(const char* name, const TypeInfo* base) {
   static TypeInfo info = [&] {
@@ -101,6 +115,10 @@ const TypeInfo& DescribeType(const char* name, const TypeInfo* base) {
     if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
                   std::is_default_constructible_v<T>)
       i.createComponent = [] { return std::unique_ptr<Component>(new T()); };
+    if constexpr (std::is_base_of_v<Component, T>) {
+      i.frameHooks = FrameHooksOf<T>();
+      i.cppType = &typeid(T);
+    }
     return i;
   }();
   return info;

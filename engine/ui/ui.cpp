@@ -32,6 +32,7 @@ struct Element {
   Graphic* graphic;
   Canvas* canvas;
   Rect rect;
+  const Button* button;  // the first Button on the widget's object, which tints it
 };
 
 Transform* ParentOf(const GameObject* go) { return go->transform()->parent(); }
@@ -59,6 +60,7 @@ struct WidgetList {
   struct Widget {
     Graphic* graphic;
     int node;
+    const Button* button;
   };
   uint64_t structure = ~uint64_t{0};
   std::vector<Canvas*> canvases;
@@ -72,8 +74,9 @@ struct WidgetList {
     const RectTransform* layout = go != canvas->gameObject() ? go->GetComponent<RectTransform>() : nullptr;
     const int node = static_cast<int>(nodes.size());
     nodes.push_back({layout, parent, canvas});
+    const Button* button = go->GetComponent<Button>();
     for (const auto& c : go->components())
-      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) widgets.push_back({g, node});
+      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) widgets.push_back({g, node, button});
     Transform* t = go->transform();
     for (int i = 0; i < t->childCount(); ++i) Walk(t->GetChild(i)->gameObject(), canvas, node);
   }
@@ -125,7 +128,7 @@ void CollectElements(std::vector<Element>& out) {
   out.clear();
   for (const WidgetList::Widget& w : list.widgets) {
     const WidgetList::Node& n = list.nodes[static_cast<size_t>(w.node)];
-    out.push_back({w.graphic, n.canvas, list.rects[static_cast<size_t>(w.node)]});
+    out.push_back({w.graphic, n.canvas, list.rects[static_cast<size_t>(w.node)], w.button});
   }
 }
 
@@ -154,8 +157,7 @@ Handler HandlerFor(const Graphic* hit) {
   return h;
 }
 
-Color TintFor(const Graphic* g) {
-  const Button* b = g->GetComponent<Button>();
+Color TintFor(const Button* b) {
   if (!b || !b->isActiveAndEnabled()) return Color::White();
   if (!b->interactable) return b->disabledTint;
   if (b->isHeld()) return b->pressedTint;
@@ -248,7 +250,7 @@ void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
   CollectElements(elements);
   int order = 0;
   for (const Element& e : elements) {
-    const Color tint = TintFor(e.graphic);
+    const Color tint = TintFor(e.button);
     const float scale = e.canvas->scaleFactor();
     const Mat4 matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {scale, scale, 1});
     GraphicDraw draw;

@@ -77,6 +77,23 @@ class LcThrower : public Component {
 };
 QUORL_DESCRIBE(LcThrower) {}
 
+// Per-frame hooks of its own: a public Update, a protected FixedUpdate, no LateUpdate.
+class LcTicker : public Component {
+  QUORL_COMPONENT(LcTicker, Component)
+ public:
+  void Update() override { Record(gameObject()->name + ".Update"); }
+
+ protected:
+  void FixedUpdate() override { Record(gameObject()->name + ".FixedUpdate"); }
+};
+QUORL_DESCRIBE(LcTicker) {}
+
+// Not described itself: its type is LcTicker's, yet its LateUpdate is its own.
+class LcLateTicker : public LcTicker {
+ public:
+  void LateUpdate() override { Record(gameObject()->name + ".LateUpdate"); }
+};
+
 HookProbe* AddProbe(GameObject* go, const std::string& tag = {}, bool logFrames = false) {
   auto* p = go->AddComponent<HookProbe>();
   p->tag = tag;
@@ -123,6 +140,15 @@ TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
   EXPECT_EQ(std::count_if(second.begin(), second.end(),
                           [](const std::string& e) { return e.find("Start") != std::string::npos; }),
             0);
+}
+
+TEST_F(Lifecycle, EachPerFrameHookReachesEveryComponentThatHasOne) {
+  EXPECT_EQ(LcTicker::StaticType().frameHooks, kFrameHookFixedUpdate | kFrameHookUpdate);
+  CreateGameObject("Plain")->AddComponent<LcTicker>();
+  CreateGameObject("Late")->AddComponent<LcLateTicker>();
+  RunFrames(1);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Plain.FixedUpdate", "Late.FixedUpdate", "Plain.Update", "Late.Update",
+                                              "Late.LateUpdate"}));
 }
 
 TEST_F(Lifecycle, AwakeAtSceneLoadFindsObjectsLaterInTheScene) {
