@@ -7,6 +7,8 @@ WEB_DIR := build-web
 FUZZ_SECONDS ?= 20
 SOAK_MINUTES ?= 2
 SOAK_SEEDS ?= 3
+# CI builds with WERROR=ON: a warning fails the build there.
+WERROR ?= OFF
 WEB_PORT ?= 8080
 
 .PHONY: all deps configure build test play bench test-debug fuzz soak web serve-web clean verify-levels
@@ -17,7 +19,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake --preset release >/dev/null
+	@cmake --preset release -DQUORL_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build --preset release -j $(JOBS)
@@ -28,7 +30,7 @@ test: build
 	@grep -h "^[0-9]* passed, [0-9]* failed" $(BUILD_DIR)/Testing/Temporary/LastTest.log | tail -1 || true
 
 test-debug: deps
-	@cmake --preset debug >/dev/null
+	@cmake --preset debug -DQUORL_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 	@cd $(DEBUG_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@grep -h "^[0-9]* passed, [0-9]* failed" $(DEBUG_DIR)/Testing/Temporary/LastTest.log | tail -1 || true
@@ -59,7 +61,7 @@ fuzz: deps
 
 # The game played at random (taps, UI taps, restarts, resizes) under the sanitizers.
 soak: deps
-	@cmake --preset debug >/dev/null
+	@cmake --preset debug -DQUORL_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset debug -j $(JOBS) --target soak
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(DEBUG_DIR)/bin/soak --minutes $(SOAK_MINUTES) --seeds $(SOAK_SEEDS) --assets assets --solutions assets/LevelSolutions

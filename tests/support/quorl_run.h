@@ -19,7 +19,8 @@ namespace quorl::test {
 
 inline std::string QuorlBin() {
   const char* env = std::getenv("QUORL_BIN");
-  return env && *env ? env : std::string(QUORL_BIN_DIR) + "/quorl";
+  if (env && *env) return env;
+  return QUORL_BIN_DIR "/quorl";  // one literal: g++ 12 misreads a string + literal here (-Warray-bounds)
 }
 
 struct RunResult {
