@@ -1,5 +1,6 @@
 // The OpenGL functions the GL back end calls, loaded once through the window's
-// loader. Only renderer_gl.cpp includes this: no other engine file can reach GL.
+// loader. Only the GL back end (renderer_gl*.cpp) includes this: no other engine file
+// can reach GL.
 // Every function exists in both OpenGL 3.3 core and OpenGL ES 3.0.
 #pragma once
 

@@ -1,0 +1,147 @@
+// The OpenGL back end's own types, shared by its files: renderer_gl.cpp (context,
+// frame targets, the frame), renderer_gl_programs.cpp (shaders), renderer_gl_upload.cpp
+// (meshes and textures) and renderer_gl_draw.cpp (state and draw calls). Nothing
+// outside them includes this; the rest of the engine sees renderer_gl.h.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/render/gl_api.h"
+#include "engine/render/renderer_gl.h"
+
+namespace engine::gl {
+
+enum Attribute { kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kUv2 = 4, kAttributeCount = 5 };
+// What a shader reads for an attribute the mesh does not have.
+inline constexpr float kAttributeDefaults[kAttributeCount][4] = {
+    {0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+
+// GPU objects whose CPU owners are gone, deleted at the start of the next frame
+// while the context is current.
+struct Garbage {
+  std::vector<GLuint> buffers, vertexArrays, textures, programs;
+};
+
+struct GlResource : GpuResource {
+  uint64_t owner = 0;
+  std::weak_ptr<Garbage> garbage;
+};
+
+struct GlMesh final : GlResource {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  uint64_t version = ~uint64_t{0};
+  size_t vboBytes = 0, eboBytes = 0;
+  bool has[kAttributeCount] = {};
+  GLsizei indexCount = 0, vertexCount = 0;
+  ~GlMesh() override {
+    if (auto g = garbage.lock()) {
+      g->buffers.insert(g->buffers.end(), {vbo, ebo});
+      g->vertexArrays.push_back(vao);
+    }
+  }
+};
+
+struct GlTexture final : GlResource {
+  GLuint id = 0;
+  uint64_t version = ~uint64_t{0};
+  bool paramsSet = false;
+  FilterMode filter = FilterMode::Bilinear;
+  WrapMode wrap = WrapMode::Repeat;
+  ~GlTexture() override {
+    if (auto g = garbage.lock()) g->textures.push_back(id);
+  }
+};
+
+struct MaterialUniform {
+  std::string name;
+  std::string textureOfST;  // "_MainTex" for "_MainTex_ST"
+  GLenum type = 0;
+  GLint location = -1;
+  int unit = 0;
+  bool blackDefault = false;
+};
+
+struct GlProgram final : GlResource {
+  GLuint id = 0;
+  bool ok = false;
+  GLint model = -1, view = -1, proj = -1, normalMatrix = -1, lightDir = -1, lightColor = -1, ambient = -1;
+  std::vector<MaterialUniform> material;
+  ~GlProgram() override {
+    if (auto g = garbage.lock()) g->programs.push_back(id);
+  }
+};
+
+class GlRenderer final : public Renderer {
+ public:
+  GlRenderer(const Api& api, const GlRendererOptions& options);
+  ~GlRenderer() override;
+
+  bool Init(std::string* error);
+
+  const char* name() const override { return "opengl"; }
+  bool usesGpu() const override { return true; }
+
+  void BeginFrame(int width, int height) override;
+  void DrawView(const RenderView& view, std::span<const DrawItem> items) override;
+  void EndFrame() override;
+  bool ReadFrame(Texture* out, std::string* error) override;
+  bool IsShaderSupported(const Shader& shader) override;
+
+ private:
+  template <typename T>
+  T* Resource(GpuResource* current) {
+    auto* r = dynamic_cast<T*>(current);
+    return r && r->owner == id_ ? r : nullptr;
+  }
+  template <typename T>
+  std::unique_ptr<T> NewResource() {
+    auto r = std::make_unique<T>();
+    r->owner = id_;
+    r->garbage = garbage_;
+    return r;
+  }
+  void CollectGarbage();
+
+  // Frame targets (renderer_gl.cpp).
+  GLuint MakeRenderbuffer(int samples, GLenum format, int w, int h);
+  bool MakeFramebuffer(GLuint* fbo, GLuint color, GLuint depth);
+  void DeleteTargets();
+  bool EnsureTargets(int w, int h);
+
+  // Programs (renderer_gl_programs.cpp).
+  GLuint CompileStage(GLenum stage, const std::string& source, std::string* log);
+  GlProgram* ProgramFor(const Shader& shader);
+  void IntrospectUniforms(const Shader& shader, GlProgram* p);
+
+  // Meshes and textures (renderer_gl_upload.cpp).
+  template <typename T>
+  void PutSection(const std::vector<T>& data, size_t* offset, int attribute, int components, GlMesh* m);
+  GlMesh* MeshFor(const Mesh& mesh);
+  GlTexture* TextureFor(Texture& texture);
+
+  // Drawing (renderer_gl_draw.cpp).
+  void ApplyState(const ShaderState& s);
+  void BindMaterial(const GlProgram& p, const Material& material);
+  void Draw(const DrawItem& item, const RenderView& view);
+
+  Api gl_;
+  GlRendererOptions options_;
+  uint64_t id_;
+  std::shared_ptr<Garbage> garbage_;
+  int samples_ = 0;
+  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
+  int targetWidth_ = 0, targetHeight_ = 0;
+  bool drawing_ = false, hasFrame_ = false, warnedTargets_ = false;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  std::shared_ptr<Texture> white_, black_;
+  std::unordered_set<GLenum> warnedErrors_;
+  uint64_t frameCount_ = 0;
+};
+
+}  // namespace engine::gl
