@@ -55,7 +55,7 @@ bench: build
 
 # Every parser under libFuzzer (clang), FUZZ_SECONDS seconds each: one line per harness.
 fuzz: deps
-	@cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >/dev/null
+	@cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DQUORL_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@bash scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
@@ -69,7 +69,7 @@ soak: deps
 # The browser build: build-web/quorl.html with quorl.js, quorl.wasm, quorl.data and the
 # crypto modules.
 web: deps
-	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
+	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web -DQUORL_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 
 serve-web: web

@@ -14,7 +14,7 @@ class Rope;
 class RopeManager;
 class PlugPlacesManager;
 class GameController;
-struct LevelModel;
+class LevelModel;
 
 class QuorlGame : public TaviSingleton<QuorlGame> {
   QUORL_COMPONENT(QuorlGame, TaviSingleton<QuorlGame>)
