@@ -4,6 +4,7 @@ BUILD_DIR := build
 DEBUG_DIR := build-debug
 FUZZ_DIR := build-fuzz
 WEB_DIR := build-web
+TIDY_DIR := build-tidy
 FUZZ_SECONDS ?= 20
 SOAK_MINUTES ?= 2
 SOAK_SEEDS ?= 3
@@ -11,7 +12,7 @@ SOAK_SEEDS ?= 3
 WERROR ?= OFF
 WEB_PORT ?= 8080
 
-.PHONY: all deps configure build test play bench test-debug fuzz soak web serve-web clean verify-levels
+.PHONY: all deps configure build test play bench test-debug fuzz soak tidy web serve-web clean verify-levels
 
 all: build
 
@@ -66,6 +67,18 @@ soak: deps
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(DEBUG_DIR)/bin/soak --minutes $(SOAK_MINUTES) --seeds $(SOAK_SEEDS) --assets assets --solutions assets/LevelSolutions
 
+# clang-tidy's bug-prone and performance checks (.clang-tidy) over the game's own sources and
+# tests; a finding fails. It reads a build without precompiled headers (clang cannot read g++'s),
+# which it only configures. The full report stays in $(TIDY_DIR)/tidy.log, one line per finding
+# in $(TIDY_DIR)/findings.txt.
+tidy: deps
+	@cmake --preset release -B $(TIDY_DIR) -DQUORL_PCH=OFF >/dev/null
+	@run-clang-tidy-14 -p $(TIDY_DIR) -quiet -j $(JOBS) '^$(CURDIR)/(engine|game|check|levels|persist|menus|coins|util|app|tools|bench|tests)/' \
+	  > $(TIDY_DIR)/tidy.log 2>&1; rc=$$?; \
+	  sed 's/\x1b\[[0-9;]*m//g' $(TIDY_DIR)/tidy.log | grep -E ': (warning|error):' | sed 's|$(TIDY_DIR)/modules/[^/]*/||' | sort -u > $(TIDY_DIR)/findings.txt; \
+	  cat $(TIDY_DIR)/findings.txt; echo "tidy: $$(wc -l < $(TIDY_DIR)/findings.txt) findings"; \
+	  [ $$rc -eq 0 ] && [ ! -s $(TIDY_DIR)/findings.txt ]
+
 # The browser build: build-web/quorl.html with quorl.js, quorl.wasm, quorl.data and the
 # crypto modules.
 web: deps
@@ -77,4 +90,4 @@ serve-web: web
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(DEBUG_DIR) $(FUZZ_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(DEBUG_DIR) $(FUZZ_DIR) $(WEB_DIR) $(TIDY_DIR)
