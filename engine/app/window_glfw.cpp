@@ -284,7 +284,7 @@ void GlfwWindow::RequestClose() {}
 
 #endif
 
-WindowFactory GlfwWindowFactory(WindowOptions options) {
+WindowFactory GlfwWindowFactory(const WindowOptions& options) {
   return [options](std::string* error) -> std::unique_ptr<WindowBackend> { return GlfwWindow::Open(options, error); };
 }
 

@@ -59,6 +59,6 @@ Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int f
                     int framebufferHeight);
 
 // For SetWindowFactory.
-WindowFactory GlfwWindowFactory(WindowOptions options = {});
+WindowFactory GlfwWindowFactory(const WindowOptions& options = {});
 
 }  // namespace engine

@@ -27,7 +27,7 @@ std::vector<float> SynthTone(const Tone& tone) {
     const float white = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
     float v = std::sin(phase) + tone.overtone * std::sin(2.0f * phase) + tone.noise * white;
     v /= 1.0f + tone.overtone + tone.noise;
-    out[static_cast<size_t>(lead + i)] = v * envelope * tone.gain;
+    out[static_cast<size_t>(lead) + static_cast<size_t>(i)] = v * envelope * tone.gain;
   }
   return out;
 }

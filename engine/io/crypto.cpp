@@ -47,7 +47,7 @@ BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
     return Fail(std::string(what) + ": cipher failed");
   if (EVP_CipherFinal_ex(ctx.get(), out.bytes.data() + written, &last) != 1)
     return Fail(CipherFailed(encrypt));
-  out.bytes.resize(static_cast<std::size_t>(written + last));
+  out.bytes.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
   return out;
 }
 
@@ -90,7 +90,7 @@ BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
 std::string Base64Encode(ByteSpan data) {
   std::string out;
   // EVP_EncodeBlock takes an int length: encode in whole 3-byte groups of bounded size.
-  constexpr std::size_t kChunk = 3 * 1024 * 1024;
+  constexpr std::size_t kChunk = std::size_t{3} * 1024 * 1024;
   for (std::size_t at = 0; at < data.size(); at += kChunk) {
     std::size_t n = std::min(kChunk, data.size() - at);
     std::string part(4 * ((n + 2) / 3) + 1, '\0');

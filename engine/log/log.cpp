@@ -38,7 +38,7 @@ std::string Log::RenderForTerminal(std::string_view text) {
       if ((hex.size() == 6 || hex.size() == 8)) {
         int rgb[3];
         bool ok = true;
-        for (int k = 0; k < 3; ++k) {
+        for (size_t k = 0; k < 3; ++k) {
           int hi = HexDigit(hex[k * 2]), lo = HexDigit(hex[k * 2 + 1]);
           ok = ok && hi >= 0 && lo >= 0;
           rgb[k] = hi * 16 + lo;

@@ -91,9 +91,9 @@ void AppendShortestFloat(float f, std::string& out) {
     out.append(static_cast<size_t>(exponent + 1 - n), '0');
     out += ".0";
   } else {
-    out.append(digits, 0, static_cast<size_t>(exponent + 1));
+    out.append(digits, 0, static_cast<size_t>(exponent) + 1);
     out += '.';
-    out.append(digits, static_cast<size_t>(exponent + 1), std::string::npos);
+    out.append(digits, static_cast<size_t>(exponent) + 1, std::string::npos);
   }
 }
 

@@ -1,16 +1,18 @@
 // One view's draws: pipeline state, the engine's and the material's uniforms, the call.
 #include "engine/render/renderer_gl_backend.h"
 
+#include <cmath>
+
 namespace engine::gl {
 
 void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> items) {
   ++stats_.views;
   const std::span<const DrawItem* const> draws = SelectDraws(view, items, &stats_);
   if (!drawing_) return;
-  const GLint x = static_cast<GLint>(view.viewport.x * static_cast<float>(width_) + 0.5f);
-  const GLint y = static_cast<GLint>(view.viewport.y * static_cast<float>(height_) + 0.5f);
-  const GLsizei w = static_cast<GLsizei>(view.viewport.width * static_cast<float>(width_) + 0.5f);
-  const GLsizei h = static_cast<GLsizei>(view.viewport.height * static_cast<float>(height_) + 0.5f);
+  const GLint x = static_cast<GLint>(std::lround(view.viewport.x * static_cast<float>(width_)));
+  const GLint y = static_cast<GLint>(std::lround(view.viewport.y * static_cast<float>(height_)));
+  const GLsizei w = static_cast<GLsizei>(std::lround(view.viewport.width * static_cast<float>(width_)));
+  const GLsizei h = static_cast<GLsizei>(std::lround(view.viewport.height * static_cast<float>(height_)));
   if (w <= 0 || h <= 0) return;
   gl_.Viewport(x, y, w, h);
   if (view.clearColor || view.clearDepth) {

@@ -15,8 +15,9 @@ void GlRenderer::PutSection(const std::vector<T>& data, size_t* offset, int attr
   const size_t bytes = data.size() * sizeof(T);
   gl_.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(*offset), static_cast<GLsizeiptr>(bytes), data.data());
   gl_.EnableVertexAttribArray(static_cast<GLuint>(attribute));
+  // GL takes the offset into the bound buffer in a pointer's place.
   gl_.VertexAttribPointer(static_cast<GLuint>(attribute), components, GL_FLOAT, GL_FALSE, 0,
-                          reinterpret_cast<const void*>(*offset));
+                          reinterpret_cast<const void*>(*offset));  // NOLINT(performance-no-int-to-ptr)
   *offset += bytes;
 }
 

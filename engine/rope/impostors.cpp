@@ -23,10 +23,10 @@ void ImpostorMeshBuilder::Update(const RopeActor& actor) {
     RopeMesh& mesh = meshes_[m];
     const bool sameSize = mesh.positions.size() == static_cast<size_t>(n) * 4 && mesh.indices.size() == static_cast<size_t>(n) * 6;
     mesh.normals.clear();
-    mesh.positions.resize(n * 4);
-    mesh.uvs.resize(n * 4);
-    mesh.colors.resize(n * 4);
-    mesh.radii.resize(n * 4);
+    mesh.positions.resize(static_cast<size_t>(n) * 4);
+    mesh.uvs.resize(static_cast<size_t>(n) * 4);
+    mesh.colors.resize(static_cast<size_t>(n) * 4);
+    mesh.radii.resize(static_cast<size_t>(n) * 4);
     for (int p = 0; p < n; ++p) {
       int slot = actor.solverIndices[first + p];
       const Vec4& x = positions[slot];
@@ -39,10 +39,10 @@ void ImpostorMeshBuilder::Update(const RopeActor& actor) {
       }
     }
     if (!sameSize) {
-      mesh.indices.resize(n * 6);
+      mesh.indices.resize(static_cast<size_t>(n) * 6);
       for (int p = 0; p < n; ++p) {
         uint32_t v = static_cast<uint32_t>(p * 4);
-        uint32_t* t = &mesh.indices[p * 6];
+        uint32_t* t = &mesh.indices[static_cast<size_t>(p) * 6];
         t[0] = v, t[1] = v + 1, t[2] = v + 2, t[3] = v, t[4] = v + 2, t[5] = v + 3;
       }
     }
