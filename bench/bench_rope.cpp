@@ -58,8 +58,8 @@ struct Board {
     const int perm[4] = {2, 3, 0, 1};
     float height = (particles - 1) * kSpacing * 0.8f;
     for (int r = 0; r < ropes; ++r) {
-      int group = r / 4, i = r % 4;
-      float gx = (group % 8) * 4.0f, gy = -(group / 8) * (height + 1.0f);
+      int group = r / 4, i = r % 4, row = group / 8, column = group % 8;
+      float gx = column * 4.0f, gy = -row * (height + 1.0f);
       Vec3 knot{gx - 0.9f + 0.6f * i, gy, kRadius};
       Vec3 plug{gx - 0.9f + 0.6f * perm[i], gy - height, kRadius + 2 * kRadius * (i % 2)};
       RopeActorDef def;

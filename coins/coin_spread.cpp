@@ -28,7 +28,7 @@ void CoinSpread::LerpTo(engine::Vec3 tarPos, float timeMul, std::function<void()
 void CoinSpread::LerpToGoldIcon(engine::Ref<engine::RectTransform> goldIcon, float timeMul,
                                 std::function<void()> onDone) {
   StopTask(lerpCorou);
-  lerpCorou = StartTask(LerpToGoldIconIE(std::move(goldIcon), timeMul, std::move(onDone)));
+  lerpCorou = StartTask(LerpToGoldIconIE(goldIcon, timeMul, std::move(onDone)));
 }
 
 engine::Vec3 CoinSpread::IconDestination(const engine::RectTransform& goldIcon, float depth) {

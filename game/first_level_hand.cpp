@@ -71,7 +71,7 @@ void FirstLevelHand::LateUpdate() {
   engine::Canvas* canvas = rect ? rect->canvas() : nullptr;
   if (!rect || !canvas) return;
   // A gentle bob towards the spot.
-  const float bob = 18.0f * std::sin(engine::Time::time() * 6.0f);
+  const float bob = static_cast<float>(18.0f * std::sin(engine::Time::time() * 6.0f));
   const engine::Vec2 offset{_offset.x, _offset.y + bob};
   rect->SetScreenPosition(engine::Vec2{seen.x, seen.y} + offset * canvas->scaleFactor());
 }

@@ -34,7 +34,7 @@ void PlugPlace::Update() {
   if (mark->activeSelf() != marked) mark->SetActive(marked);
   if (!marked) return;
   if (_markScale.x == 0) _markScale = mark->transform()->localScale();
-  const float pulse = 1.0f + kMarkPulse * std::sin(engine::Time::time() * 8.0f);
+  const float pulse = static_cast<float>(1.0f + kMarkPulse * std::sin(engine::Time::time() * 8.0f));
   mark->transform()->setLocalScale({_markScale.x * pulse, _markScale.y, _markScale.z * pulse});
 }
 

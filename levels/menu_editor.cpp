@@ -65,7 +65,7 @@ bool MenuEditor::isDigits(const std::string& s) {
   return true;
 }
 
-void MenuEditor::OnValueChanged(std::string numString) {
+void MenuEditor::OnValueChanged(const std::string& numString) {
   if (numString.empty() || isDigits(numString)) return;
   // Setting the shorter text notifies again, so a run of non-digits goes one by one.
   if (engine::InputField* field = _levelDirectoryInput.get()) field->SetText(engine::DropLastCodepoint(field->text()));

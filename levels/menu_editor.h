@@ -21,7 +21,7 @@ class MenuEditor : public MenuAbs<MenuEditor> {
   // Hides this object and the widgets, leaves editor mode and opens the main menu.
   void Close() override;
   // Takes a character that is not a digit straight out of the field again.
-  void OnValueChanged(std::string numString);
+  void OnValueChanged(const std::string& numString);
   void OnAddBtnClick();
   void OnMinusBtnClick();
   // Saves the board as the level numbered by the field (0-based); an empty field or a

@@ -357,7 +357,7 @@ std::vector<Move> MovesOf(const BoardState& b, int sockets) {
 // The level's own start, played from the beginning as the game does: the first state.
 bool StartState(int level, BoardState* out, std::string* error) {
   if (!LoadGame(level, error)) return false;
-  RunFrames(static_cast<int>(kFirstMoveTime / kFrame + 0.5) - 1);
+  RunFrames(static_cast<int>(std::lround(kFirstMoveTime / kFrame)) - 1);
   if (!QuorlGame::instance()->isPlayable()) {
     *error = "play has not started by " + std::to_string(kFirstMoveTime) + " s";
     return false;
@@ -1251,9 +1251,9 @@ int Verify(const Options& o) {
       const int level = ids[k];
       passed[level] = !reply.empty() && reply[0] == '1';
       lines[level] = reply.size() > 1 ? reply.substr(1) : "no answer";
-      running.erase(running.begin() + k);
-      fds.erase(fds.begin() + k);
-      ids.erase(ids.begin() + k);
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+      fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(k));
+      ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(k));
     };
     while (next < levels || !running.empty()) {
       while (next < levels && static_cast<int>(running.size()) < jobs) {
@@ -1283,6 +1283,7 @@ int Verify(const Options& o) {
         advance();
       }
       std::vector<pollfd> pf;
+      pf.reserve(fds.size());
       for (int fd : fds) pf.push_back({fd, POLLIN, 0});
       if (poll(pf.data(), pf.size(), -1) < 0) continue;
       for (size_t k = 0; k < pf.size(); ++k)
