@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/frame/frame.h"
@@ -18,7 +19,7 @@ constexpr double kFrame = 1.0 / 60.0;
 inline void RunFrames(int count) {
   for (int i = 0; i < count; ++i) RunOneFrame(kFrame);
 }
-inline void RunSeconds(double seconds) { RunFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
+inline void RunSeconds(double seconds) { RunFrames(static_cast<int>(std::lround(seconds * 60.0))); }
 
 class CleanEngineTest : public ::testing::Test {
  protected:

@@ -28,6 +28,7 @@ engine::RopeMesh MeshThrough(const std::vector<engine::Vec3>& particles) {
 std::vector<engine::Vec3> Line(engine::Vec3 a, engine::Vec3 b) {
   const int n = static_cast<int>(std::lround(engine::Distance(a, b) / 0.06f)) + 1;
   std::vector<engine::Vec3> out;
+  out.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) out.push_back(engine::Lerp(a, b, n == 1 ? 0.0f : static_cast<float>(i) / (n - 1)));
   return out;
 }

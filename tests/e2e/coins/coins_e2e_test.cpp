@@ -33,7 +33,7 @@ class SpreadRun : public quorl::test::QuorlRunTest {
                     "' --frames " + std::to_string(frames));
   }
   std::string WriteScript(const std::string& text) {
-    const std::string path = dataDir + "/bad.script";
+    std::string path = dataDir + "/bad.script";
     std::ofstream(path) << text;
     return path;
   }

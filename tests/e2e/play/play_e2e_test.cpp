@@ -19,7 +19,7 @@ std::string Fixtures() { return std::string(QUORL_TEST_DIR) + "/e2e/play/fixture
 class PlayRun : public quorl::test::QuorlRunTest {
  protected:
   std::string WriteScript(const std::string& name, const std::string& text) {
-    const std::string path = dataDir + "/" + name;
+    std::string path = dataDir + "/" + name;
     std::ofstream(path) << text;
     return path;
   }

@@ -32,9 +32,11 @@ TEST(Random, SameSeedSameSequence) {
 TEST(Random, SeededValuesAreStableAcrossPlatforms) {
   Random::Seed(2024);
   std::vector<int> got;
+  got.reserve(8);
   for (int i = 0; i < 8; ++i) got.push_back(Random::Range(0, 1000));
   Random::Seed(2024);
   std::vector<int> again;
+  again.reserve(8);
   for (int i = 0; i < 8; ++i) again.push_back(Random::Range(0, 1000));
   EXPECT_EQ(got, again);
   EXPECT_EQ(got, (std::vector<int>{518, 693, 441, 811, 463, 397, 312, 556}));

@@ -39,6 +39,7 @@ TEST(Files, TextRoundTripKeepsEveryByteAndReplacesLongerContent) {
 TEST(Files, BytesRoundTripIncludingZeroesAndLargeFiles) {
   TempFolder dir;
   std::vector<uint8_t> bytes;
+  bytes.reserve(300000);
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<uint8_t>(i * 7));
   ASSERT_TRUE(Files::WriteBytes(dir / "blob", bytes));
   BytesResult read = Files::ReadBytes(dir / "blob");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -22,7 +23,7 @@ class BdMenu : public Component {
  public:
   void PlayGame() { Record("PlayGame"); }
   void SelectLevel(int level) { Record("SelectLevel " + std::to_string(level)); }
-  void Rename(std::string name) { Record("Rename " + name); }
+  void Rename(std::string name) { Record("Rename " + std::move(name)); }  // by value: bindings take both forms
   void Search(const std::string& text) { Record("Search " + text); }
   virtual void Close() { Record("BdMenu.Close"); }
 };

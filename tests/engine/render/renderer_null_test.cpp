@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-std::shared_ptr<Mesh> Shared(Mesh m) { return std::make_shared<Mesh>(std::move(m)); }
+std::shared_ptr<Mesh> Shared(const Mesh& m) { return std::make_shared<Mesh>(m); }
 std::shared_ptr<Material> MaterialFor(const char* shader) {
   return std::make_shared<Material>(Shader::Find(shader));
 }

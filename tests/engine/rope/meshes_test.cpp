@@ -41,7 +41,7 @@ TEST(RopeImpostors, FourVerticesAtEachParticleAndTwoTriangles) {
       EXPECT_FLOAT_EQ(mesh.radii[4 * i + k], 0.05f);
     }
     // The four corners differ; the triangles use only this particle's vertices.
-    EXPECT_NE(mesh.uvs[4 * i], mesh.uvs[4 * i + 2]);
+    EXPECT_NE(mesh.uvs[4 * static_cast<size_t>(i)], mesh.uvs[4 * static_cast<size_t>(i) + 2]);
     for (int t = 0; t < 6; ++t) EXPECT_EQ(mesh.indices[6 * i + t] / 4, static_cast<uint32_t>(i));
   }
 

@@ -3,6 +3,9 @@
 // state and interpolation events follow the steps.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "rope_test_util.h"
@@ -49,6 +52,13 @@ struct Scene {
 template <typename T>
 bool SameBits(std::span<const T> a, std::span<const T> b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+}
+
+// One value's words, compared bit for bit (== would take -0 for 0).
+template <typename T>
+std::array<uint32_t, sizeof(T) / 4> Bits(const T& v) {
+  static_assert(sizeof(T) % 4 == 0);
+  return std::bit_cast<std::array<uint32_t, sizeof(T) / 4>>(v);
 }
 
 void ExpectSameState(const RopeSolver& a, const RopeSolver& b) {
@@ -98,9 +108,9 @@ TEST(RopeState, StateWrittenBetweenStepsIsWhereTheNextStepStarts) {
     ASSERT_EQ(a->particleCount, b->particleCount);
     for (int i = 0; i < a->particleCount; ++i) {
       int sa = a->solverIndices[i], sb = b->solverIndices[i];
-      EXPECT_EQ(std::memcmp(&original.solver.positions()[sa], &loaded.solver.positions()[sb], sizeof(Vec4)), 0) << "actor " << id.index << " particle " << i;
-      EXPECT_EQ(std::memcmp(&original.solver.velocities()[sa], &loaded.solver.velocities()[sb], sizeof(Vec4)), 0) << i;
-      EXPECT_EQ(std::memcmp(&original.solver.orientations()[sa], &loaded.solver.orientations()[sb], sizeof(Quat)), 0) << i;
+      EXPECT_EQ(Bits(original.solver.positions()[sa]), Bits(loaded.solver.positions()[sb])) << "actor " << id.index << " particle " << i;
+      EXPECT_EQ(Bits(original.solver.velocities()[sa]), Bits(loaded.solver.velocities()[sb])) << i;
+      EXPECT_EQ(Bits(original.solver.orientations()[sa]), Bits(loaded.solver.orientations()[sb])) << i;
     }
   }
 }

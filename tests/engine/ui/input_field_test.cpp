@@ -22,7 +22,7 @@ class TextProbe final : public Component {
   bool digitsOnly = false;
   Ref<InputField> field;
   bool focusSeenInUpdate = false;
-  void OnValueChanged(std::string text) {
+  void OnValueChanged(const std::string& text) {
     seen.push_back(text);
     if (!digitsOnly || text.empty()) return;
     if (text.find_first_not_of("0123456789") != std::string::npos) field->SetText(text.substr(0, text.size() - 1));

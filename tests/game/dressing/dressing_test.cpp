@@ -32,6 +32,7 @@ class DressingTest : public BoardTest {
   }
   static std::vector<bool> Shown(engine::Transform* group) {
     std::vector<bool> out;
+    out.reserve(static_cast<size_t>(group->childCount()));
     for (int i = 0; i < group->childCount(); ++i) out.push_back(group->GetChild(i)->gameObject()->activeSelf());
     return out;
   }

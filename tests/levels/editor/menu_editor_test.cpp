@@ -4,6 +4,7 @@
 // closing it leaves a board that ignores taps until play starts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 void RunSeconds(double seconds) {
-  for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) engine::RunOneFrame(kFrame);
+  for (long i = 0; i < std::lround(seconds * 60); ++i) engine::RunOneFrame(kFrame);
 }
 
 class EditorTest : public ::testing::Test {

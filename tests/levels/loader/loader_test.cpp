@@ -155,6 +155,7 @@ TEST_F(LoaderTest, SavingAndLoadingGiveTheSameBoard) {
     EXPECT_TRUE(saved._levelRod[i]._actorState.orientations.empty());
   }
   std::vector<engine::Vec3> before;
+  before.reserve(3);
   for (int i = 0; i < 3; ++i) before.push_back(SolverPosition(i, 20));
 
   engine::Resources::Init(folder.path());
