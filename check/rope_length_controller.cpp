@@ -3,7 +3,6 @@
 #include "engine/input/input.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
 #include "persist/game_manager.h"
 #include "persist/game_settings.h"
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/reflect/describe.h"
-#include "engine/core/game_object.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {

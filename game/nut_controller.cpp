@@ -3,7 +3,6 @@
 #include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
 
 namespace quorl {
 

@@ -17,6 +17,10 @@ const TypeInfo& Component::StaticType() {
   return info;
 }
 
+const std::vector<std::unique_ptr<Component>>& Component::ObjectComponents() const {
+  return gameObject_->components_;
+}
+
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->live_; }

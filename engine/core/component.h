@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -59,12 +60,25 @@ class Component : public Object {
   void StopTask(TaskHandle& handle);
   void StopAllTasks();
 
+  // The first component of type T (or derived) on this object, or null; needs no
+  // GameObject definition, so a component's own file can ask without game_object.h.
   template <class T>
-  T* GetComponent() const;  // defined in game_object.h
+  T* GetComponent() const {
+    return gameObject_ ? FirstOfType<T>(ObjectComponents()) : nullptr;
+  }
 
  private:
   friend class GameObject;
   friend struct SceneInternals;
+  // Its object's components; only while it has an object.
+  const std::vector<std::unique_ptr<Component>>& ObjectComponents() const;
+  // The first of `components` of type T (or derived), or null. Works for interfaces too.
+  template <class T>
+  static T* FirstOfType(const std::vector<std::unique_ptr<Component>>& components) {
+    for (const auto& c : components)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;

@@ -34,9 +34,7 @@ class GameObject final : public Object {
   // The first component of type T (or derived), or null. Works for interfaces too.
   template <class T>
   T* GetComponent() const {
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+    return Component::FirstOfType<T>(components_);
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -88,11 +86,6 @@ GameObject* CreateGameObject(const std::string& name, Transform* parent = nullpt
 const std::vector<GameObject*>& RootObjects();
 
 // ---- template bodies ----
-template <class T>
-T* Component::GetComponent() const {
-  return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
-}
-
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
   if (!includeInactive && !live_) return nullptr;

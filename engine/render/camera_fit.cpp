@@ -5,7 +5,6 @@
 
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
-#include "engine/core/game_object.h"
 
 namespace engine {
 

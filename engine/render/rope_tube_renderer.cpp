@@ -1,7 +1,6 @@
 #include "engine/render/rope_tube_renderer.h"
 
 #include "engine/reflect/describe.h"
-#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 
 namespace engine {

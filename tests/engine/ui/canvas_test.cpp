@@ -2,7 +2,6 @@
 
 #include "tests/engine/ui/ui_test_util.h"
 #include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 
 using namespace engine;
 

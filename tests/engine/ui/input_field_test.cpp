@@ -6,7 +6,6 @@
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "tests/engine/ui/ui_test_util.h"
 
 using namespace engine;
