@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/rope/solver_state.h"
 
 namespace engine::rope_detail {
@@ -13,6 +17,53 @@ void ChainScratch::Reserve(size_t particles) {
   if (x.size() >= n) return;
   for (auto* v : {&x, &y, &z, &w, &nx, &ny, &nz, &lambda, &diag, &lower, &rhs, &top, &bottom, &topRhs, &bottomRhs})
     v->resize(n);
+}
+
+void LaneScratch::Reserve(size_t particles) {
+  const size_t n = 4 * (particles + 2);
+  if (x.size() >= n) return;
+  for (auto* v : {&x, &y, &z, &pw, &w, &nx, &ny, &nz, &lambda, &diag, &lower, &rhs, &top, &bottom, &topRhs, &bottomRhs})
+    v->resize(n);
+}
+
+// Chains of one length and kind gathered four at a time. Which chain shares a group with which
+// changes nothing: chains share no particle, and each lane computes what its chain alone would.
+void GroupChains(RopeSolverState& s) {
+  s.chainGroups.clear();
+  s.openGroups.clear();
+#if defined(__SSE2__)
+  int laneFirst = 0;
+  for (int i = 0; i < static_cast<int>(s.chains.size()); ++i) {
+    const Chain& chain = s.chains[i];
+    if (chain.count == 0) continue;
+    int found = -1;
+    for (size_t o = 0; o < s.openGroups.size(); ++o) {
+      const Chain& other = s.chains[s.chainGroups[s.openGroups[o]].chain[0]];
+      if (other.count == chain.count && other.oriented == chain.oriented) {
+        found = static_cast<int>(o);
+        break;
+      }
+    }
+    if (found < 0) {
+      s.openGroups.push_back(static_cast<int>(s.chainGroups.size()));
+      s.chainGroups.push_back({{i, i, i, i}, 1, laneFirst});
+      laneFirst += 4 * (chain.count + 1);
+      continue;
+    }
+    ChainGroup& g = s.chainGroups[s.openGroups[found]];
+    g.chain[g.count++] = i;
+    if (g.count == 4) s.openGroups.erase(s.openGroups.begin() + found);
+  }
+  // Lanes past a group's count repeat its first chain (solved, never written back).
+  for (const ChainGroup& g : s.chainGroups) {
+    if (g.count < 2) continue;
+    float* rest = s.laneRest.data() + g.laneFirst;
+    for (int l = 0; l < 4; ++l) {
+      const Chain& chain = s.chains[g.chain[l < g.count ? l : 0]];
+      for (int j = 0; j < chain.count; ++j) rest[4 * j + l] = s.segments[chain.first + j].rest;
+    }
+  }
+#endif
 }
 
 namespace {
@@ -167,34 +218,214 @@ void PrepareBending(RopeSolverState& s, float h) {
       kc[b] = k * wc;
     }
   }
-}
-
-// Each chain in turn, in flat arrays of its own: bending (ropes), then stretch.
-void SolveChains(RopeSolverState& s, float h) {
-  Vec4* x = s.positions.data();
-  const float* w = s.w.data();
-  const float invH2 = 1.0f / (h * h);
-  ChainScratch& c = s.chainScratch;
-  for (const Chain& chain : s.chains) {
-    const int m = chain.count;
-    if (m == 0) continue;
-    const int particles = m + 1;
-    const int* slots = s.chainSlots.data() + chain.particleFirst;
-    for (int j = 0; j < particles; ++j) {
-      const Vec4& p = x[slots[j]];
-      c.x[j] = p.x, c.y[j] = p.y, c.z[j] = p.z;
-      c.w[j] = w[slots[j]];
-    }
-    if (!chain.oriented)
-      BendChain(c, s.bendA.data() + chain.particleFirst, s.bendB.data() + chain.particleFirst,
-                s.bendC.data() + chain.particleFirst, particles);
-    // A little compliance keeps a chain pulled straight between two pins solvable.
-    StretchChain(c, s.segments.data() + chain.first, m, std::max(chain.compliance, 1e-9f) * invH2);
-    for (int j = 0; j < particles; ++j) {
-      Vec4& p = x[slots[j]];
-      p.x = c.x[j], p.y = c.y[j], p.z = c.z[j];
+  for (const ChainGroup& g : s.chainGroups) {
+    const Chain& first = s.chains[g.chain[0]];
+    if (g.count < 2 || first.oriented) continue;
+    float* ka = s.laneBendA.data() + g.laneFirst;
+    float* kb = s.laneBendB.data() + g.laneFirst;
+    float* kc = s.laneBendC.data() + g.laneFirst;
+    for (int l = 0; l < 4; ++l) {
+      const int from = s.chains[g.chain[l < g.count ? l : 0]].particleFirst;
+      for (int b = 1; b < first.count; ++b) {
+        ka[4 * b + l] = s.bendA[from + b];
+        kb[4 * b + l] = s.bendB[from + b];
+        kc[4 * b + l] = s.bendC[from + b];
+      }
     }
   }
+}
+
+namespace {
+
+// One chain in flat arrays of its own: bending (ropes), then stretch.
+void SolveChainAlone(RopeSolverState& s, const Chain& chain, float invH2) {
+  Vec4* x = s.positions.data();
+  const float* w = s.w.data();
+  ChainScratch& c = s.chainScratch;
+  const int m = chain.count;
+  const int particles = m + 1;
+  const int* slots = s.chainSlots.data() + chain.particleFirst;
+  for (int j = 0; j < particles; ++j) {
+    const Vec4& p = x[slots[j]];
+    c.x[j] = p.x, c.y[j] = p.y, c.z[j] = p.z;
+    c.w[j] = w[slots[j]];
+  }
+  if (!chain.oriented)
+    BendChain(c, s.bendA.data() + chain.particleFirst, s.bendB.data() + chain.particleFirst,
+              s.bendC.data() + chain.particleFirst, particles);
+  // A little compliance keeps a chain pulled straight between two pins solvable.
+  StretchChain(c, s.segments.data() + chain.first, m, std::max(chain.compliance, 1e-9f) * invH2);
+  for (int j = 0; j < particles; ++j) {
+    Vec4& p = x[slots[j]];
+    p.x = c.x[j], p.y = c.y[j], p.z = c.z[j];
+  }
+}
+
+#if defined(__SSE2__)
+// SolveChainAlone for a group's chains at once, four floats a value, each lane doing its own
+// chain's operations in their order. The stretch solve is bound by its divides' latency; four
+// chains share each wait.
+using V = __m128;
+inline V Ld(const float* p, int i) { return _mm_loadu_ps(p + 4 * i); }
+inline void St(float* p, int i, V v) { _mm_storeu_ps(p + 4 * i, v); }
+inline V Add(V a, V b) { return _mm_add_ps(a, b); }
+inline V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+inline V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+// a > limit ? 1 / a : 0, lane by lane
+inline V InvAbove(V a, V limit) { return _mm_and_ps(_mm_cmpgt_ps(a, limit), _mm_div_ps(_mm_set1_ps(1.0f), a)); }
+
+void SolveChainLanes(RopeSolverState& s, const ChainGroup& g, float invH2) {
+  LaneScratch& c = s.laneScratch;
+  const Chain& lead = s.chains[g.chain[0]];
+  const int m = lead.count, particles = m + 1;
+  const int* slots[4];
+  float alpha[4];
+  for (int l = 0; l < 4; ++l) {
+    const Chain& chain = s.chains[g.chain[l]];
+    slots[l] = s.chainSlots.data() + chain.particleFirst;
+    alpha[l] = std::max(chain.compliance, 1e-9f) * invH2;
+  }
+  Vec4* x = s.positions.data();
+  const float* w = s.w.data();
+  float *px = c.x.data(), *py = c.y.data(), *pz = c.z.data(), *pw = c.pw.data(), *wt = c.w.data();
+  for (int j = 0; j < particles; ++j) {
+    V p0 = _mm_loadu_ps(&x[slots[0][j]].x), p1 = _mm_loadu_ps(&x[slots[1][j]].x);
+    V p2 = _mm_loadu_ps(&x[slots[2][j]].x), p3 = _mm_loadu_ps(&x[slots[3][j]].x);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    St(px, j, p0), St(py, j, p1), St(pz, j, p2), St(pw, j, p3);
+    St(wt, j, _mm_setr_ps(w[slots[0][j]], w[slots[1][j]], w[slots[2][j]], w[slots[3][j]]));
+  }
+
+  if (!lead.oriented) {  // BendChain
+    const float* ka = s.laneBendA.data() + g.laneFirst;
+    const float* kb = s.laneBendB.data() + g.laneFirst;
+    const float* kc = s.laneBendC.data() + g.laneFirst;
+    const V two = _mm_set1_ps(2.0f), third = _mm_set1_ps(1.0f / 3.0f);
+    for (int first = 1; first <= 3; ++first)
+      for (int b = first; b + 1 < particles; b += 3) {
+        const V xa = Ld(px, b - 1), xb = Ld(px, b), xc = Ld(px, b + 1);
+        const V ya = Ld(py, b - 1), yb = Ld(py, b), yc = Ld(py, b + 1);
+        const V za = Ld(pz, b - 1), zb = Ld(pz, b), zc = Ld(pz, b + 1);
+        const V dx = Mul(Sub(Sub(Mul(two, xb), xa), xc), third);
+        const V dy = Mul(Sub(Sub(Mul(two, yb), ya), yc), third);
+        const V dz = Mul(Sub(Sub(Mul(two, zb), za), zc), third);
+        const V a = Ld(ka, b), bb = Ld(kb, b), cc = Ld(kc, b);
+        St(px, b - 1, Add(xa, Mul(dx, a))), St(py, b - 1, Add(ya, Mul(dy, a))), St(pz, b - 1, Add(za, Mul(dz, a)));
+        St(px, b, Add(xb, Mul(dx, bb))), St(py, b, Add(yb, Mul(dy, bb))), St(pz, b, Add(zb, Mul(dz, bb)));
+        St(px, b + 1, Add(xc, Mul(dx, cc))), St(py, b + 1, Add(yc, Mul(dy, cc))), St(pz, b + 1, Add(zc, Mul(dz, cc)));
+      }
+  }
+
+  // MeasureSegments, normals one place to the right.
+  float *nx = c.nx.data(), *ny = c.ny.data(), *nz = c.nz.data(), *lambda = c.lambda.data();
+  float *diag = c.diag.data(), *lower = c.lower.data(), *rhs = c.rhs.data();
+  const float* rest = s.laneRest.data() + g.laneFirst;
+  const V alphaV = _mm_loadu_ps(alpha), tiny = _mm_set1_ps(1e-7f), one = _mm_set1_ps(1.0f);
+  V degenerate = _mm_setzero_ps();
+  for (int j = 0; j < m; ++j) {
+    const V dx = Sub(Ld(px, j + 1), Ld(px, j)), dy = Sub(Ld(py, j + 1), Ld(py, j)), dz = Sub(Ld(pz, j + 1), Ld(pz, j));
+    const V len = _mm_sqrt_ps(Add(Add(Mul(dx, dx), Mul(dy, dy)), Mul(dz, dz)));
+    const V safeInv = _mm_div_ps(one, _mm_max_ps(tiny, len));  // 1 / std::max(len, 1e-7f)
+    const V longEnough = _mm_cmpgt_ps(len, tiny);
+    const V inv = _mm_and_ps(longEnough, safeInv);
+    degenerate = _mm_or_ps(degenerate, _mm_andnot_ps(longEnough, one));
+    St(nx, j + 1, Mul(dx, inv)), St(ny, j + 1, Mul(dy, inv)), St(nz, j + 1, Mul(dz, inv));
+    St(rhs, j, Sub(Ld(rest, j), len));
+    St(diag, j, Add(Add(Ld(wt, j), Ld(wt, j + 1)), alphaV));
+  }
+  const int degenerateLanes = _mm_movemask_ps(_mm_cmpneq_ps(degenerate, _mm_setzero_ps()));
+  if (degenerateLanes != 0)
+    for (int l = 0; l < 4; ++l) {
+      if (!(degenerateLanes & (1 << l))) continue;
+      for (int j = 1; j <= m; ++j)
+        if (nx[4 * j + l] == 0 && ny[4 * j + l] == 0 && nz[4 * j + l] == 0) {
+          if (j > 1)
+            nx[4 * j + l] = nx[4 * (j - 1) + l], ny[4 * j + l] = ny[4 * (j - 1) + l], nz[4 * j + l] = nz[4 * (j - 1) + l];
+          else
+            ny[4 * j + l] = -1;
+        }
+    }
+
+  // CoupleSegments
+  const V zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+  St(lower, 0, zero), St(lower, m, zero);
+  for (int j = 1; j < m; ++j) {
+    const V dot = Add(Add(Mul(Ld(nx, j), Ld(nx, j + 1)), Mul(Ld(ny, j), Ld(ny, j + 1))), Mul(Ld(nz, j), Ld(nz, j + 1)));
+    St(lower, j, Mul(_mm_xor_ps(Ld(wt, j), sign), dot));
+  }
+
+  // SolveTridiagonal
+  float *top = c.top.data(), *topRhs = c.topRhs.data(), *bottom = c.bottom.data(), *bottomRhs = c.bottomRhs.data();
+  const V tinyDenom = _mm_set1_ps(1e-12f);
+  const int k = m / 2;
+  V upPrev = zero, upRhsPrev = zero, downPrev = zero, downRhsPrev = zero;
+  for (int i = 0; i < k; ++i) {
+    const int j = i;
+    const V lj = Ld(lower, j);
+    const V inv = InvAbove(Sub(Ld(diag, j), Mul(lj, upPrev)), tinyDenom);
+    upPrev = Mul(Ld(lower, j + 1), inv);
+    upRhsPrev = Mul(Sub(Ld(rhs, j), Mul(lj, upRhsPrev)), inv);
+    St(top, j, upPrev), St(topRhs, j, upRhsPrev);
+    const int q = m - 1 - i;
+    if (q > k) {
+      const V lq1 = Ld(lower, q + 1);
+      const V invB = InvAbove(Sub(Ld(diag, q), Mul(lq1, downPrev)), tinyDenom);
+      downPrev = Mul(Ld(lower, q), invB);
+      downRhsPrev = Mul(Sub(Ld(rhs, q), Mul(lq1, downRhsPrev)), invB);
+      St(bottom, q, downPrev), St(bottomRhs, q, downRhsPrev);
+    }
+  }
+  const V fromTop = k > 0 ? Ld(top, k - 1) : zero, fromTopRhs = k > 0 ? Ld(topRhs, k - 1) : zero;
+  const V fromBottom = k + 1 < m ? Ld(bottom, k + 1) : zero, fromBottomRhs = k + 1 < m ? Ld(bottomRhs, k + 1) : zero;
+  const V lk = Ld(lower, k), lk1 = Ld(lower, k + 1);
+  const V inv = InvAbove(Sub(Sub(Ld(diag, k), Mul(lk, fromTop)), Mul(lk1, fromBottom)), tinyDenom);
+  V up = Mul(Sub(Sub(Ld(rhs, k), Mul(lk, fromTopRhs)), Mul(lk1, fromBottomRhs)), inv);
+  St(lambda, k + 1, up);
+  V down = up;
+  for (int i = 1; i <= k; ++i) {
+    const int j = k - i;
+    up = Sub(Ld(topRhs, j), Mul(Ld(top, j), up));
+    St(lambda, j + 1, up);
+    const int q = k + i;
+    if (q < m) {
+      down = Sub(Ld(bottomRhs, q), Mul(Ld(bottom, q), down));
+      St(lambda, q + 1, down);
+    }
+  }
+  St(lambda, 0, zero), St(lambda, m + 1, zero);
+  St(nx, 0, zero), St(ny, 0, zero), St(nz, 0, zero);
+  St(nx, m + 1, zero), St(ny, m + 1, zero), St(nz, m + 1, zero);
+
+  // MoveParticles, then back to the slots.
+  for (int j = 0; j < particles; ++j) {
+    const V l0 = Ld(lambda, j), l1 = Ld(lambda, j + 1), wj = Ld(wt, j);
+    V p0 = Add(Ld(px, j), Mul(wj, Sub(Mul(Ld(nx, j), l0), Mul(Ld(nx, j + 1), l1))));
+    V p1 = Add(Ld(py, j), Mul(wj, Sub(Mul(Ld(ny, j), l0), Mul(Ld(ny, j + 1), l1))));
+    V p2 = Add(Ld(pz, j), Mul(wj, Sub(Mul(Ld(nz, j), l0), Mul(Ld(nz, j + 1), l1))));
+    V p3 = Ld(pw, j);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    const V out[4] = {p0, p1, p2, p3};
+    for (int l = 0; l < g.count; ++l) _mm_storeu_ps(&x[slots[l][j]].x, out[l]);
+  }
+}
+#endif
+
+}  // namespace
+
+// Each chain in turn, or up to four side by side where SIMD lanes are at hand.
+void SolveChains(RopeSolverState& s, float h) {
+  const float invH2 = 1.0f / (h * h);
+#if defined(__SSE2__)
+  for (const ChainGroup& g : s.chainGroups) {
+    if (g.count == 1)
+      SolveChainAlone(s, s.chains[g.chain[0]], invH2);
+    else
+      SolveChainLanes(s, g, invH2);
+  }
+#else
+  for (const Chain& chain : s.chains)
+    if (chain.count > 0) SolveChainAlone(s, chain, invH2);
+#endif
 }
 
 // Rods: each segment's direction follows its first particle's frame (stretch-shear), and

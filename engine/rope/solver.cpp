@@ -80,6 +80,13 @@ void ReserveStepStorage(RopeSolverState& s) {
   for (auto& a : s.actors.values())
     if (a) largestPool = std::max(largestPool, static_cast<size_t>(a->poolSize()));
   s.chainScratch.Reserve(largestPool);
+  s.laneScratch.Reserve(largestPool);
+  s.chainGroups.reserve(s.actors.size());
+  s.openGroups.reserve(s.actors.size());
+  s.laneBendA.resize(std::max(s.laneBendA.size(), 4 * particles));
+  s.laneBendB.resize(s.laneBendA.size());
+  s.laneBendC.resize(s.laneBendA.size());
+  s.laneRest.resize(s.laneBendA.size());
   s.segmentBounds.reserve(segs);
   s.gridEntries.reserve(segs * 4);
   s.gridSorted.reserve(segs * 4);
@@ -317,6 +324,7 @@ void RopeSolver::Step(float dt) {
   float h = dt / substeps;
 
   BuildConstraints(s);
+  GroupChains(s);
   PrepareMasses(s, dt);
   std::copy(s.positions.begin(), s.positions.end(), s.stepStartPositions.begin());
   std::copy(s.orientations.begin(), s.orientations.end(), s.stepStartOrientations.begin());

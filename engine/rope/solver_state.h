@@ -37,6 +37,22 @@ struct ChainScratch {
   void Reserve(size_t particles);
 };
 
+// Up to four chains of one length and kind, solved side by side in SIMD lanes: each lane does
+// exactly the arithmetic the chain would alone.
+struct ChainGroup {
+  int chain[4];
+  int count;
+  int laneFirst;  // the group's bend shares, four floats a particle (one per lane), from here
+};
+
+// The lanes' counterpart of ChainScratch: four floats per particle or segment.
+struct LaneScratch {
+  std::vector<float> x, y, z, pw, w;
+  std::vector<float> nx, ny, nz, lambda;
+  std::vector<float> diag, lower, rhs, top, bottom, topRhs, bottomRhs;
+  void Reserve(size_t particles);
+};
+
 struct BendTwist {  // two consecutive oriented particles of a rod
   int a, b;
   Quat restDarboux;
@@ -135,6 +151,10 @@ struct RopeSolverState {
   std::vector<rope_detail::ActorCollision> actorCollision;
 
   rope_detail::ChainScratch chainScratch;
+  std::vector<rope_detail::ChainGroup> chainGroups;  // chains of two or more lanes
+  std::vector<int> openGroups;                      // scratch for grouping
+  std::vector<float> laneBendA, laneBendB, laneBendC, laneRest;  // per group, lane by lane
+  rope_detail::LaneScratch laneScratch;
 
   // Collision detection, once per step.
   std::vector<rope_detail::Aabb> segmentBounds;
@@ -161,6 +181,7 @@ void PrepareMasses(RopeSolverState& s, float dt);
 void FindCandidates(RopeSolverState& s);
 void IntegrateParticles(RopeSolverState& s, float h);
 void MovePins(RopeSolverState& s, float fraction);
+void GroupChains(RopeSolverState& s);  // after BuildConstraints
 void PrepareBending(RopeSolverState& s, float h);
 void SolveRods(RopeSolverState& s, float h);
 void SolveChains(RopeSolverState& s, float h);  // bending and stretch

@@ -114,6 +114,62 @@ struct Pile {
   }
 };
 
+// Ropes and rods of a few shared lengths, reeled in and out together and one by one: chains of
+// one length are solved side by side, so the groups of four, three, two and one, the particles
+// the cursor adds on top of each other and the rods must all keep the bits of one chain alone.
+struct Groups {
+  RopeSolver solver;
+  std::vector<RopeActorId> ropes;
+  std::vector<RopePinId> plugs;
+  std::vector<Vec3> plugHome;
+
+  Groups() {
+    solver.AddPlane({0, 0, 0}, {0, 0, 1});
+    // Same shapes side by side, so each class has one particle count: 4, 3, 2 and 1 ropes.
+    const int shape[] = {0, 0, 0, 0, 1, 1, 1, 2, 2, 3};
+    const Vec3 drop[] = {{0.6f, -2.4f, 0}, {-0.5f, -1.8f, 0.1f}, {0.3f, -1.2f, 0}, {-0.2f, -2.0f, 0.1f}};
+    for (int r = 0; r < 10; ++r) {
+      Vec3 knot{-2.0f + 0.45f * r, 1.5f, 0.05f};
+      Vec3 plug = knot + drop[shape[r]];
+      Vec3 bow{0.6f * (shape[r] % 2 ? 1.0f : -1.0f), 0, 0};
+      RopeActorDef def;
+      def.blueprint = LineBlueprint({knot, (knot + plug) * 0.5f + bow, plug}, 20);
+      RopeActorId id = solver.CreateActor(def);
+      ropes.push_back(id);
+      solver.AddPin(id, 0, knot);
+      plugs.push_back(solver.AddPin(id, solver.GetActor(id)->particleCount - 1, plug));
+      plugHome.push_back(plug);
+    }
+    // Particles on top of each other (segments of no length): a run in the middle of one rope
+    // of the four, the whole of one of the two.
+    RopeParticleState state;
+    solver.ReadParticles(ropes[1], state);
+    for (int i = 11; i <= 20; ++i) state.positions[i] = state.positions[10];
+    solver.WriteParticles(ropes[1], state);
+    solver.ReadParticles(ropes[7], state);
+    for (Vec4& p : state.positions) p = state.positions[0];
+    solver.WriteParticles(ropes[7], state);
+    for (int r = 0; r < 3; ++r) {
+      RopeActorDef rod;
+      rod.kind = RopeActorKind::Rod;
+      Vec3 from{-2.0f + 0.5f * r, -2.0f, 0.3f};
+      rod.blueprint = LineBlueprint({from, from + Vec3{0.9f, 0.5f, 0}});
+      RopeActorId id = solver.CreateActor(rod);
+      solver.AddPin(id, 0, from);
+    }
+  }
+
+  void Frame(int f) {
+    for (size_t p = 0; p < plugs.size(); p += 3)
+      solver.SetPinTarget(plugs[p], plugHome[p] + Vec3{0.8f * std::sin(f * 0.06f), 0.5f * std::sin(f * 0.037f), 0});
+    if (f == 40 || f == 130)  // the four long ropes together
+      for (int r = 0; r < 4; ++r) solver.ChangeLength(ropes[r], solver.GetActor(ropes[r])->restLength + (f == 40 ? -0.5f : 0.9f));
+    if (f == 70) solver.ChangeLength(ropes[5], solver.GetActor(ropes[5])->restLength + 0.3f);
+    solver.Step(1.0f / 60.0f);
+    solver.Interpolate(1.0f);
+  }
+};
+
 template <typename Scene>
 std::vector<uint64_t> HashesEachSecond(int seconds) {
   Scene scene;
@@ -144,6 +200,11 @@ TEST(RopeGolden, TheGameBoardKeepsItsBits) {
 
 TEST(RopeGolden, APileOfLongRopesKeepsItsBits) {
   ExpectHashes(HashesEachSecond<Pile>(4), {0x57b63052dc872beeull, 0x747aee365e3ffea5ull, 0xb2504eee23205b68ull, 0x8b46cb1073519889ull});
+}
+
+TEST(RopeGolden, ChainsOfSharedLengthsKeepTheirBits) {
+  ExpectHashes(HashesEachSecond<Groups>(4), {0x565944ad4f3a8a26ull, 0xefce24a84837e092ull, 0x0194ba1ff040394eull,
+                                             0x72dbc26bcf8066ecull});
 }
 
 }  // namespace
