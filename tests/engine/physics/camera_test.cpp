@@ -10,20 +10,21 @@
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "tests/support/engine_test.h"
 
 namespace engine {
 namespace {
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public test::CleanEngineTest {
  protected:
   void SetUp() override {
-    ResetEngine();
+    CleanEngineTest::SetUp();
     savedW_ = Screen::width();
     savedH_ = Screen::height();
     Screen::SetSize(540, 960);
   }
   void TearDown() override {
-    ResetEngine();
+    CleanEngineTest::TearDown();
     Screen::SetSize(savedW_, savedH_);
   }
   static Camera* MakeCamera(const std::string& name, Vec3 position = {}, Quat rotation = {}) {

@@ -11,17 +11,17 @@
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "tests/support/engine_test.h"
 
 namespace engine {
 namespace {
 
 using Results = std::vector<Ref<BoxCollider2D>>;
 
-class Physics2DTest : public ::testing::Test {
+class Physics2DTest : public test::CleanEngineTest {
  protected:
-  void SetUp() override { ResetEngine(); }
   void TearDown() override {
-    ResetEngine();
+    CleanEngineTest::TearDown();
     Physics2D::SetAutoSyncTransforms(true);
   }
 

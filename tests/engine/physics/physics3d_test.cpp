@@ -10,14 +10,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "tests/support/engine_test.h"
 
 namespace engine {
 namespace {
 
-class Physics3DTest : public ::testing::Test {
+class Physics3DTest : public test::CleanEngineTest {
  protected:
-  void SetUp() override { ResetEngine(); }
-  void TearDown() override { ResetEngine(); }
 
   static BoxCollider* Box(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1}, Transform* parent = nullptr) {
     GameObject* go = CreateGameObject(name, parent);

@@ -7,15 +7,15 @@
 #include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "tests/support/engine_test.h"
 
 namespace engine {
 namespace {
 
-class RopeTubeRendererTest : public ::testing::Test {
+class RopeTubeRendererTest : public test::CleanEngineTest {
  protected:
   void SetUp() override {
-    Time::UseFixedClock(true);
-    ResetEngine();
+    CleanEngineTest::SetUp();
     GameObject* solverObject = CreateGameObject("Solver");
     solverObject->AddComponent<RopeSolverComponent>();
     rope = CreateGameObject("Rope", solverObject->transform());
@@ -31,7 +31,6 @@ class RopeTubeRendererTest : public ::testing::Test {
     tube->sides = 6;
     rope->SetActive(true);
   }
-  void TearDown() override { ResetEngine(); }
   GameObject* rope = nullptr;
   RopeActorComponent* body = nullptr;
   MeshRenderer* renderer = nullptr;

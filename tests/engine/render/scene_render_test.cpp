@@ -19,21 +19,21 @@
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
 #include "tests/engine/io/temp_folder.h"
+#include "tests/support/engine_test.h"
 
 namespace engine {
 namespace {
 
-class SceneRender : public ::testing::Test {
+class SceneRender : public test::CleanEngineTest {
  protected:
   void SetUp() override {
-    ResetEngine();
+    CleanEngineTest::SetUp();
     Graphics::SetRenderer(nullptr);
     Screen::SetSize(540, 960);
     camera_ = CreateGameObject("Main Camera");
     camera_->transform()->setPosition({0, 0, 10});
     camera_->AddComponent<Camera>();
   }
-  void TearDown() override { ResetEngine(); }
 
   MeshRenderer* Cube(const std::string& name, Vec3 at, int layer = 0) {
     GameObject* o = CreateGameObject(name);

@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "tests/engine/ui/ui_test_util.h"
+#include "tests/support/engine_test.h"
 
 using namespace engine;
 
@@ -40,9 +41,10 @@ MethodBinding Bind(GameObject* target, const std::string& method, int argument =
   return b;
 }
 
-class ButtonTest : public ::testing::Test {
+class ButtonTest : public test::CleanEngineTest {
  protected:
   void SetUp() override {
+    CleanEngineTest::SetUp();
     uitest::Fresh(540, 960);
     probeObject = CreateGameObject("Probe");
     probe = probeObject->AddComponent<TapProbe>();

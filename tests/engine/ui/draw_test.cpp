@@ -10,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/engine/ui/ui_test_util.h"
+#include "tests/support/engine_test.h"
 
 using namespace engine;
 
@@ -27,9 +28,10 @@ bool Inside(const Rect& inner, const Rect& outer, float slack = 0.01f) {
          inner.x + inner.width <= outer.x + outer.width + slack && inner.y + inner.height <= outer.y + outer.height + slack;
 }
 
-class DrawTest : public ::testing::Test {
+class DrawTest : public test::CleanEngineTest {
  protected:
   void SetUp() override {
+    CleanEngineTest::SetUp();
     uitest::Fresh(540, 960);
     canvas = uitest::MakeCanvas();
     button = uitest::MakeWidget("Play", canvas, {540, 400}, {400, 160});

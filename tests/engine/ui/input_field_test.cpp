@@ -7,6 +7,7 @@
 #include "engine/reflect/scene_data.h"
 #include "engine/core/game_object.h"
 #include "tests/engine/ui/ui_test_util.h"
+#include "tests/support/engine_test.h"
 
 using namespace engine;
 
@@ -33,9 +34,10 @@ class TextProbe final : public Component {
 
 QUORL_DESCRIBE(TextProbe) { t.Method("OnValueChanged", &TextProbe::OnValueChanged); }
 
-class InputFieldTest : public ::testing::Test {
+class InputFieldTest : public test::CleanEngineTest {
  protected:
   void SetUp() override {
+    CleanEngineTest::SetUp();
     uitest::Fresh(540, 960);
     GameObject* probeObject = CreateGameObject("Probe");
     probe = probeObject->AddComponent<TextProbe>();

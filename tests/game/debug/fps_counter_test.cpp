@@ -7,12 +7,9 @@
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/core/game_object.h"
+#include "tests/support/engine_test.h"
 
-class DebugAidsTest : public ::testing::Test {
- protected:
-  void SetUp() override { engine::ResetEngine(); }
-  void TearDown() override { engine::ResetEngine(); }
-};
+using DebugAidsTest = engine::test::CleanEngineTest;
 
 TEST_F(DebugAidsTest, LabelShowsTheRoundedRateOrAPauseNotice) {
   engine::GameObject* go = engine::CreateGameObject("FPS");

@@ -26,21 +26,17 @@
 #include "menus/menu_main.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/engine/io/temp_folder.h"
+#include "tests/support/engine_test.h"
 
 namespace quorl::test {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-void RunSeconds(double seconds) {
-  for (long i = 0; i < std::lround(seconds * 60); ++i) engine::RunOneFrame(kFrame);
-}
+using engine::test::RunSeconds;
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public engine::test::CleanEngineTest {
  protected:
   void SetUp() override {
-    engine::Time::UseFixedClock(true);
-    engine::ResetEngine();
-    previousPrefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
+    CleanEngineTest::SetUp();
     engine::Folders::SetUserDataFolder(data_.path());
     // Saves go to this test's own asset root; the scene and its resources come from the game.
     engine::Folders::SetAssetRoot(assets_.path());
@@ -53,8 +49,7 @@ class EditorTest : public ::testing::Test {
     RunSeconds(1.0);  // the cover fades and play starts
   }
   void TearDown() override {
-    engine::ResetEngine();
-    engine::Prefs::Install(std::move(previousPrefs_));
+    CleanEngineTest::TearDown();
     engine::Resources::Init(QUORL_SOURCE_ASSETS);
     engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
   }
@@ -75,7 +70,6 @@ class EditorTest : public ::testing::Test {
   engine::LogCapture log_;
 
  private:
-  std::unique_ptr<engine::PrefStore> previousPrefs_;
   engine::test::TempFolder data_;
   engine::test::TempFolder assets_;
 };
