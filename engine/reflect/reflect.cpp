@@ -1,4 +1,5 @@
 #include "engine/reflect/describe.h"
+#include "engine/reflect/json_reader.h"
 
 #include <charconv>
 #include <cstdio>
@@ -180,6 +181,9 @@ int NestingDepth(std::string_view text, int limit) {
 }  // namespace
 
 bool ParseJson(const std::string& text, Json* out, std::string* error) {
+  // Well-formed text, nearly all of it, is read in one quick pass (the scene file alone is
+  // a good part of a start-up); the rest gets the library's verdict and message.
+  if (ReadJsonQuickly(text, kMaxJsonDepth, out)) return true;
   if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
     if (error) *error = "not valid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     return false;

@@ -196,9 +196,22 @@ bool SceneData::LoadFile(const std::string& path, std::string* error) {
     if (error) *error = path + ": cannot open the scene file";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return LoadText(ss.str(), path, error);
+  // One read at the file's size (a string stream would grow and copy it several times).
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && in) {
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {  // no size to be had: read to the end as it comes
+    in.clear();
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  return LoadText(text, path, error);
 }
 
 SceneBuilder SceneData::FileBuilder(const std::string& path) {
