@@ -23,6 +23,7 @@ namespace quorl::test {
 
 using engine::test::kFrame;
 using engine::test::RunFrames;
+using engine::test::RunSeconds;
 
 template <class T>
 T* Find(const std::string& name) {

@@ -73,7 +73,6 @@ class SpreadTest : public SceneTest {
   static std::vector<CoinSpread*> coins() {
     return engine::GameObject::Find("Canvas")->GetComponentsInChildren<CoinSpread>();
   }
-  static void RunSeconds(double seconds) { RunFrames(static_cast<int>(std::lround(seconds * 60))); }
   static Vec2 seen(Vec3 world) {
     const Vec3 p = engine::Camera::main()->WorldToScreenPoint(world);
     return {p.x, p.y};
