@@ -48,6 +48,17 @@ function(quorl_module dir)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${excluded})
   endforeach()
 
+  # An include with ".." in its path ("../ui/canvas.h", "engine/core/../ui/canvas.h")
+  # would reach a module this one does not use, past the header folders below: refused.
+  file(GLOB_RECURSE own_files ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(file ${own_files})
+    file(STRINGS ${file} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*/)?[.][.]/")
+    if(climbing)
+      file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${file})
+      message(FATAL_ERROR "${shown}: ${climbing}: include another module by its path from the top")
+    endif()
+  endforeach()
+
   # The module's own header folder: <root>/<name>/<dir> -> the sources.
   set(include_dir ${QUORL_MODULE_INCLUDE_ROOT}/${name})
   get_filename_component(link_parent ${include_dir}/${dir} DIRECTORY)
