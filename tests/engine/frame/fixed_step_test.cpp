@@ -5,13 +5,14 @@
 #include "engine/core/lifecycle.h"
 #include "engine/frame/frame.h"
 #include "engine/time/time.h"
+#include "tests/support/engine_test.h"
 
 namespace engine {
 namespace {
 
-TEST(FixedSteps, RunForTheFrameTimeAndAtMostFourAfterAStall) {
-  Time::UseFixedClock(true);
-  ResetEngine();
+using FixedSteps = test::CleanEngineTest;
+
+TEST_F(FixedSteps, RunForTheFrameTimeAndAtMostFourAfterAStall) {
   int steps = 0;
   const SystemId counter = AddSystem(FramePhase::FixedStep, [&] { ++steps; });
   RunOneFrame(0.5 / 60.0);
@@ -24,7 +25,6 @@ TEST(FixedSteps, RunForTheFrameTimeAndAtMostFourAfterAStall) {
   EXPECT_EQ(steps, 6);
   EXPECT_NEAR(Time::fixedStepFraction(), 0.0f, 1e-4f);
   RemoveSystem(counter);
-  ResetEngine();
 }
 
 }  // namespace

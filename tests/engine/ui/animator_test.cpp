@@ -13,6 +13,8 @@ using namespace engine;
 
 namespace {
 
+using AnimatorTest = uitest::UiTest;
+
 class SwitchProbe final : public Component {
   QUORL_COMPONENT(SwitchProbe, Component)
  public:
@@ -44,7 +46,7 @@ const char* kSwitchScene = R"({"objects": [
              "events": [{"time": 0.5, "method": "SwitchProbe.OnMid", "target": "Canvas/Switch"}]}],
           "transitions": [{"to": "Fade", "trigger": "SwitchToggle"}]}}]}]}]}]})";
 
-class SwitchFade : public ::testing::TestWithParam<float> {};
+class SwitchFade : public uitest::UiTestWithParam<float> {};
 
 TEST_P(SwitchFade, TriggerPlaysTheFadeAndItsMidEventFiresOnceAtHalfTime) {
   const float speed = GetParam();
@@ -83,7 +85,7 @@ TEST_P(SwitchFade, TriggerPlaysTheFadeAndItsMidEventFiresOnceAtHalfTime) {
 // Speeds whose half-way point falls between frames.
 INSTANTIATE_TEST_SUITE_P(Speeds, SwitchFade, ::testing::Values(0.9f, 1.6f, 4.0f));
 
-TEST(AnimatorTest, ATriggerDuringTheFadeStartsItAgain) {
+TEST_F(AnimatorTest, ATriggerDuringTheFadeStartsItAgain) {
   uitest::Fresh(540, 960);
   std::string error;
   ASSERT_TRUE(SceneData::LoadText(kSwitchScene, "switch.scene.json", &error)) << error;
@@ -122,7 +124,7 @@ const char* kFigureScene = R"({"objects": [
         {"name": "Calm", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
         {"name": "Cheer", "active": false, "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}]}]}]})";
 
-TEST(AnimatorTest, IntParameterStateChangesTheFigure) {
+TEST_F(AnimatorTest, IntParameterStateChangesTheFigure) {
   uitest::Fresh(540, 960);
   std::string error;
   ASSERT_TRUE(SceneData::LoadText(kFigureScene, "figure.scene.json", &error)) << error;
@@ -163,7 +165,7 @@ TEST(AnimatorTest, IntParameterStateChangesTheFigure) {
   EXPECT_EQ(animator->currentClip(), "Calm");
 }
 
-TEST(AnimatorTest, LoopingClipFiresItsEventOncePerCycle) {
+TEST_F(AnimatorTest, LoopingClipFiresItsEventOncePerCycle) {
   uitest::Fresh();
   GameObject* go = CreateGameObject("Blinker");
   auto* probe = go->AddComponent<SwitchProbe>();
@@ -191,7 +193,7 @@ TEST(AnimatorTest, LoopingClipFiresItsEventOncePerCycle) {
   Time::setTimeScale(1);
 }
 
-TEST(AnimatorTest, InactiveAnimatorKeepsItsStateAndParameters) {
+TEST_F(AnimatorTest, InactiveAnimatorKeepsItsStateAndParameters) {
   uitest::Fresh(540, 960);
   std::string error;
   ASSERT_TRUE(SceneData::LoadText(kSwitchScene, "switch.scene.json", &error)) << error;
@@ -208,7 +210,7 @@ TEST(AnimatorTest, InactiveAnimatorKeepsItsStateAndParameters) {
   EXPECT_GT(animator->normalizedTime(), t);
 }
 
-TEST(AnimatorTest, MistakesInTheRulesWarnOnceAndChangeNothing) {
+TEST_F(AnimatorTest, MistakesInTheRulesWarnOnceAndChangeNothing) {
   uitest::Fresh();
   GameObject* go = CreateGameObject("Figure");
   auto* animator = go->AddComponent<Animator>();

@@ -14,6 +14,8 @@ using namespace engine;
 
 namespace {
 
+using ButtonSceneTest = uitest::UiTest;
+
 // Counts the calls a button makes, and what the frame's Update saw of the press.
 class TapProbe final : public Component {
   QUORL_COMPONENT(TapProbe, Component)
@@ -200,7 +202,7 @@ TEST_F(ButtonTest, AFailingBindingWarnsAndTheOthersStillRun) {
   EXPECT_TRUE(log.ContainsSubstring("TapProbe.Missing"));
 }
 
-TEST(ButtonSceneTest, ScriptedTapUiFindsTheButtonByNameFromSceneData) {
+TEST_F(ButtonSceneTest, ScriptedTapUiFindsTheButtonByNameFromSceneData) {
   uitest::Fresh(540, 960);
   const std::string scene = R"({"objects": [
     {"name": "Probe", "components": [{"type": "TapProbe"}]},
@@ -238,7 +240,7 @@ TEST(ButtonSceneTest, ScriptedTapUiFindsTheButtonByNameFromSceneData) {
   EXPECT_EQ(probe->arguments, (std::vector<int>{3, 3}));
 }
 
-TEST(ButtonSceneTest, TapUiOnAHiddenObjectFailsWithItsName) {
+TEST_F(ButtonSceneTest, TapUiOnAHiddenObjectFailsWithItsName) {
   uitest::Fresh(540, 960);
   GameObject* canvas = uitest::MakeCanvas();
   uitest::MakeWidget("Settings", canvas, {540, 960}, {100, 100})->SetActive(false);

@@ -7,13 +7,16 @@ using namespace engine;
 
 namespace {
 
+using CanvasTest = uitest::UiTest;
+using RectTransformTest = uitest::UiTest;
+
 struct ScaleCase {
   int width, height;
   float scale;       // window pixels per canvas unit
   Vec2 canvasSize;   // the window in canvas units
 };
 
-class CanvasScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+class CanvasScaleTest : public uitest::UiTestWithParam<ScaleCase> {};
 
 TEST_P(CanvasScaleTest, FitsTheWholeReferenceAndMapsBothWays) {
   const ScaleCase c = GetParam();
@@ -47,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, CanvasScaleTest,
                                            ScaleCase{720, 1920, 2.0f / 3.0f, {1080, 2880}}  // tall phone: width limits
                                            ));
 
-TEST(CanvasTest, MatchModeBlendsWidthAndHeight) {
+TEST_F(CanvasTest, MatchModeBlendsWidthAndHeight) {
   uitest::Fresh(1080, 1080);
   Canvas* canvas = uitest::MakeCanvas()->GetComponent<Canvas>();
   canvas->scaleMode = CanvasScaleMode::MatchWidthOrHeight;
@@ -57,7 +60,7 @@ TEST(CanvasTest, MatchModeBlendsWidthAndHeight) {
   EXPECT_NEAR(canvas->scaleFactor(), 0.5625f, 1e-5f);
 }
 
-TEST(RectTransformTest, AnchorsPivotAndSizeGiveTheRectangle) {
+TEST_F(RectTransformTest, AnchorsPivotAndSizeGiveTheRectangle) {
   uitest::Fresh(540, 960);
   GameObject* canvas = uitest::MakeCanvas();
   GameObject* panel = CreateGameObject("Panel", canvas->transform());
@@ -78,7 +81,7 @@ TEST(RectTransformTest, AnchorsPivotAndSizeGiveTheRectangle) {
   EXPECT_EQ(brt->screenPosition(), Vec2(520, 460));
 }
 
-TEST(RectTransformTest, AnchoredPositionMovesTheRectangleAndItsChildren) {
+TEST_F(RectTransformTest, AnchoredPositionMovesTheRectangleAndItsChildren) {
   uitest::Fresh();
   GameObject* canvas = uitest::MakeCanvas();
   GameObject* panel = uitest::MakeWidget("Panel", canvas, {540, 960}, {600, 400});
@@ -104,7 +107,7 @@ TEST(RectTransformTest, AnchoredPositionMovesTheRectangleAndItsChildren) {
   EXPECT_NEAR(prt->anchoredPosition.x, 100, 1e-3f);
 }
 
-TEST(RectTransformTest, ObjectWithoutRectTransformStretchesOverItsParent) {
+TEST_F(RectTransformTest, ObjectWithoutRectTransformStretchesOverItsParent) {
   uitest::Fresh();
   GameObject* canvas = uitest::MakeCanvas();
   GameObject* panel = uitest::MakeWidget("Panel", canvas, {300, 300}, {200, 100});

@@ -16,6 +16,8 @@ using namespace engine;
 
 namespace {
 
+using SpriteTest = uitest::UiTest;
+
 // The window-pixel box of a draw item's mesh.
 Rect ScreenBounds(const DrawItem& item) {
   const Bounds b = item.mesh->bounds();
@@ -187,7 +189,7 @@ TEST_F(DrawTest, TheFocusedFieldDrawsItsCaret) {
   EXPECT_TRUE(Inside(ScreenBounds(items.back()), button->GetComponent<RectTransform>()->screenRect()));
 }
 
-TEST(SpriteTest, ImagesTakeTheirPictureFromTheResourceStore) {
+TEST_F(SpriteTest, ImagesTakeTheirPictureFromTheResourceStore) {
   test::TempFolder assets;
   std::filesystem::create_directories(assets / "UI/Resources/Sprites");
   const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};

@@ -13,6 +13,8 @@ using namespace engine;
 
 namespace {
 
+using InputFieldSceneTest = uitest::UiTest;
+
 // Records every text a field reports; optionally keeps only digits, as the level
 // editor's number field does (it puts the shortened text back from its handler).
 class TextProbe final : public Component {
@@ -193,7 +195,7 @@ TEST_F(InputFieldTest, TheCaretShowsAfterTheTextAndBlinks) {
   EXPECT_TRUE(field->caretVisible());
 }
 
-TEST(InputFieldSceneTest, BindingsAndTextComeFromSceneData) {
+TEST_F(InputFieldSceneTest, BindingsAndTextComeFromSceneData) {
   uitest::Fresh(540, 960);
   const std::string scene = R"({"objects": [
     {"name": "Probe", "components": [{"type": "TextProbe"}]},

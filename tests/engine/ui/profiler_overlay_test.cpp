@@ -6,9 +6,11 @@
 #include "engine/frame/frame.h"
 #include "engine/log/profiler.h"
 #include "engine/ui/graphic.h"
+#include "tests/support/engine_test.h"
 
-TEST(ProfilerOverlay, ShowsTheLastFrameAsTextOnAHiddenCanvas) {
-  engine::ResetEngine();
+using ProfilerOverlay = engine::test::CleanEngineTest;
+
+TEST_F(ProfilerOverlay, ShowsTheLastFrameAsTextOnAHiddenCanvas) {
   static engine::ProfilerMarker marker("OverlayMarker");
   engine::ProfilerOverlay::SetVisible(true);
   { auto scope = marker.Auto(); }
@@ -22,5 +24,4 @@ TEST(ProfilerOverlay, ShowsTheLastFrameAsTextOnAHiddenCanvas) {
   EXPECT_NE(text->text.find("OverlayMarker"), std::string::npos) << text->text;
   engine::ProfilerOverlay::SetVisible(false);
   EXPECT_EQ(engine::GameObject::Find("Profiler Overlay"), nullptr);
-  engine::ResetEngine();
 }

@@ -11,8 +11,15 @@
 #include "engine/ui/ui.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "tests/support/engine_test.h"
 
 namespace uitest {
+
+// The clean engine (tests/support/engine_test.h) under every UI test; each test then
+// installs the UI at the window size it wants with Fresh.
+using UiTest = engine::test::CleanEngineTest;
+template <class Param>
+class UiTestWithParam : public engine::test::CleanEngineTest, public ::testing::WithParamInterface<Param> {};
 
 // A window that feeds the given events once, in the input step of the frame.
 class FeedWindow final : public engine::WindowBackend {
