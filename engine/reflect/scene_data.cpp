@@ -1,8 +1,11 @@
 #include "engine/reflect/scene_data.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
-#include <sstream>
 
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
@@ -191,26 +194,34 @@ bool SceneData::LoadText(const std::string& text, const std::string& label, std:
 }
 
 bool SceneData::LoadFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // One read at the file's size, straight into the text (a file stream would first set up
+  // the C++ locales, and a string stream grow and copy the text several times).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
     if (error) *error = path + ": cannot open the scene file";
     return false;
   }
-  // One read at the file's size (a string stream would grow and copy it several times).
-  std::string text;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0 && in) {
-    text.resize(static_cast<size_t>(size));
-    in.read(text.data(), size);
-    text.resize(static_cast<size_t>(in.gcount()));
-  } else {  // no size to be had: read to the end as it comes
-    in.clear();
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  for (;;) {
+    char chunk[4096];
+    char* into = got < text.size() ? text.data() + got : chunk;  // past the size: the file grew
+    const size_t room = got < text.size() ? text.size() - got : sizeof chunk;
+    const ssize_t n = ::read(fd, into, room);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      if (error) *error = path + ": cannot read the scene file";
+      return false;
+    }
+    if (n == 0) break;
+    if (into == chunk) text.append(chunk, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  ::close(fd);
+  text.resize(got);
   return LoadText(text, path, error);
 }
 

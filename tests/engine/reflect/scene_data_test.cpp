@@ -266,6 +266,7 @@ TEST_F(SceneDataTest, FileErrorsNameThePath) {
       {"missing_reference.scene.json",
        {"missing_reference.scene.json: object 'Board': component 'SdBoard': field 'firstSocket'", "Board/Socket7"}},
       {"absent.scene.json", {"absent.scene.json: cannot open"}},
+      {"", {"cannot open the scene file"}},  // the fixtures' folder itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
