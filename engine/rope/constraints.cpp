@@ -15,7 +15,7 @@ namespace engine::rope_detail {
 void ChainScratch::Reserve(size_t particles) {
   const size_t n = particles + 2;
   if (x.size() >= n) return;
-  for (auto* v : {&x, &y, &z, &w, &nx, &ny, &nz, &lambda, &diag, &lower, &rhs, &top, &bottom, &topRhs, &bottomRhs})
+  for (auto* v : {&x, &y, &z, &w, &pw, &nx, &ny, &nz, &lambda, &diag, &lower, &rhs, &top, &bottom, &topRhs, &bottomRhs})
     v->resize(n);
 }
 
@@ -237,6 +237,36 @@ void PrepareBending(RopeSolverState& s, float h) {
 
 namespace {
 
+// A chain whose slots follow one another moves between the slots and its flat arrays four
+// particles at a time.
+#if defined(__SSE2__)
+int GatherRun(const Vec4* from, const float* w, int particles, ChainScratch& c) {
+  int j = 0;
+  for (; j + 4 <= particles; j += 4) {
+    __m128 p0 = _mm_loadu_ps(&from[j].x), p1 = _mm_loadu_ps(&from[j + 1].x);
+    __m128 p2 = _mm_loadu_ps(&from[j + 2].x), p3 = _mm_loadu_ps(&from[j + 3].x);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    _mm_storeu_ps(&c.x[j], p0), _mm_storeu_ps(&c.y[j], p1), _mm_storeu_ps(&c.z[j], p2), _mm_storeu_ps(&c.pw[j], p3);
+    _mm_storeu_ps(&c.w[j], _mm_loadu_ps(w + j));
+  }
+  return j;
+}
+
+int ScatterRun(const ChainScratch& c, int particles, Vec4* to) {
+  int j = 0;
+  for (; j + 4 <= particles; j += 4) {
+    __m128 p0 = _mm_loadu_ps(&c.x[j]), p1 = _mm_loadu_ps(&c.y[j]), p2 = _mm_loadu_ps(&c.z[j]), p3 = _mm_loadu_ps(&c.pw[j]);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    _mm_storeu_ps(&to[j].x, p0), _mm_storeu_ps(&to[j + 1].x, p1);
+    _mm_storeu_ps(&to[j + 2].x, p2), _mm_storeu_ps(&to[j + 3].x, p3);
+  }
+  return j;
+}
+#else
+int GatherRun(const Vec4*, const float*, int, ChainScratch&) { return 0; }
+int ScatterRun(const ChainScratch&, int, Vec4*) { return 0; }
+#endif
+
 // One chain in flat arrays of its own: bending (ropes), then stretch.
 void SolveChainAlone(RopeSolverState& s, const Chain& chain, float invH2) {
   Vec4* x = s.positions.data();
@@ -245,7 +275,7 @@ void SolveChainAlone(RopeSolverState& s, const Chain& chain, float invH2) {
   const int m = chain.count;
   const int particles = m + 1;
   const int* slots = s.chainSlots.data() + chain.particleFirst;
-  for (int j = 0; j < particles; ++j) {
+  for (int j = chain.slotRun >= 0 ? GatherRun(x + chain.slotRun, w + chain.slotRun, particles, c) : 0; j < particles; ++j) {
     const Vec4& p = x[slots[j]];
     c.x[j] = p.x, c.y[j] = p.y, c.z[j] = p.z;
     c.w[j] = w[slots[j]];
@@ -255,7 +285,7 @@ void SolveChainAlone(RopeSolverState& s, const Chain& chain, float invH2) {
               s.bendC.data() + chain.particleFirst, particles);
   // A little compliance keeps a chain pulled straight between two pins solvable.
   StretchChain(c, s.segments.data() + chain.first, m, std::max(chain.compliance, 1e-9f) * invH2);
-  for (int j = 0; j < particles; ++j) {
+  for (int j = chain.slotRun >= 0 ? ScatterRun(c, particles, x + chain.slotRun) : 0; j < particles; ++j) {
     Vec4& p = x[slots[j]];
     p.x = c.x[j], p.y = c.y[j], p.z = c.z[j];
   }

@@ -403,8 +403,10 @@ void BuildConstraints(RopeSolverState& s) {
       s.segments.push_back({sa, sb, a.restLengths[i], 0.5f * (s.radii[sa] + s.radii[sb]), a.id.index, i});
     }
     float bend = std::max(a.def.bendCompliance, 0.0f);
+    bool run = a.particleCount > 0;
+    for (int i = 1; i < a.particleCount && run; ++i) run = idx[i] == idx[0] + i;
     s.chains.push_back({first, a.particleCount - 1 > 0 ? a.particleCount - 1 : 0, static_cast<int>(s.chainSlots.size()),
-                        std::max(a.def.stretchCompliance, 0.0f), bend, a.usesOrientedParticles()});
+                        std::max(a.def.stretchCompliance, 0.0f), bend, a.usesOrientedParticles(), run ? idx[0] : -1});
     s.chainSlots.insert(s.chainSlots.end(), idx, idx + std::max(a.particleCount, 0));
     if (a.usesOrientedParticles())
       for (int i = 0; i + 1 < a.particleCount; ++i)

@@ -26,12 +26,13 @@ struct Chain {  // one actor's run of segments in the segment array
   float compliance;
   float bendCompliance;
   bool oriented;
+  int slotRun;  // the first slot when the particles' slots follow one another, else -1
 };
 
 // One chain's particles in flat arrays while its constraints are solved (sized for the largest
 // pool, so solving never allocates).
 struct ChainScratch {
-  std::vector<float> x, y, z, w;
+  std::vector<float> x, y, z, w, pw;  // pw: the positions' fourth lanes, handed back untouched
   std::vector<float> nx, ny, nz, lambda;
   std::vector<float> diag, lower, rhs, top, bottom, topRhs, bottomRhs;
   void Reserve(size_t particles);
