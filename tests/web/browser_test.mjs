@@ -105,6 +105,14 @@ try {
   const game = {
     frames: () => page.evaluate(() => window.Module && Module.quorlFrames ? { ...Module.quorlFrames } : null),
     locate: (line) => page.evaluate((l) => JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])), line),
+    // Where a target is seen, and in which frame (both read between the same two frames).
+    locateInFrame: (line) => page.evaluate((l) => ({ ...JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])),
+                                                     frame: Module.quorlFrames.count }), line),
+    // The write-back of the per-user folder to IndexedDB, once none is pending.
+    writtenBack: () => page.evaluate(() => {
+      const state = window.Module && Module.quorlUserData;
+      return state && !state.pending ? { writes: state.writes, failures: state.failures } : null;
+    }),
     stored: (key) => page.evaluate((k) => localStorage.getItem(k), key),
   };
   const gameTimeAtLeast = (t) => waitFor(`game time ${t} s`, async () => ((await game.frames()) || {}).gameTime >= t);
@@ -163,7 +171,7 @@ try {
   // 3. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
   await gameTimeAtLeast(1.5);
   await touch('tap-plug 0');
-  await waitFor('the plug to be lifted', async () => count('OnRodPluggerClicked: Plug0') >= 1, 20000);
+  await waitFor('the plug to be lifted', async () => count('OnRodPluggerClicked: Plug0') >= 1, 120000);
   await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
   check('one touch lifts the plug once (no second, synthetic press)', count('OnRodPluggerClicked: Plug0') === 1,
         `${count('OnRodPluggerClicked: Plug0')} clicks`);
@@ -178,45 +186,56 @@ try {
   figures.frameWallMs = +((Date.now() - wallStart) / frames).toFixed(2);
 
   // 4. The well-done menu slides in; its reward pays 100 coins and loads level 1.
-  let last = null;
+  // At rest means in the same place over frames that ran: on a busy machine two looks a
+  // quarter second apart can fall between the same two frames of the slide.
+  let last = null, restingSince = null;
   const reward = await waitFor('the reward button on screen and at rest', async () => {
-    const at = await game.locate('at 0 tap-ui RewardButton');
+    const at = await game.locateInFrame('at 0 tap-ui RewardButton');
     const inside = !at.error && at.x > 0 && at.x < phone.width && at.y > 0 && at.y < phone.height;
-    const still = inside && last && Math.abs(last.x - at.x) < 0.5 && Math.abs(last.y - at.y) < 0.5;
+    const same = inside && last && Math.abs(last.x - at.x) < 0.5 && Math.abs(last.y - at.y) < 0.5;
+    if (!same) restingSince = at;
     last = at;
-    return still ? at : null;
-  }, 180000, 250).catch(() => null);
+    return same && at.frame - restingSince.frame >= 3 ? at : null;
+  }, 180000, 100).catch(() => null);
   if (check('the well-done menu shows its reward button', reward !== null, JSON.stringify(last))) {
     await keep('web-well-done.png');
     await touch('tap-ui RewardButton');
-    await waitFor('level 1', async () => count('@LOG LevelsManager-LoadSaveLevel: 2/29') >= 1, 30000).catch(() => null);
+    await waitFor('level 1', async () => count('@LOG LevelsManager-LoadSaveLevel: 2/29') >= 1, 120000).catch(() => null);
     if (shots) {
       const at = (await game.frames()).gameTime;
       await gameTimeAtLeast(at + 2.5);  // the coins fly, the main menu slides in
       await keep('web-main-menu.png');
     }
   }
-  const level = await waitFor('the stored level', async () => (await game.stored('QL_CURRENTLEVEL')) === '1', 10000).catch(() => false);
+  const level = await waitFor('the stored level', async () => (await game.stored('QL_CURRENTLEVEL')) === '1', 60000).catch(() => false);
   check('the progress is in localStorage', level && (await game.stored('QL_COIN')) === '100',
         `QL_CURRENTLEVEL=${await game.stored('QL_CURRENTLEVEL')} QL_COIN=${await game.stored('QL_COIN')}`);
 
-  // 5. A file written through the engine outlives the page (IndexedDB, flushed at once).
+  // 5. A file written through the engine outlives the page (IndexedDB, written back at once).
+  // The write-back is asynchronous, and a busy disk can hold it for seconds: the reload
+  // waits until the page reports it done, as a reload by hand before then would lose it.
   const written = await page.evaluate(() => Module.ccall('quorl_write_user_file', 'number', ['string', 'string'],
                                                          ['browser-test.txt', 'kept across reloads']));
-  await sleep(500);
+  const writeBackStart = Date.now();
+  const writtenBack = await waitFor('the write-back to IndexedDB', game.writtenBack, 120000, 20).catch(() => null);
+  figures.writeBackMs = Date.now() - writeBackStart;
 
   // 6. Reload: the game goes on at level 1 with its coins.
   const beforeReload = lines.length;
   await page.reload();
   await waitFor('the first frame after the reload', async () => ((await game.frames()) || {}).firstAt, 90000);
+  // The level is loaded in the first frame; its log line may reach us just after it.
+  const reloadedAtLevel1 = await waitFor('level 1 after the reload',
+    async () => lines.slice(beforeReload).includes('@LOG LevelsManager-LoadSaveLevel: 2/29'), 60000).catch(() => false);
   const afterReload = lines.slice(beforeReload);
-  check('after a reload the game loads level 1', afterReload.includes('@LOG LevelsManager-LoadSaveLevel: 2/29'),
+  check('after a reload the game loads level 1', reloadedAtLevel1,
         afterReload.filter((l) => l.includes('LoadSaveLevel')).join(' | '));
   check('after a reload the coins and the level are kept',
         (await game.stored('QL_COIN')) === '100' && (await game.stored('QL_CURRENTLEVEL')) === '1');
   const kept = await page.evaluate(() => Module.ccall('quorl_read_user_file', 'string', ['string'], ['browser-test.txt']));
-  check('a file of the per-user folder is read back after a reload', written === 1 && kept === 'kept across reloads',
-        JSON.stringify(kept));
+  check('a file of the per-user folder is read back after a reload',
+        written === 1 && writtenBack && writtenBack.failures === 0 && kept === 'kept across reloads',
+        `${JSON.stringify(kept)}; write-back before the reload: ${JSON.stringify(writtenBack)}`);
 
   await context.close();  // SwiftShader draws one page at a time well enough
 
@@ -231,7 +250,7 @@ try {
                 async () => ((await mousePage.evaluate(() => window.Module && Module.quorlFrames ? Module.quorlFrames.gameTime : 0)) >= 1.5), 90000);
   const plug = await mousePage.evaluate(() => JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], ['at 0 tap-plug 0'])));
   await mousePage.mouse.click(plug.x, plug.y);
-  const clicked = await waitFor('a mouse click on the plug', async () => mouseLines.includes('OnRodPluggerClicked: Plug0'), 20000).catch(() => false);
+  const clicked = await waitFor('a mouse click on the plug', async () => mouseLines.includes('OnRodPluggerClicked: Plug0'), 120000).catch(() => false);
   check('a mouse click lifts a plug on a desktop page', clicked, JSON.stringify(plug));
   await desktop.close();
 
@@ -242,7 +261,7 @@ try {
   await browser.close();
   stopServer();
 }
-console.log(`figures: time to first frame ${figures.firstFrameMs} ms; frame time with the board in play ` +
+console.log(`figures: time to first frame ${figures.firstFrameMs} ms; write-back of a file ${figures.writeBackMs} ms; frame time with the board in play ` +
             `${figures.frameCpuMs} ms of script per frame, ${figures.frameWallMs} ms per frame (headless Chromium, SwiftShader, ` +
             `${phone.width}x${phone.height} at devicePixelRatio ${phone.deviceScaleFactor})`);
 console.log(`${passed} passed, ${failed} failed`);

@@ -10,7 +10,8 @@ namespace engine::web {
 void MountUserData(const std::string& folder);
 bool UserDataReady();
 // Writes the folder back to IndexedDB (writes that come while one is under way are
-// gathered into one more). Nothing before the read-in has finished.
+// gathered into one more). Nothing before the read-in has finished. The page's
+// Module.quorlUserData tells whether a write-back is still pending, and counts them.
 void FlushUserData();
 
 }  // namespace engine::web

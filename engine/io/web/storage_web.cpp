@@ -31,16 +31,24 @@ EM_JS(void, MountJs, (const char* folder), {
   FS.syncfs(true, function(error) { Module['_quorl_user_data_ready'](error ? 0 : 1); });
 });
 
-// One write-back at a time; changes made meanwhile are written by one more.
+// One write-back at a time; changes made meanwhile are written by one more. The page can
+// see whether a change is still on its way to IndexedDB ("pending"): a reload before that
+// loses it, and on a busy disk the write-back takes a while.
 EM_JS(void, FlushJs, (), {
-  var state = Module['quorlFlush'] || (Module['quorlFlush'] = { running: false, again: false });
-  if (state.running) { state.again = true; return; }
-  state.running = true;
+  var state = Module['quorlUserData'] ||
+      (Module['quorlUserData'] = { 'pending': false, 'again': false, 'writes': 0, 'failures': 0 });
+  if (state['pending']) { state['again'] = true; return; }
+  state['pending'] = true;
   var run = function() {
-    state.again = false;
+    state['again'] = false;
     FS.syncfs(false, function(error) {
-      if (error) Module['_quorl_user_data_flush_failed']();
-      if (state.again) run(); else state.running = false;
+      if (error) {
+        state['failures']++;
+        Module['_quorl_user_data_flush_failed']();
+      } else {
+        state['writes']++;
+      }
+      if (state['again']) run(); else state['pending'] = false;
     });
   };
   run();
