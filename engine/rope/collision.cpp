@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/rope/solver_state.h"
 
 namespace engine::rope_detail {
@@ -193,12 +197,24 @@ void SolveContacts(RopeSolverState& s) {
   const float* w = s.w.data();
   for (const Candidate& c : s.candidates) {
     const float reach = c.reach;
-    Vec3 a0 = Xyz(x[c.a0]), a1 = Xyz(x[c.a1]), b0 = Xyz(x[c.b0]), b1 = Xyz(x[c.b1]);
     // Capsules whose boxes are apart now cannot be touching.
+#if defined(__SSE2__)
+    {  // the test below, the three axes at once (max(b, a) and min(b, a) pick as std::max(a, b), std::min(a, b))
+      const __m128 pa0 = _mm_loadu_ps(&x[c.a0].x), pa1 = _mm_loadu_ps(&x[c.a1].x);
+      const __m128 pb0 = _mm_loadu_ps(&x[c.b0].x), pb1 = _mm_loadu_ps(&x[c.b1].x);
+      const __m128 r = _mm_set1_ps(reach);
+      const __m128 apart = _mm_or_ps(_mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pa1, pa0), r), _mm_min_ps(pb1, pb0)),
+                                     _mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pb1, pb0), r), _mm_min_ps(pa1, pa0)));
+      if (_mm_movemask_ps(apart) & 7) continue;
+    }
+    Vec3 a0 = Xyz(x[c.a0]), a1 = Xyz(x[c.a1]), b0 = Xyz(x[c.b0]), b1 = Xyz(x[c.b1]);
+#else
+    Vec3 a0 = Xyz(x[c.a0]), a1 = Xyz(x[c.a1]), b0 = Xyz(x[c.b0]), b1 = Xyz(x[c.b1]);
     if (std::max(a0.x, a1.x) + reach < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) + reach < std::min(a0.x, a1.x) ||
         std::max(a0.y, a1.y) + reach < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) + reach < std::min(a0.y, a1.y) ||
         std::max(a0.z, a1.z) + reach < std::min(b0.z, b1.z) || std::max(b0.z, b1.z) + reach < std::min(a0.z, a1.z))
       continue;
+#endif
 
     Vec3 pa0 = Xyz(prev[c.a0]), pa1 = Xyz(prev[c.a1]), pb0 = Xyz(prev[c.b0]), pb1 = Xyz(prev[c.b1]);
     float u, v;
