@@ -8,7 +8,7 @@
 
 namespace quorl {
 
-struct LevelModel;  // levels/level_data.h
+class LevelModel;  // levels/level_data.h
 
 // The level loader as the puzzle controller sees it (LevelsManager is the one).
 class LevelLoader {
