@@ -22,11 +22,6 @@ Vec3 AnyPerpendicular(Vec3 t) {
   return Cross(t, axis).Normalized();
 }
 
-bool IsIdentity(const Mat4& m) {
-  const Mat4 identity;
-  return std::equal(m.m, m.m + 16, identity.m);
-}
-
 // No projection: the last row is 0 0 0 1, so a point's w is exactly 1 and MultiplyPoint's
 // divide changes nothing.
 bool IsAffine(const Mat4& m) { return m.at(3, 0) == 0 && m.at(3, 1) == 0 && m.at(3, 2) == 0 && m.at(3, 3) == 1; }
@@ -35,7 +30,8 @@ bool IsAffine(const Mat4& m) { return m.at(3, 0) == 0 && m.at(3, 1) == 0 && m.at
 // m.MultiplyPoint(center + dir * radius) and m.MultiplyVector(dir).Normalized() with
 // dir = normal * cos + binormal * sin, four vertices at a time where SSE is there (square
 // roots and divides round the same in a lane as alone), so the vertices are bit for bit
-// those of the plain formulas.
+// those of the plain formulas. With SSE the tables run in whole groups of four past
+// `count` (zeros there).
 void WriteRingAffine(const Mat4& m, Vec3 normal, Vec3 binormal, Vec3 center, float radius, const float* cosines,
                      const float* sines, int count, Vec3* pos, Vec3* nrm) {
   // MultiplyVector adds the translation times a w of 0: kept, it decides the sign of a zero.
@@ -51,7 +47,7 @@ void WriteRingAffine(const Mat4& m, Vec3 normal, Vec3 binormal, Vec3 center, flo
     for (int c = 0; c < 4; ++c) row[r][c] = _mm_set1_ps(m.at(r, c));
     zeroW[r] = _mm_set1_ps(t0[r]);
   }
-  for (; j + 4 <= count; j += 4) {
+  for (; j < count; j += 4) {
     const __m128 co = _mm_loadu_ps(cosines + j), si = _mm_loadu_ps(sines + j);
     const __m128 dx = _mm_add_ps(_mm_mul_ps(nx, co), _mm_mul_ps(bx, si));
     const __m128 dy = _mm_add_ps(_mm_mul_ps(ny, co), _mm_mul_ps(by, si));
@@ -74,7 +70,7 @@ void WriteRingAffine(const Mat4& m, Vec3 normal, Vec3 binormal, Vec3 center, flo
         _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(v[0], v[0]), _mm_mul_ps(v[1], v[1])), _mm_mul_ps(v[2], v[2])));
     const __m128 keep = _mm_cmpgt_ps(len, tiny);
     for (int r = 0; r < 3; ++r) _mm_store_ps(out[3 + r], _mm_and_ps(keep, _mm_div_ps(v[r], len)));
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4 && j + k < count; ++k) {
       pos[j + k] = {out[0][k], out[1][k], out[2][k]};
       nrm[j + k] = {out[3][k], out[4][k], out[5][k]};
     }
@@ -116,9 +112,13 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
     centers_.reserve(maxRings);
     ringRadii_.reserve(maxRings);
   }
-  if (static_cast<int>(cosines_.size()) != sides + 1) {
-    cosines_.resize(sides + 1);
-    sines_.resize(sides + 1);
+  // Padded with zeros to whole groups of four, so a ring's last group runs in SIMD lanes
+  // too (the lanes past the ring are computed and dropped).
+  const size_t padded = (static_cast<size_t>(sides) + 1 + 3) / 4 * 4;
+  if (ringSides_ != sides) {
+    ringSides_ = sides;
+    cosines_.assign(padded, 0.0f);
+    sines_.assign(padded, 0.0f);
     for (int j = 0; j <= sides; ++j) {
       float angle = 2 * kPi * j / sides;
       cosines_[j] = std::cos(angle);
@@ -161,7 +161,8 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
   ringRadii_[rings - 1] = radii[actor.solverIndices[n - 1]] * settings.radiusScale;
 
   // Rings: the normal is carried from ring to ring (parallel transport), so the tube never twists.
-  const bool identity = IsIdentity(toSpace);
+  // The world's own space goes the affine way too: a direction kept as it is would differ
+  // from the plain formulas' renormalised one by a rounding.
   const bool affine = IsAffine(toSpace);
   Vec3 normal;
   float along = 0;
@@ -183,7 +184,7 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
     Vec3* pos = out.positions.data() + first;
     Vec3* nrm = out.normals.data() + first;
     Vec2* uv = out.uvs.data() + first;
-    if (!identity && affine) {
+    if (affine) {
       WriteRingAffine(toSpace, normal, binormal, center, radius, cosines_.data(), sines_.data(), sides + 1, pos, nrm);
       for (int j = 0; j <= sides; ++j) uv[j] = {static_cast<float>(j) / sides, v};
       continue;
@@ -191,13 +192,8 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
     for (int j = 0; j <= sides; ++j) {
       const Vec3 dir = normal * cosines_[j] + binormal * sines_[j];
       const Vec3 p = center + dir * radius;
-      if (identity) {
-        pos[j] = p;
-        nrm[j] = dir;
-      } else {
-        pos[j] = toSpace.MultiplyPoint(p);
-        nrm[j] = toSpace.MultiplyVector(dir).Normalized();
-      }
+      pos[j] = toSpace.MultiplyPoint(p);
+      nrm[j] = toSpace.MultiplyVector(dir).Normalized();
       uv[j] = {static_cast<float>(j) / sides, v};
     }
   }

@@ -43,7 +43,8 @@ class TubeMeshBuilder {
   RopeMesh mesh_;
   std::vector<Vec3> centers_;
   std::vector<float> ringRadii_;
-  std::vector<float> cosines_, sines_;  // around a ring, for the current number of sides
+  std::vector<float> cosines_, sines_;  // around a ring, for ringSides_ (zeros to a multiple of 4)
+  int ringSides_ = -1;
   int indexedRings_ = -1;
   int indexedSides_ = -1;
   bool colored_ = false;

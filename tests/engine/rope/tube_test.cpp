@@ -3,6 +3,9 @@
 // taken into the drawing space vertex by vertex.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/rope/tube.h"
 #include "rope_test_util.h"
 
@@ -115,13 +118,15 @@ TEST_P(TubeMatchesThePlainBuild, InWorldSpaceAndInAnObjectsSpace) {
       tube.Build(*rope, toSpace, {mesh.positions, mesh.normals, mesh.uvs, mesh.colors, mesh.indices});
     const PlainTube plain = BuildPlainly(*rope, shape.sides, shape.subdivisions, shape.radiusScale, toSpace);
     ASSERT_EQ(mesh.positions.size(), plain.positions.size());
+    // Bit for bit, not merely close: the drawing must not move by a rounding.
+    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
     for (size_t v = 0; v < plain.positions.size(); ++v) {
       for (int k = 0; k < 3; ++k) {
-        EXPECT_FLOAT_EQ(mesh.positions[v][k], plain.positions[v][k]) << "vertex " << v;
-        EXPECT_FLOAT_EQ(mesh.normals[v][k], plain.normals[v][k]) << "vertex " << v;
+        EXPECT_EQ(bits(mesh.positions[v][k]), bits(plain.positions[v][k])) << "vertex " << v;
+        EXPECT_EQ(bits(mesh.normals[v][k]), bits(plain.normals[v][k])) << "vertex " << v << " space " << (&toSpace - &toSpace) << toSpace.m[12];
       }
-      EXPECT_FLOAT_EQ(mesh.uvs[v].x, plain.uvs[v].x);
-      EXPECT_FLOAT_EQ(mesh.uvs[v].y, plain.uvs[v].y);
+      EXPECT_EQ(bits(mesh.uvs[v].x), bits(plain.uvs[v].x));
+      EXPECT_EQ(bits(mesh.uvs[v].y), bits(plain.uvs[v].y));
     }
   }
 }
