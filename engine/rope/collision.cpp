@@ -72,6 +72,99 @@ namespace {
 }
 }  // namespace
 
+namespace {
+
+// A pair is a candidate when its segments' closest points (ClosestPoints) are within range.
+// With SIMD at hand, four pairs are tested at once, each lane doing exactly what the scalar test
+// does for its pair: both sides of every branch are computed and the lane keeps its own.
+class WithinRange {
+ public:
+  WithinRange(const Vec4* x, std::vector<Candidate>& out) : x_(x), out_(out) {}
+  void Add(const Candidate& c, float range) {
+#if defined(__SSE2__)
+    pending_[count_] = c;
+    range_[count_] = range;
+    if (++count_ == 4) Flush();
+#else
+    Vec3 a0 = Xyz(x_[c.a0]), a1 = Xyz(x_[c.a1]), b0 = Xyz(x_[c.b0]), b1 = Xyz(x_[c.b1]);
+    float u, v;
+    ClosestPoints(a0, a1, b0, b1, u, v);
+    if ((Lerp(a0, a1, u) - Lerp(b0, b1, v)).LengthSq() <= range * range) out_.push_back(c);
+#endif
+  }
+  void Flush() {
+#if defined(__SSE2__)
+    if (count_ == 0) return;
+    for (int l = count_; l < 4; ++l) pending_[l] = pending_[0], range_[l] = range_[0];
+    const int inside = TestFour();
+    for (int l = 0; l < count_; ++l)
+      if (inside & (1 << l)) out_.push_back(pending_[l]);
+    count_ = 0;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  // One point of each pair, as x, y and z across the lanes.
+  void Load(int Candidate::*point, __m128& px, __m128& py, __m128& pz) const {
+    __m128 p0 = _mm_loadu_ps(&x_[pending_[0].*point].x), p1 = _mm_loadu_ps(&x_[pending_[1].*point].x);
+    __m128 p2 = _mm_loadu_ps(&x_[pending_[2].*point].x), p3 = _mm_loadu_ps(&x_[pending_[3].*point].x);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    px = p0, py = p1, pz = p2;
+  }
+  static __m128 Dot(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+  }
+  static __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
+  static __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+  // Lanes whose pair is within range, as bits.
+  int TestFour() const {
+    __m128 p0x, p0y, p0z, p1x, p1y, p1z, q0x, q0y, q0z, q1x, q1y, q1z;
+    Load(&Candidate::a0, p0x, p0y, p0z);
+    Load(&Candidate::a1, p1x, p1y, p1z);
+    Load(&Candidate::b0, q0x, q0y, q0z);
+    Load(&Candidate::b1, q1x, q1y, q1z);
+    const __m128 d1x = _mm_sub_ps(p1x, p0x), d1y = _mm_sub_ps(p1y, p0y), d1z = _mm_sub_ps(p1z, p0z);
+    const __m128 d2x = _mm_sub_ps(q1x, q0x), d2y = _mm_sub_ps(q1y, q0y), d2z = _mm_sub_ps(q1z, q0z);
+    const __m128 rx = _mm_sub_ps(p0x, q0x), ry = _mm_sub_ps(p0y, q0y), rz = _mm_sub_ps(p0z, q0z);
+    const __m128 a = Dot(d1x, d1y, d1z, d1x, d1y, d1z), e = Dot(d2x, d2y, d2z, d2x, d2y, d2z);
+    const __m128 f = Dot(d2x, d2y, d2z, rx, ry, rz), c = Dot(d1x, d1y, d1z, rx, ry, rz);
+    const __m128 b = Dot(d1x, d1y, d1z, d2x, d2y, d2z);
+    const __m128 eps = _mm_set1_ps(1e-12f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 aSmall = _mm_cmple_ps(a, eps), eSmall = _mm_cmple_ps(e, eps);
+    const __m128 minusCOverA = Clamp01(_mm_div_ps(_mm_xor_ps(c, _mm_set1_ps(-0.0f)), a));
+    // Both long enough.
+    const __m128 denom = _mm_sub_ps(_mm_mul_ps(a, e), _mm_mul_ps(b, b));
+    const __m128 sOpen = _mm_and_ps(_mm_cmpgt_ps(denom, _mm_mul_ps(_mm_mul_ps(eps, a), e)),
+                                    Clamp01(_mm_div_ps(_mm_sub_ps(_mm_mul_ps(b, f), _mm_mul_ps(c, e)), denom)));
+    const __m128 tOpen = _mm_div_ps(_mm_add_ps(_mm_mul_ps(b, sOpen), f), e);
+    const __m128 below = _mm_cmplt_ps(tOpen, zero), above = _mm_cmpgt_ps(tOpen, one);
+    __m128 sv = Select(below, minusCOverA, Select(above, Clamp01(_mm_div_ps(_mm_sub_ps(b, c), a)), sOpen));
+    __m128 tv = Select(below, zero, Select(above, one, tOpen));
+    // Only the second long enough; only the first; neither.
+    sv = Select(eSmall, minusCOverA, sv), tv = Select(eSmall, zero, tv);
+    sv = Select(aSmall, zero, sv), tv = Select(aSmall, Clamp01(_mm_div_ps(f, e)), tv);
+    const __m128 both = _mm_and_ps(aSmall, eSmall);
+    sv = Select(both, zero, sv), tv = Select(both, zero, tv);
+    // Lerp(a0, a1, s) - Lerp(b0, b1, t)
+    const __m128 gx = _mm_sub_ps(_mm_add_ps(p0x, _mm_mul_ps(d1x, sv)), _mm_add_ps(q0x, _mm_mul_ps(d2x, tv)));
+    const __m128 gy = _mm_sub_ps(_mm_add_ps(p0y, _mm_mul_ps(d1y, sv)), _mm_add_ps(q0y, _mm_mul_ps(d2y, tv)));
+    const __m128 gz = _mm_sub_ps(_mm_add_ps(p0z, _mm_mul_ps(d1z, sv)), _mm_add_ps(q0z, _mm_mul_ps(d2z, tv)));
+    const __m128 range = _mm_loadu_ps(range_);
+    return _mm_movemask_ps(_mm_cmpngt_ps(Dot(gx, gy, gz, gx, gy, gz), _mm_mul_ps(range, range)));
+  }
+
+  Candidate pending_[4];
+  float range_[4];
+  int count_ = 0;
+#endif
+  const Vec4* x_;
+  std::vector<Candidate>& out_;
+};
+
+}  // namespace
+
 void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) { ClosestPoints(p0, p1, q0, q1, s, t); }
 
 // Uses the margins PrepareMasses measured for this step (s.travel).
@@ -127,6 +220,9 @@ void FindCandidates(RopeSolverState& s) {
     for (size_t b = buckets; b > 0; --b) s.gridBucketStart[b] = s.gridBucketStart[b - 1];
     s.gridBucketStart[0] = 0;
 
+    // Boxes of slanted segments overlap far more often than the capsules can meet: the pairs
+    // left go through the exact test, and on into the candidates in their order.
+    WithinRange within{s.positions.data(), s.candidates};
     for (size_t b = 0; b < buckets; ++b) {
       const GridEntry* first = s.gridSorted.data() + s.gridBucketStart[b];
       const GridEntry* last = s.gridSorted.data() + s.gridBucketStart[b + 1];
@@ -155,20 +251,15 @@ void FindCandidates(RopeSolverState& s) {
             continue;
           const Segment& sa = s.segments[std::min(ei->segment, ej->segment)];
           const Segment& sb = s.segments[std::max(ei->segment, ej->segment)];
-          // Boxes of slanted segments overlap far more often than the capsules can meet.
-          Vec3 a0 = Xyz(s.positions[sa.a]), a1 = Xyz(s.positions[sa.b]);
-          Vec3 b0 = Xyz(s.positions[sb.a]), b1 = Xyz(s.positions[sb.b]);
-          float u, v;
-          ClosestPoints(a0, a1, b0, b1, u, v);
           float reach = sa.radius + sb.radius;
           float range = reach * (1.0f + kSkinFactor) + std::max(s.travel[sa.a], s.travel[sa.b]) +
                         std::max(s.travel[sb.a], s.travel[sb.b]);
-          if ((Lerp(a0, a1, u) - Lerp(b0, b1, v)).LengthSq() > range * range) continue;
           float friction = 0.5f * (ci.friction + s.actorCollision[ej->actor].friction);
-          s.candidates.push_back({sa.a, sa.b, sb.a, sb.b, reach, friction});
+          within.Add({sa.a, sa.b, sb.a, sb.b, reach, friction}, range);
         }
       }
     }
+    within.Flush();
   }
 
   // Particles near static colliders.
