@@ -12,6 +12,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* kLibrary = "libcrypto.so.3";
 std::string g_loadError;
+// Without the library, each failed call queues the loader's reason as one error, which
+// ERR_get_error hands out once, as OpenSSL's queue would.
+std::atomic<bool> g_errorQueued{false};
 
 void* Library() {
   static void* const library = [] {
@@ -47,19 +51,29 @@ F* Bind(const char* name) {
 
 #define QUORL_FORWARD(name, failed, ...)                  \
   static auto* const real = Bind<decltype(name)>(#name); \
-  if (!real) return failed;                              \
+  if (!real) {                                           \
+    g_errorQueued = true;                                \
+    return failed;                                       \
+  }                                                      \
   return real(__VA_ARGS__)
 
 extern "C" {
 
-// Without the library, one error stands for the reason.
-unsigned long ERR_get_error(void) { QUORL_FORWARD(ERR_get_error, g_loadError.empty() ? 0ul : 1ul); }
+unsigned long ERR_get_error(void) {
+  static auto* const real = Bind<decltype(ERR_get_error)>("ERR_get_error");
+  if (real) return real();
+  return g_errorQueued.exchange(false) ? 1ul : 0ul;
+}
 void ERR_error_string_n(unsigned long e, char* buf, size_t len) {
   static auto* const real = Bind<decltype(ERR_error_string_n)>("ERR_error_string_n");
   if (real) return real(e, buf, len);
   if (len > 0) std::snprintf(buf, len, "%s", g_loadError.c_str());
 }
-void ERR_clear_error(void) { QUORL_FORWARD(ERR_clear_error, void()); }
+void ERR_clear_error(void) {
+  static auto* const real = Bind<decltype(ERR_clear_error)>("ERR_clear_error");
+  if (real) return real();
+  g_errorQueued = false;
+}
 
 EVP_CIPHER_CTX* EVP_CIPHER_CTX_new(void) { QUORL_FORWARD(EVP_CIPHER_CTX_new, nullptr); }
 void EVP_CIPHER_CTX_free(EVP_CIPHER_CTX* c) { QUORL_FORWARD(EVP_CIPHER_CTX_free, void(), c); }
