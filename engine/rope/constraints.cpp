@@ -3,6 +3,7 @@
 // as alpha / h^2 and no multiplier is carried between substeps.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -296,8 +297,8 @@ void SolveChainAlone(RopeSolverState& s, const Chain& chain, float invH2) {
 // chain's operations in their order. The stretch solve is bound by its divides' latency; four
 // chains share each wait.
 using V = __m128;
-inline V Ld(const float* p, int i) { return _mm_loadu_ps(p + 4 * i); }
-inline void St(float* p, int i, V v) { _mm_storeu_ps(p + 4 * i, v); }
+inline V Ld(const float* p, int i) { return _mm_loadu_ps(p + std::ptrdiff_t{4} * i); }
+inline void St(float* p, int i, V v) { _mm_storeu_ps(p + std::ptrdiff_t{4} * i, v); }
 inline V Add(V a, V b) { return _mm_add_ps(a, b); }
 inline V Sub(V a, V b) { return _mm_sub_ps(a, b); }
 inline V Mul(V a, V b) { return _mm_mul_ps(a, b); }
