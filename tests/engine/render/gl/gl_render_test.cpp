@@ -1,6 +1,6 @@
 // Draws a small scene in a real (hidden) window: a lit box, rope-like tubes,
 // impostor particles, confetti quads, a UI panel and a text line; writes the
-// screenshot and checks known pixels. Runs under xvfb-run -a (Mesa's software
+// screenshot and checks known pixels. Runs under a virtual display (Mesa's software
 // GL); skipped when there is no display.
 #include <gtest/gtest.h>
 

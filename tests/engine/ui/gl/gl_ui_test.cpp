@@ -1,5 +1,5 @@
 // The UI drawn by the GL back end in a hidden window: a rounded panel, a button held
-// down (tinted) and a text; checks known pixels. Runs under xvfb-run -a; skipped
+// down (tinted) and a text; checks known pixels. Runs under a virtual display (tests/support/with-xvfb); skipped
 // when there is no display.
 #include <gtest/gtest.h>
 
