@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/rope/solver_state.h"
 
 namespace engine::rope_detail {
@@ -13,6 +17,16 @@ namespace {
 // so that the loops vectorise; particles without mass keep their place.
 void IntegrateLinear(const float* __restrict w, int n, Vec3 g, float keep, float h, float* __restrict x,
                      float* __restrict v, float* __restrict prev) {
+#if defined(__SSE2__)
+  const __m128 add = _mm_setr_ps(g.x, g.y, g.z, 0), scale = _mm_setr_ps(keep, keep, keep, 0);
+  for (int i = 0; i < n; ++i) {
+    const __m128 p = _mm_loadu_ps(x + 4 * i);
+    _mm_storeu_ps(prev + 4 * i, p);
+    const __m128 vel = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(v + 4 * i), add), scale);
+    _mm_storeu_ps(v + 4 * i, vel);
+    _mm_storeu_ps(x + 4 * i, _mm_add_ps(p, _mm_mul_ps(vel, _mm_set1_ps(w[i] != 0 ? h : 0.0f))));
+  }
+#else
   const float add[4] = {g.x, g.y, g.z, 0}, scale[4] = {keep, keep, keep, 0};
   for (int i = 0; i < n; ++i) {
     const float move = w[i] != 0 ? h : 0.0f;
@@ -22,10 +36,29 @@ void IntegrateLinear(const float* __restrict w, int n, Vec3 g, float keep, float
       x[4 * i + k] += v[4 * i + k] * move;
     }
   }
+#endif
 }
 
 void MeasureVelocities(const float* __restrict x, const float* __restrict prev, int n, float inv, float maxSpeed,
                        float* __restrict v) {
+#if defined(__SSE2__)
+  // A particle a vector, and the square root and divide only for the rare one too fast (times
+  // a scale of 1 is the velocity itself).
+  const __m128 invV = _mm_set1_ps(inv);
+  const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  const float limit = maxSpeed * maxSpeed;
+  for (int i = 0; i < n; ++i) {
+    const __m128 vel = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(x + 4 * i), _mm_loadu_ps(prev + 4 * i)), invV);
+    const __m128 sq = _mm_mul_ps(vel, vel);
+    const float speed2 = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, 1)), _mm_movehl_ps(sq, sq)));
+    if (speed2 > limit) {
+      const __m128 scaled = _mm_mul_ps(vel, _mm_set1_ps(maxSpeed / std::sqrt(speed2)));
+      _mm_storeu_ps(v + 4 * i, _mm_and_ps(scaled, xyz));
+    } else {
+      _mm_storeu_ps(v + 4 * i, _mm_and_ps(vel, xyz));
+    }
+  }
+#else
   for (int i = 0; i < n; ++i) {
     float vel[4];
     for (int k = 0; k < 4; ++k) vel[k] = (x[4 * i + k] - prev[4 * i + k]) * inv;
@@ -34,6 +67,7 @@ void MeasureVelocities(const float* __restrict x, const float* __restrict prev, 
     for (int k = 0; k < 3; ++k) v[4 * i + k] = vel[k] * scale;
     v[4 * i + 3] = 0;
   }
+#endif
 }
 
 // The arrays' floats in a row; an empty solver gives a null pointer, never a member access through one.
