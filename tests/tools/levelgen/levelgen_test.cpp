@@ -94,4 +94,29 @@ TEST_F(LevelgenTest, FullVerifyProvesTheDeadEndDepthTheRopesAsk) {
   EXPECT_NE(r.output.find("0 passed, 1 failed"), std::string::npos) << r.output;
 }
 
+// The README's table of levels is what each shipped script records (and `verify --full` proves
+// the scripts): a row per level, in order, with its ropes, shortest solution and states within 3.
+TEST(LevelTable, TheReadmeRowsAreWhatTheShippedScriptsRecord) {
+  std::stringstream readme;
+  readme << std::ifstream(std::string(QUORL_TEST_DIR) + "/../README.md").rdbuf();
+  const std::regex row(R"(\n\| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \|)");
+  const std::string text = readme.str();
+  int expected = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it, ++expected) {
+    const std::smatch& m = *it;
+    SCOPED_TRACE(m.str(0));
+    ASSERT_EQ(std::stoi(m[1]), expected) << "rows run in level order, one per level";
+    std::stringstream script;
+    script << std::ifstream(fs::path(QUORL_SOURCE_ASSETS) / ("LevelSolutions/Level" + m[1].str() + ".script")).rdbuf();
+    const std::string s = script.str();
+    EXPECT_NE(s.find(m[2].str() + " ropes"), std::string::npos);
+    EXPECT_NE(s.find("# minimal-moves " + m[3].str() + "\n"), std::string::npos);
+    EXPECT_NE(s.find("# states-within-3 " + m[4].str() + "\n"), std::string::npos);
+  }
+  std::size_t scripts = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(QUORL_SOURCE_ASSETS) / "LevelSolutions"))
+    scripts += e.path().extension() == ".script";
+  EXPECT_EQ(static_cast<std::size_t>(expected), scripts) << "a row for every shipped level";
+}
+
 }  // namespace
