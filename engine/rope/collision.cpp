@@ -235,16 +235,13 @@ void FindCandidates(RopeSolverState& s) {
         while (ej < last && ej->segment < skipTo) ++ej;
         for (; ej < last; ++ej) {
           if (!ci.collides && ej->segment >= ci.segmentEnd) break;  // nothing past its own rope
-          if (ej->cx != ei->cx || ej->cy != ei->cy) continue;
-          // Neighbours along one rope fill most cells: rule them out before comparing boxes.
-          if (ei->actor == ej->actor) {
-            if (!ci.selfCollides || std::abs(ei->index - ej->index) < ci.selfExclusion) continue;
-          } else if (!ci.collides || !s.actorCollision[ej->actor].collides) {
-            continue;
-          }
+          // Pure tests, so in the order that rejects soonest: boxes apart, other cells, ropes that
+          // do not meet. What is left of ei's own rope is past the exclusion (stepped over above).
           if (ei->min.x > ej->max.x || ej->min.x > ei->max.x || ei->min.y > ej->max.y || ej->min.y > ei->max.y ||
               ei->min.z > ej->max.z || ej->min.z > ei->max.z)
             continue;
+          if (ej->cx != ei->cx || ej->cy != ei->cy) continue;
+          if (ej->segment >= ci.segmentEnd && !(ci.collides && s.actorCollision[ej->actor].collides)) continue;
           // A pair sharing several cells is kept only in the cell holding its overlap's corner.
           if (CellOf(std::max(ei->min.x, ej->min.x), invCell) != ei->cx ||
               CellOf(std::max(ei->min.y, ej->min.y), invCell) != ei->cy)
