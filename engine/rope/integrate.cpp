@@ -2,6 +2,7 @@
 // their targets, and the velocities the substep leaves.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,7 +20,7 @@ void IntegrateLinear(const float* __restrict w, int n, Vec3 g, float keep, float
                      float* __restrict v, float* __restrict prev) {
 #if defined(__SSE2__)
   const __m128 add = _mm_setr_ps(g.x, g.y, g.z, 0), scale = _mm_setr_ps(keep, keep, keep, 0);
-  for (int i = 0; i < n; ++i) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
     const __m128 p = _mm_loadu_ps(x + 4 * i);
     _mm_storeu_ps(prev + 4 * i, p);
     const __m128 vel = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(v + 4 * i), add), scale);
@@ -47,7 +48,7 @@ void MeasureVelocities(const float* __restrict x, const float* __restrict prev, 
   const __m128 invV = _mm_set1_ps(inv);
   const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
   const float limit = maxSpeed * maxSpeed;
-  for (int i = 0; i < n; ++i) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
     const __m128 vel = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(x + 4 * i), _mm_loadu_ps(prev + 4 * i)), invV);
     const __m128 sq = _mm_mul_ps(vel, vel);
     const float speed2 = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, 1)), _mm_movehl_ps(sq, sq)));
