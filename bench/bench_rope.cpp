@@ -2,7 +2,8 @@
 // every collision on), a stress board of ropes of 128 particles at 4, 16, 64 and 256 ropes, the
 // allocations of a steady frame, and Box2D 2.4's b2Rope stepping the same 2D chain as ours, our
 // chain both fresh (swinging) and settled (hung still for 120 s, where unflushed subnormals
-// would slow it down). The last line printed is ratio_vs_b2rope=R (our step time over b2Rope's).
+// would slow it down), and how far that chain has stretched after 10 s. The last line printed
+// is ratio_vs_b2rope=R (our step time over b2Rope's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -229,6 +230,30 @@ double InterleavedRatio() {
 }
 #endif
 
+// How far the chain has stretched after 10 s of simulated time from a fresh chain: the whole
+// chain (its segments' lengths summed in double, over their rest lengths summed alike) and its
+// worst segment. Summing in float alone would add rounding of the order being measured.
+struct ChainStretch {
+  double whole = 0, worstSegment = 0;
+};
+
+ChainStretch ChainStretchAfter10s() {
+  auto solver = MakeOurChain();
+  for (int i = 0; i < 10 * 60; ++i) solver->Step(kDt);
+  const RopeActor& chain = *solver->GetActor({0, 0});
+  double length = 0, rest = 0, worst = 0;
+  for (int i = 0; i + 1 < chain.particleCount; ++i) {
+    const Vec4& a = solver->positions()[chain.solverIndices[i]];
+    const Vec4& b = solver->positions()[chain.solverIndices[i + 1]];
+    double dx = double(b.x) - a.x, dy = double(b.y) - a.y, dz = double(b.z) - a.z;
+    double segment = std::sqrt(dx * dx + dy * dy + dz * dz), segmentRest = chain.restLengths[i];
+    length += segment;
+    rest += segmentRest;
+    worst = std::max(worst, std::fabs(segment / segmentRest - 1.0));
+  }
+  return {length / rest - 1.0, worst};
+}
+
 long AllocationsInSteadyFrames() {
   Board board(4, 61);
   const uint64_t before = quorl::test::HeapAllocations();
@@ -256,6 +281,9 @@ int main(int argc, char** argv) {
   double fresh = get("BM_ChainOurs/0"), settled = get("BM_ChainOurs/1"), peer = get("BM_ChainB2Rope");
   std::printf("chain_step_us (%d particles, %d substeps, %d iteration): fresh=%.2f settled=%.2f b2rope=%.2f\n",
               kChainParticles, kSubsteps, kIterations, fresh * 1000.0, settled * 1000.0, peer * 1000.0);
+  ChainStretch stretch = ChainStretchAfter10s();
+  std::printf("chain_stretch_10s=%.3g\n", stretch.whole);
+  std::printf("chain_max_segment_stretch_10s=%.3g\n", stretch.worstSegment);
 #if QUORL_HAS_BOX2D
   std::printf("ratio_vs_b2rope=%.3f\n", InterleavedRatio());
 #else
