@@ -62,6 +62,47 @@ TEST(RopeHangsFromOnePin, StretchesLessThanOnePercent) {
   }
 }
 
+// After 10 s of swinging down from level, a rope pinned at one end is as long as it was laid, to
+// within float rounding: the whole rope (lengths summed in double) and its worst segment. The
+// bounds sit a little above what the solve reaches, so one that converges less fails here.
+struct StretchCase {
+  const char* name;
+  int particles;
+  bool collisions;
+  double wholeBound, segmentBound;
+};
+
+TEST(RopeHangsFromOnePin, KeepsItsLengthAfterSwingingDown) {
+  const StretchCase cases[] = {
+      {"the benchmark's chain", 128, false, 1e-6, 2.5e-5},
+      {"a rope of the board", 61, true, 5e-7, 1e-5},
+  };
+  for (const StretchCase& c : cases) {
+    RopeSolverSettings settings;
+    settings.collisions = c.collisions;
+    RopeSolver solver(settings);
+    RopeActorDef def;
+    def.blueprint = LineBlueprint({{0, 0, 0}, {(c.particles - 1) * (0.1f / 1.5f), 0, 0}});
+    def.collides = def.selfCollides = c.collisions;
+    RopeActorId id = solver.CreateActor(def);
+    const RopeActor* rope = solver.GetActor(id);
+    ASSERT_EQ(rope->particleCount, c.particles) << c.name;
+    solver.AddPin(id, 0, {0, 0, 0});
+    RunFor(solver, 10.0f);
+    double length = 0, rest = 0, worst = 0;
+    for (int i = 0; i + 1 < rope->particleCount; ++i) {
+      Vec3 a = ParticlePos(solver, *rope, i), b = ParticlePos(solver, *rope, i + 1);
+      double dx = double(b.x) - a.x, dy = double(b.y) - a.y, dz = double(b.z) - a.z;
+      double segment = std::sqrt(dx * dx + dy * dy + dz * dz);
+      length += segment;
+      rest += rope->restLengths[i];
+      worst = std::max(worst, std::fabs(segment / rope->restLengths[i] - 1.0));
+    }
+    EXPECT_LT(std::fabs(length / rest - 1.0), c.wholeBound) << c.name;
+    EXPECT_LT(worst, c.segmentBound) << c.name;
+  }
+}
+
 TEST(RopeHangsFromOnePin, SwingsDownThenSettlesBelowThePin) {
   RopeSolver solver;
   RopeActorDef def;
