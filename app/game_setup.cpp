@@ -5,13 +5,12 @@
 
 #include "coins/coins_manager.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 #include "engine/input/script.h"
 #include "engine/io/folders.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/render/camera.h"
-#include "engine/core/game_object.h"
-#include "engine/core/scene_manager.h"
-#include "engine/core/transform.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
 #include "game/rod_plugger.h"
@@ -88,10 +87,9 @@ std::string WithDebugOnly() {
 void RegisterScriptTargets() {
   engine::RegisterScriptVerb("tap-plug", {.args = engine::ScriptArgs::Index, .aim = ResolvePlug});
   engine::RegisterScriptVerb("tap-socket", {.args = engine::ScriptArgs::Index, .aim = ResolveSocket});
-  engine::RegisterScriptVerb("spread-coins", {.args = engine::ScriptArgs::Whole,
-                                              .taps = false,
-                                              .act = SpreadCoins,
-                                              .unavailable = WithDebugOnly});
+  engine::RegisterScriptVerb(
+      "spread-coins",
+      {.args = engine::ScriptArgs::Whole, .taps = false, .act = SpreadCoins, .unavailable = WithDebugOnly});
 }
 
 bool SetupGame(const engine::AppOptions& options, std::string* error) {

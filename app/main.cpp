@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "app/game_setup.h"
-#include "engine/audio/audio.h"
 #include "engine/app/app.h"
 #include "engine/app/window_glfw.h"
+#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 
 int main(int argc, char** argv) {

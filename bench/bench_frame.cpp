@@ -33,7 +33,8 @@ struct PhaseClock {
   Clock::time_point began;
   double seconds = 0;
   void Bracket(engine::FramePhase phase) {
-    engine::AddSystem(phase, [this] { began = Clock::now(); }, -1000000);
+    engine::AddSystem(
+        phase, [this] { began = Clock::now(); }, -1000000);
     engine::AddSystem(
         phase, [this] { seconds += std::chrono::duration<double>(Clock::now() - began).count(); }, 1000000);
   }

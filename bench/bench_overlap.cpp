@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/core/float_mode.h"
-#include "engine/frame/frame.h"
-#include "engine/physics/physics2d.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/frame/frame.h"
+#include "engine/physics/physics2d.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 
 #include "tests/support/counting_allocator.h"
 
-
 namespace {
 
 using namespace engine;
@@ -100,7 +99,14 @@ void BM_StressFrame(benchmark::State& state) {
   for (auto _ : state) board.Frame();
   state.counters["particles"] = static_cast<double>(state.range(0) * 128);
 }
-BENCHMARK(BM_StressFrame)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StressFrame)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The peer chain: 128 particles in the x-y plane, particle 0 pinned, gravity, no collisions,
 // the same substeps (one b2Rope step per substep) and one iteration each.
@@ -129,7 +135,8 @@ std::unique_ptr<RopeSolver> MakeOurChain() {
 void BM_ChainOurs(benchmark::State& state) {
   const bool settled = state.range(0) == 1;
   auto solver = MakeOurChain();
-  if (solver->GetActor({0, 0})->particleCount != kChainParticles) state.SkipWithError("chain has the wrong particle count");
+  if (solver->GetActor({0, 0})->particleCount != kChainParticles)
+    state.SkipWithError("chain has the wrong particle count");
   if (settled)
     for (int i = 0; i < 120 * 60; ++i) solver->Step(kDt);
   const std::vector<Vec4> positions(solver->positions().begin(), solver->positions().end());

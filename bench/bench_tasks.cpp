@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/float_mode.h"
-#include "engine/frame/frame.h"
 #include "engine/core/game_object.h"
+#include "engine/frame/frame.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"
@@ -76,8 +76,7 @@ void RunFrames(benchmark::State& state, bool withTasks) {
   const uint64_t atSetup = quorl::test::HeapAllocations();
   std::vector<BenchWaiter*> waiters = MakeWaiters(withTasks);
   // Shows the counter at work: making objects, components and task frames allocates.
-  state.counters["setup_allocations"] =
-      static_cast<double>(quorl::test::HeapAllocations() - atSetup);
+  state.counters["setup_allocations"] = static_cast<double>(quorl::test::HeapAllocations() - atSetup);
   for (int i = 0; i < kWarmUpFrames; ++i) engine::RunOneFrame(kFrame);
 
   const uint64_t stepsBefore = TotalSteps(waiters);

@@ -1,15 +1,15 @@
 #include "check/rod_checker.h"
 
 #include "check/rod_check_box_collider_2d.h"
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/renderer.h"
 #include "engine/render/rope_draw.h"
-#include "engine/core/instantiate.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/transform.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {
@@ -47,8 +47,7 @@ void RodChecker::OnEnable() {
     interpolationToken_ =
         body->SubscribeInterpolation([this](engine::RopeActorComponent& actor) { DrawParticles(actor); });
   }
-  KelGameUtilities::OnChangeMaterialRope +=
-      IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
+  KelGameUtilities::OnChangeMaterialRope += IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
   updateCorou_ = StartTask(UpdateColliderPosition());
 }
 
@@ -56,8 +55,7 @@ void RodChecker::OnDisable() {
   if (engine::RopeActorComponent* body = subscribedBody_.get()) body->UnsubscribeInterpolation(interpolationToken_);
   subscribedBody_ = nullptr;
   interpolationToken_ = 0;
-  KelGameUtilities::OnChangeMaterialRope -=
-      IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
+  KelGameUtilities::OnChangeMaterialRope -= IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
   if (impostors) impostors->Clear();
   material.reset();
   // The collider task is a task of this component: stopping it keeps one per enabling.
@@ -106,9 +104,8 @@ engine::Task RodChecker::UpdateColliderPosition() {
         count = 0;
         _rodCheckBoxCollider2DListCount = static_cast<int>(_rodCheckBoxCollider2DList.size());
         for (int v = 0; v < mesh.VertexCount(); v += 4) {
-          RodCheckBoxCollider2D* box = count < _rodCheckBoxCollider2DListCount
-                                           ? _rodCheckBoxCollider2DList[count].get()
-                                           : CreateBoxCollider2D();
+          RodCheckBoxCollider2D* box =
+              count < _rodCheckBoxCollider2DListCount ? _rodCheckBoxCollider2DList[count].get() : CreateBoxCollider2D();
           const engine::Vec3& p = mesh.positions[v];
           if (box) box->transform()->setPosition({p.x, p.y, kBoxDepth});
           ++count;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "check/checked_host.h"
-#include "engine/log/profiler.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/log/profiler.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"

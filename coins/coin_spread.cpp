@@ -1,8 +1,8 @@
 #include "coins/coin_spread.h"
 
+#include "engine/core/transform.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
-#include "engine/core/transform.h"
 #include "persist/game_manager.h"
 
 namespace quorl {

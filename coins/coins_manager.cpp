@@ -8,13 +8,13 @@
 
 #include "coins/coin_bar.h"
 #include "coins/coin_spread.h"
-#include "engine/core/random.h"
-#include "engine/log/log.h"
-#include "engine/io/prefs.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/random.h"
 #include "engine/core/transform.h"
+#include "engine/io/prefs.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "persist/game_manager.h"
 
@@ -31,8 +31,7 @@ QUORL_DESCRIBE(CoinsManager) {
 namespace {
 // Sums beyond the int range saturate instead of wrapping into a nonsense count.
 int Saturate(int64_t value) {
-  return static_cast<int>(
-      std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 }  // namespace
 
@@ -158,14 +157,14 @@ engine::Task CoinsManager::SpreadAndCollectGoldIE(engine::Ref<engine::Transform>
   for (const engine::Ref<CoinSpread>& coin : spreads) {
     if (!coin) continue;
     engine::Ref<engine::GameObject> coinObject = coin->gameObject();
-    coin->LerpToGoldIcon(icon, kFlightRate, [self = engine::Ref<CoinsManager>(this), left, coinObject, spread, flying,
-                                             start] {
-      if (--*left == 0) {
-        engine::Log::Info(spread + flying + " reached the coin icon and vanished, " + SecondsIn(start));
-        if (self) self->SpreadFinished();
-      }
-      if (coinObject) engine::Destroy(coinObject.get());
-    });
+    coin->LerpToGoldIcon(
+        icon, kFlightRate, [self = engine::Ref<CoinsManager>(this), left, coinObject, spread, flying, start] {
+          if (--*left == 0) {
+            engine::Log::Info(spread + flying + " reached the coin icon and vanished, " + SecondsIn(start));
+            if (self) self->SpreadFinished();
+          }
+          if (coinObject) engine::Destroy(coinObject.get());
+        });
   }
   const int before = curCoin();
   AddCoin(amount);

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quorl::fuzz::Require(!error.empty(), "a refused script says why");
     return 0;
   }
-  for (const engine::ScriptCommand& c : commands) quorl::fuzz::Require(std::isfinite(c.time), "command times are finite");
+  for (const engine::ScriptCommand& c : commands)
+    quorl::fuzz::Require(std::isfinite(c.time), "command times are finite");
   return 0;
 }

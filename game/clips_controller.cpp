@@ -1,8 +1,8 @@
 #include "game/clips_controller.h"
 
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 
 namespace quorl {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/io/prefs.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
 #include "game/quorl_game.h"

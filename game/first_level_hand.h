@@ -14,9 +14,9 @@ class FirstLevelHand : public engine::Component {
   static constexpr const char* kDoneKey = "QL_HAND_DONE";
 
   engine::Ref<engine::GameObject> _hand;  // a UI object under the canvas
-  int _rope = 0;    // the solution's first move, set in the scene data: this rope's plug...
-  int _socket = 0;  // ...into this socket
-  engine::Vec2 _offset{0, -90};  // canvas units from the pointed-at spot to the hand's pivot
+  int _rope = 0;                          // the solution's first move, set in the scene data: this rope's plug...
+  int _socket = 0;                        // ...into this socket
+  engine::Vec2 _offset{0, -90};           // canvas units from the pointed-at spot to the hand's pivot
 
   void Start() override;
   void LateUpdate() override;

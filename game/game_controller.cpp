@@ -1,13 +1,13 @@
 #include "game/game_controller.h"
 
+#include "engine/core/instantiate.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/tasks/timer.h"
-#include "engine/core/instantiate.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/transform.h"
 #include "game/clickable.h"
 
 namespace quorl {

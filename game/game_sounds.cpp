@@ -22,14 +22,17 @@ std::vector<float> Make(GameSound sound) {
       return engine::SynthMix({{.startHz = 150, .endHz = 130, .seconds = 0.16f, .gain = 0.45f, .overtone = 0.6f},
                                {.startHz = 155, .endHz = 135, .seconds = 0.16f, .gain = 0.3f}});
     case GameSound::Free:  // a whoosh up
-      return engine::SynthTone({.startHz = 300, .endHz = 1200, .seconds = 0.35f, .attack = 0.03f, .gain = 0.4f, .noise = 0.5f});
+      return engine::SynthTone(
+          {.startHz = 300, .endHz = 1200, .seconds = 0.35f, .attack = 0.03f, .gain = 0.4f, .noise = 0.5f});
     case GameSound::Complete:  // three notes up (C, E, G)
-      return engine::SynthMix({{.startHz = 523, .endHz = 523, .seconds = 0.25f, .gain = 0.4f, .overtone = 0.2f},
-                               {.startHz = 659, .endHz = 659, .seconds = 0.25f, .gain = 0.4f, .overtone = 0.2f, .delay = 0.12f},
-                               {.startHz = 784, .endHz = 784, .seconds = 0.4f, .gain = 0.4f, .overtone = 0.2f, .delay = 0.24f}});
+      return engine::SynthMix(
+          {{.startHz = 523, .endHz = 523, .seconds = 0.25f, .gain = 0.4f, .overtone = 0.2f},
+           {.startHz = 659, .endHz = 659, .seconds = 0.25f, .gain = 0.4f, .overtone = 0.2f, .delay = 0.12f},
+           {.startHz = 784, .endHz = 784, .seconds = 0.4f, .gain = 0.4f, .overtone = 0.2f, .delay = 0.24f}});
     case GameSound::Coins:  // a bright double ting
-      return engine::SynthMix({{.startHz = 1320, .endHz = 1320, .seconds = 0.12f, .gain = 0.35f, .overtone = 0.4f},
-                               {.startHz = 1760, .endHz = 1760, .seconds = 0.18f, .gain = 0.35f, .overtone = 0.4f, .delay = 0.07f}});
+      return engine::SynthMix(
+          {{.startHz = 1320, .endHz = 1320, .seconds = 0.12f, .gain = 0.35f, .overtone = 0.4f},
+           {.startHz = 1760, .endHz = 1760, .seconds = 0.18f, .gain = 0.35f, .overtone = 0.4f, .delay = 0.07f}});
   }
   return {};
 }

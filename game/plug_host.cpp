@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "check/rod_checker.h"
-#include "persist/game_manager.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "game/plug_place.h"
 #include "game/rod.h"
 #include "game/rod_plugger.h"
 #include "game/rope.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
+#include "persist/game_manager.h"
 
 namespace quorl {
 

@@ -49,9 +49,9 @@ class PlugHost : public CheckedHost {
   std::vector<engine::RopeMesh>* listMeshes();
 
   static constexpr float kPlugMotionTime = 0.25f;
-  static constexpr float kLiftedScale = 1.3f;   // a lifted plug is drawn this much bigger
+  static constexpr float kLiftedScale = 1.3f;  // a lifted plug is drawn this much bigger
   static constexpr float kShakeTime = 0.3f;
-  static constexpr float kShakeWidth = 0.06f;   // world units either side
+  static constexpr float kShakeWidth = 0.06f;  // world units either side
 
  protected:
   // Runs before a lift starts (the rigid variant logs it).

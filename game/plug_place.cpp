@@ -1,14 +1,13 @@
 #include "game/plug_place.h"
 
-#include "engine/reflect/describe.h"
-#include "game/quorl_game.h"
-#include "game/rod_plugger.h"
-
 #include <cmath>
 
-#include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
+#include "engine/time/time.h"
+#include "game/quorl_game.h"
+#include "game/rod_plugger.h"
 
 namespace quorl {
 

@@ -1,16 +1,16 @@
 #include "game/quorl_game.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "check/rod_checker.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/animator.h"
-#include "engine/core/game_object.h"
-#include "engine/core/scene_manager.h"
-#include "check/rod_checker.h"
 #include "game/game_controller.h"
 #include "game/game_sounds.h"
 #include "game/plug_place.h"

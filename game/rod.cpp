@@ -1,14 +1,14 @@
 #include "game/rod.h"
 
 #include "check/rod_checker.h"
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/game_controller.h"
-#include "persist/game_manager.h"
 #include "game/plug_place.h"
 #include "game/rod_plugger.h"
+#include "persist/game_manager.h"
 
 namespace quorl {
 

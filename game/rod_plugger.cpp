@@ -1,7 +1,7 @@
 #include "game/rod_plugger.h"
 
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"
 

@@ -1,19 +1,19 @@
 #include "game/rope.h"
 
+#include "check/rod_checker.h"
+#include "check/rope_length_controller.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
-#include "check/rod_checker.h"
-#include "check/rope_length_controller.h"
 #include "game/game_controller.h"
-#include "persist/game_manager.h"
 #include "game/nut_controller.h"
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rod_plugger.h"
+#include "persist/game_manager.h"
 
 namespace quorl {
 

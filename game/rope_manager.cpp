@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
@@ -10,8 +12,6 @@
 #include "engine/reflect/describe.h"
 #include "engine/rope/rope_components.h"
 #include "engine/ui/animator.h"
-#include "engine/core/game_object.h"
-#include "engine/core/math.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
 #include "game/rod_plugger.h"

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
+#include "engine/core/game_object.h"
 #include "engine/core/utf8.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
-#include "engine/core/game_object.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
 #include "levels/levels_manager.h"
@@ -87,9 +87,9 @@ void MenuEditor::SaveCurMeshState() {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, level);
   if (text.empty() || error != std::errc() || stop != end) {
-    const char* why = text.empty() ? "the level number is empty"
+    const char* why = text.empty()                              ? "the level number is empty"
                       : error == std::errc::result_out_of_range ? "the level number is too large"
-                                                                  : "the level number is not a number";
+                                                                : "the level number is not a number";
     engine::Log::Warning(std::string("MenuEditor: nothing saved, ") + why + " (\"" + text + "\")");
     return;
   }

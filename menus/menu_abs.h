@@ -14,8 +14,8 @@
 #include "engine/core/component.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/graphic.h"
-#include "persist/game_manager.h"
 #include "menus/menu_interfaces.h"
+#include "persist/game_manager.h"
 #include "persist/singleton.h"
 
 namespace quorl {
@@ -60,9 +60,8 @@ class MenuAbs : public TaviSingleton<T>, public IMenu {
   bool _isOpened = false;
 
  private:
-  static engine::Task ColorLerpIE(engine::Ref<engine::Image> image, engine::Color startColor,
-                                  engine::Color tarColor, float inTime, std::function<void()> onStart,
-                                  std::function<void()> onDone) {
+  static engine::Task ColorLerpIE(engine::Ref<engine::Image> image, engine::Color startColor, engine::Color tarColor,
+                                  float inTime, std::function<void()> onStart, std::function<void()> onDone) {
     if (image) image->color = startColor;
     if (onStart) onStart();
     engine::MotionProgress progress(inTime);

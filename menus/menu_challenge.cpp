@@ -1,7 +1,7 @@
 #include "menus/menu_challenge.h"
 
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
+#include "engine/reflect/describe.h"
 
 namespace quorl {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "menus/menu_settings.h"
 #include "menus/menu_theme.h"

@@ -1,9 +1,9 @@
 #include "menus/menu_settings.h"
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "menus/audio_setting.h"
 #include "menus/vibration.h"
 

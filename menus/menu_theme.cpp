@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
-#include "engine/core/game_object.h"
 #include "persist/kel_game_utilities.h"
 
 namespace quorl {

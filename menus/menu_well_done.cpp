@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
-#include "engine/core/game_object.h"
-#include "engine/core/math.h"
 #include "game/quorl_game.h"
 #include "persist/kel_game_utilities.h"
 
@@ -65,8 +65,7 @@ void MenuWellDone::Open() {
 
   const auto& figure = tripledOfferPerLevel();
   const int perLevel = figure ? figure() : 0;
-  if (_rewardX3Amount)
-    _rewardX3Amount->text = std::to_string(X3RewardFor(KelGameUtilities::LevelCurrent(), perLevel));
+  if (_rewardX3Amount) _rewardX3Amount->text = std::to_string(X3RewardFor(KelGameUtilities::LevelCurrent(), perLevel));
   if (_rewardAmount) _rewardAmount->text = std::to_string(kReward);
 }
 

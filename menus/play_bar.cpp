@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
+#include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
 #include "persist/kel_game_utilities.h"
 

@@ -1,7 +1,7 @@
 #include "menus/switcher.h"
 
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
+#include "engine/reflect/describe.h"
 #include "persist/game_manager.h"
 
 namespace quorl {
@@ -41,7 +41,8 @@ engine::Task Switcher::SwitchIE(bool switchState, float inTime, std::function<vo
   const engine::Vec2 target = switchState ? _swicherOnPos : _swicherOffPos;
   engine::MotionProgress progress(inTime);
   while (!progress.done()) {
-    if (engine::RectTransform* knob = _swicherRT.get()) knob->anchoredPosition = cur + (target - cur) * progress.value();
+    if (engine::RectTransform* knob = _swicherRT.get())
+      knob->anchoredPosition = cur + (target - cur) * progress.value();
     progress.advance();
     co_await GameManager::waitForEndOfFrame();
   }

@@ -30,8 +30,7 @@ Bytes Utf16Le(std::string_view utf8) {
 std::optional<std::string> FromUtf16Le(std::span<const std::uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
   std::u16string units(bytes.size() / 2, u'\0');
-  for (size_t k = 0; k < units.size(); ++k)
-    units[k] = static_cast<char16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+  for (size_t k = 0; k < units.size(); ++k) units[k] = static_cast<char16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
   return engine::DecodeUtf16(units);
 }
 
@@ -57,7 +56,8 @@ struct Derived {
 
 std::optional<Derived> Derive(std::string_view password, std::string_view salt, std::string* error) {
   const Bytes saltBytes = Utf16Le(salt);
-  engine::BytesResult derived = engine::Crypto::Pbkdf2Sha1(engine::Crypto::AsBytes(password), saltBytes, kIterations, 64);
+  engine::BytesResult derived =
+      engine::Crypto::Pbkdf2Sha1(engine::Crypto::AsBytes(password), saltBytes, kIterations, 64);
   if (!derived) {
     *error = derived.error;
     return std::nullopt;
@@ -94,9 +94,7 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string_view AsText(const Bytes& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+std::string_view AsText(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 }  // namespace
 

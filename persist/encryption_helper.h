@@ -33,17 +33,15 @@ class EncryptionHelper {
   static std::string Decrypt(std::span<const std::uint8_t> dataToDecrypt, std::string_view password,
                              std::string_view salt = {});
   // As Decrypt, but a failure is nothing (so an empty text stays distinct) and is not logged.
-  static std::optional<std::string> TryDecrypt(std::span<const std::uint8_t> dataToDecrypt,
-                                               std::string_view password, std::string_view salt,
-                                               std::string* error);
+  static std::optional<std::string> TryDecrypt(std::span<const std::uint8_t> dataToDecrypt, std::string_view password,
+                                               std::string_view salt, std::string* error);
 
   // The protected-file form above; Open gives nothing for a wrong password or damaged text.
   static std::optional<std::string> Seal(std::string_view content, std::string_view password);
   // Seal with a given 16-byte salt: the same inputs always give the same text.
   static std::optional<std::string> Seal(std::string_view content, std::string_view password,
                                          std::span<const std::uint8_t> salt);
-  static std::optional<std::string> Open(std::string_view sealedText, std::string_view password,
-                                         std::string* error);
+  static std::optional<std::string> Open(std::string_view sealedText, std::string_view password, std::string* error);
 };
 
 }  // namespace quorl

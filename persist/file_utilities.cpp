@@ -16,9 +16,7 @@ std::optional<std::string> FullPath(std::string_view filePath, bool isAbsolutePa
   return isAbsolutePath ? std::string(filePath) : FileUtilities::GetWritablePath(filePath);
 }
 
-std::string_view AsText(const Bytes& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+std::string_view AsText(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 }  // namespace
 

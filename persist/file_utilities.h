@@ -39,8 +39,7 @@ class FileUtilities {
   static std::optional<std::string> LoadFileWithPassword(std::string_view filePath, std::string_view password = {},
                                                          bool isAbsolutePath = false);
   static std::optional<std::string> SaveFileWithPassword(std::string_view content, std::string_view filePath,
-                                                         std::string_view password = {},
-                                                         bool isAbsolutePath = false);
+                                                         std::string_view password = {}, bool isAbsolutePath = false);
 
   // Each run of characters not allowed in file names becomes one "_", and so do trailing
   // dots (with forbidden characters before them); then the accents are stripped.

@@ -57,8 +57,7 @@ void WriteDefaults(const std::string& path, const std::string& defaultsJson, Rep
   if (!written) report.warnings.push_back("could not write the default record: " + written.error);
 }
 
-void OpenOnWorker(const std::string& path, const std::string& defaultsJson, const ParseRecord& parse,
-                  Report& report) {
+void OpenOnWorker(const std::string& path, const std::string& defaultsJson, const ParseRecord& parse, Report& report) {
   if (!engine::Files::Exists(path)) {
     WriteDefaults(path, defaultsJson, report);
     return;

@@ -100,7 +100,8 @@ class FileManager {
   template <class T>
   static bool Save(const T& file) {
     std::string json, error;
-    if (!engine::ToJson(file, &json, &error)) return record_detail::RefuseSave(Preferences::GetSaveFilePath<T>(), error);
+    if (!engine::ToJson(file, &json, &error))
+      return record_detail::RefuseSave(Preferences::GetSaveFilePath<T>(), error);
     return record_detail::SaveFile(Preferences::GetSaveFilePath<T>(), json);
   }
 };

@@ -28,7 +28,8 @@ namespace singleton_detail {
 engine::Component* FirstComponent(const engine::Component& self, bool (*is)(const engine::Component*));
 template <class T>
 T* FirstOf(const engine::Component& self) {
-  return dynamic_cast<T*>(FirstComponent(self, [](const engine::Component* c) { return dynamic_cast<const T*>(c) != nullptr; }));
+  return dynamic_cast<T*>(
+      FirstComponent(self, [](const engine::Component* c) { return dynamic_cast<const T*>(c) != nullptr; }));
 }
 // A second copy of a persistent singleton: dark at once, so its components never
 // start; gone at the end of the frame.

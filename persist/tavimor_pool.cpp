@@ -1,9 +1,9 @@
 #include "persist/tavimor_pool.h"
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/scene_manager.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 
 namespace quorl {
 

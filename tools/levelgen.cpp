@@ -38,6 +38,9 @@
 #include "check/rod_checker.h"
 #include "engine/app/app.h"
 #include "engine/app/command_line.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/scene_manager.h"
 #include "engine/input/script.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
@@ -47,9 +50,6 @@
 #include "engine/render/rope_tube_renderer.h"
 #include "engine/rope/rope_components.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
-#include "engine/core/math.h"
-#include "engine/core/scene_manager.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
 #include "game/quorl_game.h"
@@ -489,8 +489,8 @@ class Pool {
   int size() const { return static_cast<int>(workers_.size()); }
 
   // Expands every (node, move) task; results in task order. False with *error on a failure.
-  bool Run(const std::vector<Task>& tasks, const std::vector<const BoardState*>& states, std::vector<BoardState>* results,
-           std::string* error) {
+  bool Run(const std::vector<Task>& tasks, const std::vector<const BoardState*>& states,
+           std::vector<BoardState>* results, std::string* error) {
     results->assign(tasks.size(), {});
     size_t next = 0, done = 0;
     std::vector<size_t> running(workers_.size(), 0);
@@ -550,13 +550,13 @@ struct Node {
   BoardState state;
   int parent = -1;
   Move move;
-  int depth = 0;             // moves from the start along the parent chain
-  std::vector<Edge> edges;   // every move of an expanded node, to the state it reached
+  int depth = 0;            // moves from the start along the parent chain
+  std::vector<Edge> edges;  // every move of an expanded node, to the state it reached
   bool expanded = false;
 };
 
 struct SearchLimits {
-  int maxDepth = 8;        // stop expanding past this many moves
+  int maxDepth = 8;           // stop expanding past this many moves
   int stopAfterSolution = 0;  // keep expanding this many moves past the first solution's depth
   int rejectBelow = 0;        // give up at once on a solution shorter than this (make wants longer)
   int minDepth = 0;           // expand at least this deep even past a solution
@@ -660,8 +660,7 @@ bool ExpandNodes(const std::vector<int>& ids, Pool& pool, Search* s, std::string
 }
 
 // Breadth-first from the start, a layer at a time, so depths are distances from the start.
-bool RunSearch(const BoardState& start, const SearchLimits& limits, Pool& pool, Search* s,
-               std::string* error) {
+bool RunSearch(const BoardState& start, const SearchLimits& limits, Pool& pool, Search* s, std::string* error) {
   s->nodes.push_back({start, -1, {}, 0, {}, false});
   s->byKey[start.key()] = 0;
   if (start.solved()) {
@@ -898,7 +897,9 @@ int Jobs(const Options& o) {
 std::string LevelsDir(const Options& o) { return o.assets + "/Game/Resources/Levels"; }
 // Beside the level texts but outside the resource folders: the game never reads them.
 std::string SolutionsDir(const Options& o) { return o.solutions.empty() ? o.assets + "/LevelSolutions" : o.solutions; }
-std::string ScriptPath(const Options& o, int level) { return SolutionsDir(o) + "/Level" + std::to_string(level) + ".script"; }
+std::string ScriptPath(const Options& o, int level) {
+  return SolutionsDir(o) + "/Level" + std::to_string(level) + ".script";
+}
 
 // ---------------------------------------------------------------------------------------------
 // solve
@@ -932,9 +933,9 @@ int DeadEndDepth(int ropes) { return ropes <= 3 ? 3 : 2; }
 
 // What a proof is asked for.
 struct ProofAsk {
-  int maxDepth = 12;       // the shortest solution is looked for this deep
-  int rejectBelow = 0;     // stop at once on a shorter solution
-  int deadEndDepth = -1;   // dead-end freedom this many moves out; -1: not checked
+  int maxDepth = 12;         // the shortest solution is looked for this deep
+  int rejectBelow = 0;       // stop at once on a shorter solution
+  int deadEndDepth = -1;     // dead-end freedom this many moves out; -1: not checked
   bool anchorOrder = false;  // whether anchor order alone solves it
 };
 
@@ -1141,15 +1142,15 @@ int Make(const Options& o) {
   if (s.solutionDepth < 0) return refuse("no solution found");
   if (s.solutionDepth < o.moves)
     return refuse("the shortest solution has " + std::to_string(s.solutionDepth) + " moves");
-  if (p.solvedByAnchorOrder)
-    return refuse("it is solved by putting the plugs in anchor order");
+  if (p.solvedByAnchorOrder) return refuse("it is solved by putting the plugs in anchor order");
   if (!p.deadEnds.empty())
-    return refuse("dead end after " + MovesText(s.Path(p.deadEnds.front())) + " (" +
-                  std::to_string(p.deadEnds.size()) + " such states)");
+    return refuse("dead end after " + MovesText(s.Path(p.deadEnds.front())) + " (" + std::to_string(p.deadEnds.size()) +
+                  " such states)");
   fs::remove(backup);
   fs::create_directories(SolutionsDir(o));
   // Replaced whole or not at all: a stopped run leaves the previous script.
-  engine::FileResult written = engine::Files::ReplaceAtomically(ScriptPath(o, o.level), ScriptText(o.level, s, p.ropes, p.deadEndDepth));
+  engine::FileResult written =
+      engine::Files::ReplaceAtomically(ScriptPath(o, o.level), ScriptText(o.level, s, p.ropes, p.deadEndDepth));
   if (!written) return refuse("the solution could not be written: " + written.error);
   std::printf("level %d made (seed %u): %d ropes, shortest %d moves %s, %d states within 3 moves, %zu explored\n",
               o.level, o.seed, p.ropes, s.solutionDepth, MovesText(s.Path(s.solutionNode)).c_str(),
@@ -1168,7 +1169,8 @@ struct Replay {
 // The stored solution through the real binary's script runner.
 Replay ReplayLevel(const Options& o, int level, int ropes) {
   Replay r;
-  const fs::path dir = fs::temp_directory_path() / ("quorl-levelgen-" + std::to_string(getpid()) + "-" + std::to_string(level));
+  const fs::path dir =
+      fs::temp_directory_path() / ("quorl-levelgen-" + std::to_string(getpid()) + "-" + std::to_string(level));
   fs::remove_all(dir);
   fs::create_directories(dir);
   {

@@ -9,6 +9,8 @@
 // may write there). Events: taps anywhere, taps on the UI's buttons and on plugs and
 // sockets, restarts (the game's own reset, and now and then a whole new start on the same
 // data, as a relaunch would be) and resizes.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,22 +20,20 @@
 #include <random>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 #include <vector>
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
 #include "engine/app/command_line.h"
-#include "engine/input/script.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
+#include "engine/input/script.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
-#include "engine/core/transform.h"
 #include "game/quorl_game.h"
 #include "menus/menu_interfaces.h"
 
@@ -45,9 +45,9 @@ constexpr double kMaxStuckSeconds = 5.0;
 
 // The UI the player can reach; the level editor is left out (it has neither a menu nor a
 // playable board by design).
-const char* const kButtons[] = {"PlayButton",  "RewardButton", "X3RewardButton", "RestartButton",
+const char* const kButtons[] = {"PlayButton",     "RewardButton",        "X3RewardButton",  "RestartButton",
                                 "SettingsButton", "SettingsCloseButton", "VibrationSwitch", "AudioSwitch",
-                                "ThemeButton", "ThemeCloseButton", "ChallengeButton"};
+                                "ThemeButton",    "ThemeCloseButton",    "ChallengeButton"};
 
 std::atomic<long> g_frames{0};  // watched for a hang
 
@@ -128,9 +128,9 @@ std::vector<engine::ScriptCommand> Solution(const std::string& folder, int level
   return shifted;
 }
 
-bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const std::string& solutions,
-              Totals& totals) {
-  const fs::path root = fs::temp_directory_path() / ("quorl-soak-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
+bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const std::string& solutions, Totals& totals) {
+  const fs::path root =
+      fs::temp_directory_path() / ("quorl-soak-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
   fs::remove_all(root);
   fs::create_directories(root / "data");
   fs::copy(assets, root / "assets", fs::copy_options::recursive);
@@ -250,11 +250,11 @@ int main(int argc, char** argv) {
   for (int s = 0; s < seeds && ok; ++s) {
     Totals seedTotals;
     ok = PlaySeed(firstSeed + static_cast<unsigned>(s), perSeed, assets, solutions, seedTotals);
-    std::printf("soak: seed %u: %.1f min, %ld frames, %ld events (%ld found nothing), %ld levels completed, "
-                "%ld restarts, %ld relaunches, %ld resizes%s\n",
-                firstSeed + s, perSeed / 60.0, seedTotals.frames, seedTotals.events, seedTotals.missed,
-                seedTotals.levels, seedTotals.restarts, seedTotals.relaunches, seedTotals.resizes,
-                ok ? "" : ": FAILED");
+    std::printf(
+        "soak: seed %u: %.1f min, %ld frames, %ld events (%ld found nothing), %ld levels completed, "
+        "%ld restarts, %ld relaunches, %ld resizes%s\n",
+        firstSeed + s, perSeed / 60.0, seedTotals.frames, seedTotals.events, seedTotals.missed, seedTotals.levels,
+        seedTotals.restarts, seedTotals.relaunches, seedTotals.resizes, ok ? "" : ": FAILED");
     std::fflush(stdout);
     totals.frames += seedTotals.frames;
     totals.events += seedTotals.events;

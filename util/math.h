@@ -45,8 +45,7 @@ template <typename T>
 std::vector<std::vector<T>> MatrixSelections(const std::vector<T>& source, int numberSelect) {
   std::vector<std::vector<T>> result;
   const std::size_t size = source.size();
-  if (numberSelect == 0 || size == 0 || size < static_cast<std::size_t>(std::max(numberSelect, 0)))
-    return result;
+  if (numberSelect == 0 || size == 0 || size < static_cast<std::size_t>(std::max(numberSelect, 0))) return result;
   if (numberSelect < 0) throw std::out_of_range("MatrixSelections: negative selection size");
   const std::size_t k = static_cast<std::size_t>(numberSelect);
   std::vector<T> selected(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(k));
@@ -72,11 +71,10 @@ std::vector<std::vector<T>> MatrixSelections(const std::vector<T>& source, int n
     // Move the rightmost selected element that has a free successor, then close up behind it.
     for (std::size_t j = size - 1; j-- > 0;) {
       if (!isSelected(source[j]) || isSelected(source[j + 1])) continue;
-      std::size_t at = static_cast<std::size_t>(
-          std::find(selected.begin(), selected.end(), source[j]) - selected.begin());
+      std::size_t at =
+          static_cast<std::size_t>(std::find(selected.begin(), selected.end(), source[j]) - selected.begin());
       selected[at] = source[j + 1];
-      for (std::size_t t = at + 1, from = j + 2; t < k && from < size; ++t, ++from)
-        selected[t] = source[from];
+      for (std::size_t t = at + 1, from = j + 2; t < k && from < size; ++t, ++from) selected[t] = source[from];
       break;
     }
   }

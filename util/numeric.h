@@ -39,7 +39,7 @@ class Decimal {
   int Scale() const { return scale_; }
   bool IsNegative() const { return negative_; }
   bool IsZero() const { return mantissa_ == 0; }
-  double ToDouble() const;  // the nearest double, or its neighbour
+  double ToDouble() const;       // the nearest double, or its neighbour
   std::string ToString() const;  // general form in the invariant culture
 
   Decimal operator-() const;
@@ -90,10 +90,8 @@ std::string FormatGeneral(double value, const Culture& culture = Culture::Invari
 // last integer digit) divides by 1000 each; '...' or "..." quote literals and \ escapes one;
 // any other character is copied (prefix before the digits, suffix after them). Rounds halves
 // away from zero; a double is first taken to 15 significant digits.
-std::string FormatCustom(const Decimal& value, std::string_view pattern,
-                         const Culture& culture = Culture::Invariant());
-std::string FormatCustom(double value, std::string_view pattern,
-                         const Culture& culture = Culture::Invariant());
+std::string FormatCustom(const Decimal& value, std::string_view pattern, const Culture& culture = Culture::Invariant());
+std::string FormatCustom(double value, std::string_view pattern, const Culture& culture = Culture::Invariant());
 
 // Short form with a K, M or B suffix for values beyond +-999; else the general form.
 std::string ToKMB(const Decimal& num, const Culture& culture = Culture::Invariant());

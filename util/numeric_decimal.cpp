@@ -264,8 +264,8 @@ Decimal operator+(const Decimal& a, const Decimal& b) { return AddSigned(a, b, f
 Decimal operator-(const Decimal& a, const Decimal& b) { return AddSigned(a, b, true); }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
-  return Normalize(MulWide(a.Mantissa(), b.Mantissa()), a.Scale() + b.Scale(),
-                           Tail::Exact, a.IsNegative() != b.IsNegative());
+  return Normalize(MulWide(a.Mantissa(), b.Mantissa()), a.Scale() + b.Scale(), Tail::Exact,
+                   a.IsNegative() != b.IsNegative());
 }
 
 // Digits are produced until the quotient is exact, 28 decimals are reached or 96 bits are full,
@@ -287,10 +287,7 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
     rem = r10 % den;
     ++scale;
   }
-  Tail tail = rem == 0 ? Tail::Exact
-              : rem * 2 < den ? Tail::BelowHalf
-              : rem * 2 == den ? Tail::Half
-                               : Tail::AboveHalf;
+  Tail tail = rem == 0 ? Tail::Exact : rem * 2 < den ? Tail::BelowHalf : rem * 2 == den ? Tail::Half : Tail::AboveHalf;
   return Normalize(Wide::Of(quot), scale, tail, negative);
 }
 
@@ -302,10 +299,8 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   UInt128 ia = a.Mantissa() / pa, ib = b.Mantissa() / pb;
   UInt128 fa = (a.Mantissa() % pa) * Pow10(Decimal::kMaxScale - a.Scale());
   UInt128 fb = (b.Mantissa() % pb) * Pow10(Decimal::kMaxScale - b.Scale());
-  std::strong_ordering magnitude = ia != ib ? (ia < ib ? std::strong_ordering::less
-                                                       : std::strong_ordering::greater)
-                                   : fa != fb ? (fa < fb ? std::strong_ordering::less
-                                                         : std::strong_ordering::greater)
+  std::strong_ordering magnitude = ia != ib   ? (ia < ib ? std::strong_ordering::less : std::strong_ordering::greater)
+                                   : fa != fb ? (fa < fb ? std::strong_ordering::less : std::strong_ordering::greater)
                                               : std::strong_ordering::equal;
   if (!a.IsNegative()) return magnitude;
   return magnitude == std::strong_ordering::less      ? std::strong_ordering::greater

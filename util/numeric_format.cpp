@@ -40,8 +40,7 @@ struct Digits {
     digits.resize(static_cast<std::size_t>(keep));
     if (up) {
       int i = keep - 1;
-      for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i)
-        digits[static_cast<std::size_t>(i)] = '0';
+      for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i) digits[static_cast<std::size_t>(i)] = '0';
       if (i >= 0) {
         ++digits[static_cast<std::size_t>(i)];
       } else {
@@ -105,14 +104,12 @@ std::string Fixed(const Digits& d, int minInt, int minFrac, bool group, const Cu
   }
   if (static_cast<int>(intPart.size()) < minInt)
     intPart.insert(0, static_cast<std::size_t>(minInt) - intPart.size(), '0');
-  if (static_cast<int>(frac.size()) < minFrac)
-    frac.append(static_cast<std::size_t>(minFrac) - frac.size(), '0');
+  if (static_cast<int>(frac.size()) < minFrac) frac.append(static_cast<std::size_t>(minFrac) - frac.size(), '0');
   if (group && intPart.size() > 3) {
     std::string grouped;
     std::size_t first = intPart.size() % 3 == 0 ? 3 : intPart.size() % 3;
     grouped = intPart.substr(0, first);
-    for (std::size_t i = first; i < intPart.size(); i += 3)
-      grouped += culture.groupSeparator + intPart.substr(i, 3);
+    for (std::size_t i = first; i < intPart.size(); i += 3) grouped += culture.groupSeparator + intPart.substr(i, 3);
     intPart = grouped;
   }
   return frac.empty() ? intPart : intPart + culture.decimalSeparator + frac;
@@ -227,22 +224,39 @@ constexpr const char* kMinus = "\xE2\x88\x92";
 
 // The common number symbols of well-known cultures, by language with a few regional overrides.
 constexpr CultureEntry kCultures[] = {
-    {"de-CH", ".", "\xE2\x80\x99", "-"}, {"es-MX", ".", ",", "-"}, {"pt-PT", ",", kNbsp, "-"},
-    {"en", ".", ",", "-"},  {"el", ",", ".", "-"},       {"de", ",", ".", "-"},
-    {"fr", ",", kNarrowNbsp, "-"},     {"es", ",", ".", "-"}, {"it", ",", ".", "-"},
-    {"nl", ",", ".", "-"},  {"pt", ",", ".", "-"},       {"ru", ",", kNbsp, "-"},
-    {"uk", ",", kNbsp, "-"}, {"pl", ",", kNbsp, "-"},    {"cs", ",", kNbsp, "-"},
-    {"tr", ",", ".", "-"},  {"vi", ",", ".", "-"},       {"id", ",", ".", "-"},
-    {"da", ",", ".", "-"},  {"sv", ",", kNbsp, kMinus},  {"nb", ",", kNbsp, kMinus},
-    {"no", ",", kNbsp, kMinus}, {"fi", ",", kNbsp, kMinus}, {"ja", ".", ",", "-"},
-    {"zh", ".", ",", "-"},  {"ko", ".", ",", "-"},       {"th", ".", ",", "-"},
+    {"de-CH", ".", "\xE2\x80\x99", "-"},
+    {"es-MX", ".", ",", "-"},
+    {"pt-PT", ",", kNbsp, "-"},
+    {"en", ".", ",", "-"},
+    {"el", ",", ".", "-"},
+    {"de", ",", ".", "-"},
+    {"fr", ",", kNarrowNbsp, "-"},
+    {"es", ",", ".", "-"},
+    {"it", ",", ".", "-"},
+    {"nl", ",", ".", "-"},
+    {"pt", ",", ".", "-"},
+    {"ru", ",", kNbsp, "-"},
+    {"uk", ",", kNbsp, "-"},
+    {"pl", ",", kNbsp, "-"},
+    {"cs", ",", kNbsp, "-"},
+    {"tr", ",", ".", "-"},
+    {"vi", ",", ".", "-"},
+    {"id", ",", ".", "-"},
+    {"da", ",", ".", "-"},
+    {"sv", ",", kNbsp, kMinus},
+    {"nb", ",", kNbsp, kMinus},
+    {"no", ",", kNbsp, kMinus},
+    {"fi", ",", kNbsp, kMinus},
+    {"ja", ".", ",", "-"},
+    {"zh", ".", ",", "-"},
+    {"ko", ".", ",", "-"},
+    {"th", ".", ",", "-"},
     {"hi", ".", ",", "-"},
 };
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -262,8 +276,7 @@ std::optional<Culture> Culture::Named(std::string_view name) {
   // Locale names look like "el_GR.UTF-8" or "sv_SE@euro": keep language and region.
   std::string id(name.substr(0, name.find_first_of(".@")));
   std::replace(id.begin(), id.end(), '_', '-');
-  if (id.empty() || SameText(id, "C") || SameText(id, "POSIX") || SameText(id, "iv"))
-    return Invariant();
+  if (id.empty() || SameText(id, "C") || SameText(id, "POSIX") || SameText(id, "iv")) return Invariant();
   std::size_t dash = id.find('-');
   std::string language = id.substr(0, dash);
   std::transform(language.begin(), language.end(), language.begin(),
@@ -304,8 +317,7 @@ Culture Culture::Current() {
 std::string FormatGeneral(const Decimal& value, const Culture& culture) {
   std::string text = value.ToString();
   std::string out = value.IsNegative() ? culture.negativeSign : "";
-  for (char c : text.substr(value.IsNegative() ? 1 : 0))
-    out += c == '.' ? culture.decimalSeparator : std::string(1, c);
+  for (char c : text.substr(value.IsNegative() ? 1 : 0)) out += c == '.' ? culture.decimalSeparator : std::string(1, c);
   return out;
 }
 
@@ -335,8 +347,7 @@ std::string FormatCustom(double value, std::string_view pattern, const Culture& 
 namespace {
 template <typename Number>
 std::string ShortForm(const Number& num, const Culture& culture) {
-  if (num > Number(999999999) || num < Number(-999999999))
-    return FormatCustom(num, "0,,,.###B", culture);
+  if (num > Number(999999999) || num < Number(-999999999)) return FormatCustom(num, "0,,,.###B", culture);
   if (num > Number(999999) || num < Number(-999999)) return FormatCustom(num, "0,,.##M", culture);
   if (num > Number(999) || num < Number(-999)) return FormatCustom(num, "0,.#K", culture);
   return FormatGeneral(num, culture);
@@ -351,8 +362,7 @@ std::string Grouped(const Number& num) {
 template <typename Number>
 std::string AutoShort(const Number& num, int length) {
   std::string plain = FormatGeneral(num, Culture::Current());
-  if (static_cast<long long>(String::Utf16Length(plain)) > length)
-    return ShortForm(num, ElGR());
+  if (static_cast<long long>(String::Utf16Length(plain)) > length) return ShortForm(num, ElGR());
   return Grouped(num);
 }
 }  // namespace

@@ -1,10 +1,10 @@
 #include "util/string.h"
 
-#include "engine/core/utf8.h"
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+
+#include "engine/core/utf8.h"
 
 namespace Tavi::String {
 namespace {
@@ -102,10 +102,8 @@ std::string StripVietnameseAccent(std::string_view str) {
       continue;
     }
     auto it = len > 1 ? map.find(cp) : map.end();
-    if (it != map.end())
-      out += it->second;
-    else
-      out.append(str.substr(i, len));
+    if (it != map.end()) out += it->second;
+    else out.append(str.substr(i, len));
     i += len;
   }
   return out;

@@ -18,9 +18,8 @@ void SubscriptionManager::setSubsCount(int value) {
   if (!debug) return;
   engine::Color state = _isBusy ? kRed : kGreen;
   engine::Color count = _subsCount != 0 ? kRed : kGreen;
-  engine::Log::Info(Tavi::String::Color(name, kCyan) + " | " +
-                    Tavi::String::Color(_isBusy ? "True" : "False", state) + " | " +
-                    Tavi::String::Color(std::to_string(_subsCount), count));
+  engine::Log::Info(Tavi::String::Color(name, kCyan) + " | " + Tavi::String::Color(_isBusy ? "True" : "False", state) +
+                    " | " + Tavi::String::Color(std::to_string(_subsCount), count));
 }
 
 void SubscriptionManager::DebugMode(bool isOn, std::string newName) {

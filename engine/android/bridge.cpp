@@ -92,7 +92,11 @@ std::string Android::Describe(const JavaValue& value) {
 JavaObject Android::FindClass(std::string_view className) {
   std::lock_guard lock(g_mutex);
   JavaObject handle{g_nextId++};
-  Record({BridgeOp::FindClass, {}, std::string(className), {}, handle,
+  Record({BridgeOp::FindClass,
+          {},
+          std::string(className),
+          {},
+          handle,
           "Android: class " + std::string(className) + " -> " + Describe(handle)});
   return handle;
 }
@@ -100,7 +104,11 @@ JavaObject Android::FindClass(std::string_view className) {
 JavaValue Android::GetStatic(JavaObject javaClass, std::string_view field) {
   std::lock_guard lock(g_mutex);
   JavaValue result = Answer(field);
-  Record({BridgeOp::GetStatic, javaClass, std::string(field), {}, result,
+  Record({BridgeOp::GetStatic,
+          javaClass,
+          std::string(field),
+          {},
+          result,
           "Android: " + Describe(javaClass) + "." + std::string(field) + " -> " + Describe(result)});
   return result;
 }

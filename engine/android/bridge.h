@@ -51,7 +51,7 @@ std::string AsString(const JavaValue& value);
 void SetAnswer(std::string_view fieldOrMethod, JavaValue value);
 std::vector<BridgeCall> RecordedCalls();
 void ClearRecordedCalls();
-void ResetBridge();  // answers, calls and handle numbers back to the start
+void ResetBridge();                            // answers, calls and handle numbers back to the start
 std::string Describe(const JavaValue& value);  // as in the log lines: 100L, "vibrator", #3
 }  // namespace Android
 

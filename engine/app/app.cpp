@@ -174,7 +174,8 @@ int RunApp(const AppOptions& options) {
     if (options.frames >= 0 && frame >= options.frames) break;
     if (options.frames < 0 && options.headless && Time::time() >= headlessLimit) break;
     if (window && Time::targetFrameRate() > 0) {
-      auto target = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
+      auto target = last + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
       std::this_thread::sleep_until(target);
     }
   }

@@ -31,8 +31,7 @@ class CommandLine {
   void Folder(const std::string& name, std::string* out);
   // A whole number in [min, max]; `what` names it in the complaint ("--frames needs
   // a whole number of frames, not 'ten'").
-  void Whole(const std::string& name, int64_t* out, const std::string& what, int64_t min = 0,
-             int64_t max = INT64_MAX);
+  void Whole(const std::string& name, int64_t* out, const std::string& what, int64_t min = 0, int64_t max = INT64_MAX);
   void Whole(const std::string& name, int* out, const std::string& what, int min = 0, int max = INT32_MAX);
   // A finite number in [min, max].
   void Number(const std::string& name, double* out, const std::string& what, double min, double max);

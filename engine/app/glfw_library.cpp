@@ -43,7 +43,7 @@ F* Bind(const char* name) {
 
 }  // namespace
 
-#define QUORL_FORWARD(name, failed, ...)                  \
+#define QUORL_FORWARD(name, failed, ...)                 \
   static auto* const real = Bind<decltype(name)>(#name); \
   if (!real) return failed;                              \
   return real(__VA_ARGS__)

@@ -5,9 +5,9 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/render/font.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_gl.h"
-#include "engine/render/render_system.h"
 #include "engine/time/time.h"
 
 #if QUORL_HAS_GLFW
@@ -153,11 +153,12 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   }
-  GLFWwindow* window = glfwCreateWindow(std::max(options.width, 1), std::max(options.height, 1),
-                                        options.title.c_str(), nullptr, nullptr);
+  GLFWwindow* window = glfwCreateWindow(std::max(options.width, 1), std::max(options.height, 1), options.title.c_str(),
+                                        nullptr, nullptr);
   if (!window) {
-    std::string why = "cannot create a window with an " + std::string(options.openGlEs ? "OpenGL ES 3.0" : "OpenGL 3.3") +
-                      " context (" + g_lastGlfwError + ")";
+    std::string why = "cannot create a window with an " +
+                      std::string(options.openGlEs ? "OpenGL ES 3.0" : "OpenGL 3.3") + " context (" + g_lastGlfwError +
+                      ")";
     glfwTerminate();
     return fail(why);
   }

@@ -21,9 +21,9 @@ struct WindowOptions {
   int width = 540;  // portrait, in screen coordinates
   int height = 960;
   std::string title = "Quorl";
-  bool visible = true;      // false: a hidden window for screenshots and tests
+  bool visible = true;  // false: a hidden window for screenshots and tests
   bool resizable = true;
-  bool openGlEs = false;    // an OpenGL ES 3.0 context with GLSL ES 3.00 shaders
+  bool openGlEs = false;  // an OpenGL ES 3.0 context with GLSL ES 3.00 shaders
   int msaaSamples = 4;
 };
 
@@ -55,8 +55,7 @@ class GlfwWindow final : public WindowBackend {
 // A cursor position in window coordinates (origin top-left, screen units) as a
 // pointer position in framebuffer pixels (origin bottom-left), which is what Input
 // and the cameras use; on dense displays the framebuffer has more pixels.
-Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth,
-                    int framebufferHeight);
+Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight);
 
 // For SetWindowFactory.
 WindowFactory GlfwWindowFactory(const WindowOptions& options = {});

@@ -11,13 +11,13 @@ constexpr int kSynthRate = 22050;
 
 struct Tone {
   float startHz = 440;
-  float endHz = 440;       // the pitch glides linearly to this
+  float endHz = 440;  // the pitch glides linearly to this
   float seconds = 0.15f;
-  float attack = 0.005f;   // seconds to full level
-  float gain = 0.6f;       // peak level, 0..1
-  float overtone = 0.0f;   // level of the octave above, relative to the tone
-  float noise = 0.0f;      // level of white noise mixed in, relative to the tone
-  float delay = 0.0f;      // seconds of silence before the tone (for note sequences)
+  float attack = 0.005f;  // seconds to full level
+  float gain = 0.6f;      // peak level, 0..1
+  float overtone = 0.0f;  // level of the octave above, relative to the tone
+  float noise = 0.0f;     // level of white noise mixed in, relative to the tone
+  float delay = 0.0f;     // seconds of silence before the tone (for note sequences)
 };
 
 // The samples of one tone at kSynthRate; the decay is exponential to the end.

@@ -17,9 +17,7 @@ const TypeInfo& Component::StaticType() {
   return info;
 }
 
-const std::vector<std::unique_ptr<Component>>& Component::ObjectComponents() const {
-  return gameObject_->components_;
-}
+const std::vector<std::unique_ptr<Component>>& Component::ObjectComponents() const { return gameObject_->components_; }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
@@ -36,8 +34,7 @@ void Component::setEnabled(bool enabled) {
 
 TaskHandle Component::StartTask(Task task) {
   if (!gameObject_ || !gameObject_->live_) {
-    Log::Warning("frame task not started: " + (gameObject_ ? gameObject_->name : std::string("?")) +
-                 " is not active");
+    Log::Warning("frame task not started: " + (gameObject_ ? gameObject_->name : std::string("?")) + " is not active");
     return {};
   }
   // The new task is not in tasks_ while its first step runs, so a stop or a destroy

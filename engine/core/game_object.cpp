@@ -49,7 +49,9 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 int GameObject::ChildCount() const { return transform_->childCount(); }
-GameObject* GameObject::Child(int index) const { return transform_->children_[static_cast<size_t>(index)]->gameObject(); }
+GameObject* GameObject::Child(int index) const {
+  return transform_->children_[static_cast<size_t>(index)]->gameObject();
+}
 
 Component* GameObject::GetComponentOfType(const TypeInfo& type) const {
   for (const auto& c : components_)

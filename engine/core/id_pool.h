@@ -33,7 +33,8 @@ class IdPool {
   }
   // Null for a removed, reused or unknown id.
   T* Get(PoolId id) {
-    if (id.index < 0 || id.index >= size() || !live_[id.index] || generations_[id.index] != id.generation) return nullptr;
+    if (id.index < 0 || id.index >= size() || !live_[id.index] || generations_[id.index] != id.generation)
+      return nullptr;
     return &values_[id.index];
   }
   const T* Get(PoolId id) const { return const_cast<IdPool*>(this)->Get(id); }

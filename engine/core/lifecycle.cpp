@@ -141,7 +141,8 @@ void SceneInternals::CallOnDestroy(Component* c) {
 
 void SceneInternals::CallOnDestroy(GameObject* go) {
   for (size_t i = 1; i < go->components_.size(); ++i) CallOnDestroy(go->components_[i].get());
-  for (size_t i = 0; i < go->transform_->children_.size(); ++i) CallOnDestroy(go->transform_->children_[i]->gameObject());
+  for (size_t i = 0; i < go->transform_->children_.size(); ++i)
+    CallOnDestroy(go->transform_->children_[i]->gameObject());
 }
 
 void SceneInternals::DestroyTree(GameObject* go) {

@@ -78,7 +78,9 @@ class Ref {
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
   bool operator==(const T* other) const { return get() == other; }
   template <class U>
-  bool operator==(const Ref<U>& other) const { return get() == other.get(); }
+  bool operator==(const Ref<U>& other) const {
+    return get() == other.get();
+  }
   ObjectId id() const { return id_; }
   void reset() { *this = Ref(); }
 

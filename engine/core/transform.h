@@ -16,9 +16,18 @@ class Transform final : public Component {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; ++changes_; }
-  void setLocalRotation(Quat q) { localRotation_ = q; ++changes_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; ++changes_; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    ++changes_;
+  }
+  void setLocalRotation(Quat q) {
+    localRotation_ = q;
+    ++changes_;
+  }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++changes_;
+  }
   // Grows with every change of any transform, so caches of world positions (the 2D
   // physics hash) know when to look again.
   static uint64_t changeCount() { return changes_; }

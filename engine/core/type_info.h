@@ -33,8 +33,8 @@ namespace engine {
 
 // Floats are single precision so that the writer prints the shortest text that
 // reads back to the same float; objects keep their keys in field order.
-using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
-                                  std::uint64_t, float>;
+using Json =
+    nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 class Component;
 class ReadContext;  // engine/reflect/describe.h
@@ -107,11 +107,11 @@ const TypeInfo* DescribedBaseType() {
 
 // Declares the description hooks inside a described class; QUORL_DESCRIBE in the
 // .cpp defines them.
-#define QUORL_RECORD(Type)                                  \
- public:                                                    \
-  using DescribedBase = void;                               \
-  static constexpr const char* kDescribedName = #Type;      \
-  static const ::engine::TypeInfo& StaticType();            \
+#define QUORL_RECORD(Type)                             \
+ public:                                               \
+  using DescribedBase = void;                          \
+  static constexpr const char* kDescribedName = #Type; \
+  static const ::engine::TypeInfo& StaticType();       \
   static void Describe(::engine::TypeBuilder<Type>& t);
 
 #define QUORL_COMPONENT(Type, Base)                                        \
@@ -125,16 +125,14 @@ const TypeInfo* DescribedBaseType() {
 // For class templates: the type name is given, the description is built in the .cpp
 // of each concrete component derived from it (which names itself with QUORL_COMPONENT),
 // and the name is not registered for scene data.
-#define QUORL_COMPONENT_NAMED(Type, Name, Base)                     \
- public:                                                            \
-  static const ::engine::TypeInfo& StaticType() {                   \
-    return ::engine::DescribeType<Type>(Name, &Base::StaticType()); \
-  }
+#define QUORL_COMPONENT_NAMED(Type, Name, Base) \
+ public:                                        \
+  static const ::engine::TypeInfo& StaticType() { return ::engine::DescribeType<Type>(Name, &Base::StaticType()); }
 
 #define QUORL_CONCAT_(a, b) a##b
 #define QUORL_CONCAT(a, b) QUORL_CONCAT_(a, b)
 
 // The description is written in the type's .cpp, with the builder.
-#define QUORL_DESCRIBE(Type)                                                             \
+#define QUORL_DESCRIBE(Type)                                                                \
   static_assert(false, "QUORL_DESCRIBE(" #Type "): include \"engine/reflect/describe.h\""); \
   void Type::Describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)

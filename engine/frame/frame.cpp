@@ -70,9 +70,9 @@ void RunStage(FrameStage stage, FrameIo* io) {
 void WindowBackend::Resize(int width, int height) { Screen::SetSize(width, height); }
 
 const char* FrameStageName(FrameStage stage) {
-  static constexpr const char* kNames[kFrameStageCount] = {
-      "ReadInput", "FixedSteps",      "Update",          "Tasks",
-      "LateUpdate", "AfterLateUpdate", "Render", "EndOfFrameWaits", "EndOfFrameDestroys"};
+  static constexpr const char* kNames[kFrameStageCount] = {"ReadInput", "FixedSteps",      "Update",
+                                                           "Tasks",     "LateUpdate",      "AfterLateUpdate",
+                                                           "Render",    "EndOfFrameWaits", "EndOfFrameDestroys"};
   const int i = static_cast<int>(stage);
   return i >= 0 && i < kFrameStageCount ? kNames[i] : "?";
 }

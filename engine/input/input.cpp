@@ -62,10 +62,12 @@ void Input::PressBackspace() { ++g_state.backspaces; }
 void Input::Reset() { g_state = InputState{}; }
 
 bool Input::ParseKey(const std::string& name, Key* key) {
-  static const struct { const char* name; Key key; } kNames[] = {
-      {"w", Key::W},           {"s", Key::S},         {"a", Key::A},       {"d", Key::D},
-      {"space", Key::Space},   {"escape", Key::Escape}, {"enter", Key::Enter},
-      {"backspace", Key::Backspace}, {"left", Key::Left}, {"right", Key::Right}};
+  static const struct {
+    const char* name;
+    Key key;
+  } kNames[] = {{"w", Key::W},         {"s", Key::S},           {"a", Key::A},         {"d", Key::D},
+                {"space", Key::Space}, {"escape", Key::Escape}, {"enter", Key::Enter}, {"backspace", Key::Backspace},
+                {"left", Key::Left},   {"right", Key::Right}};
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   for (const auto& n : kNames)

@@ -18,8 +18,8 @@ struct InputState {
   bool pointerUp = false;    // went up this frame
   Vec2 pointerPosition{};
   bool keys[static_cast<int>(Key::Count)] = {};
-  std::string typedText;      // text typed this frame (UTF-8)
-  int backspaces = 0;         // backspace presses this frame
+  std::string typedText;  // text typed this frame (UTF-8)
+  int backspaces = 0;     // backspace presses this frame
   // A press after this frame's tap is over waits for the next frame, with its release,
   // so a quick double tap on a slow frame is two taps, not one.
   bool pressWaiting = false;

@@ -1,7 +1,7 @@
 #include "engine/input/script.h"
 
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -279,9 +279,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
   return true;
 }
 
-void ScriptPlayer::SetAct(const std::string& verb, ScriptAct act) {
-  acts_[verb] = std::move(act);
-}
+void ScriptPlayer::SetAct(const std::string& verb, ScriptAct act) { acts_[verb] = std::move(act); }
 
 bool ScriptPlayer::Feed(std::string* error) {
   if (releasePending_) {

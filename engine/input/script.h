@@ -21,11 +21,11 @@ namespace engine {
 
 struct ScriptCommand {
   double time = 0;
-  std::string verb;   // "tap", "tap-ui", "key-down", or a verb the game registered
-  Vec2 position{};    // ScriptArgs::Point; ScriptArgs::Size: width and height
-  int index = 0;      // ScriptArgs::Index, ScriptArgs::Whole
-  std::string text;   // ScriptArgs::Name, ScriptArgs::Text
-  Key key = Key::W;   // ScriptArgs::Key
+  std::string verb;  // "tap", "tap-ui", "key-down", or a verb the game registered
+  Vec2 position{};   // ScriptArgs::Point; ScriptArgs::Size: width and height
+  int index = 0;     // ScriptArgs::Index, ScriptArgs::Whole
+  std::string text;  // ScriptArgs::Name, ScriptArgs::Text
+  Key key = Key::W;  // ScriptArgs::Key
   int line = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "engine/io/crypto.h"
 
-#include "engine/io/crypto_args.h"
-
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -10,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+
+#include "engine/io/crypto_args.h"
 
 namespace engine::Crypto {
 namespace {
@@ -37,40 +37,32 @@ BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
   if (std::string refused = CipherArgsError(input, key, iv, encrypt); !refused.empty()) return Fail(std::move(refused));
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return Fail(std::string(what) + ": no cipher context");
-  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
-                        encrypt ? 1 : 0) != 1)
+  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
     return Fail(std::string(what) + ": cannot set up the cipher");
   BytesResult out{true, std::vector<std::uint8_t>(input.size() + kAesBlockSize), {}};
   int written = 0, last = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.bytes.data(), &written, input.data(),
-                       static_cast<int>(input.size())) != 1)
+  if (EVP_CipherUpdate(ctx.get(), out.bytes.data(), &written, input.data(), static_cast<int>(input.size())) != 1)
     return Fail(std::string(what) + ": cipher failed");
-  if (EVP_CipherFinal_ex(ctx.get(), out.bytes.data() + written, &last) != 1)
-    return Fail(CipherFailed(encrypt));
+  if (EVP_CipherFinal_ex(ctx.get(), out.bytes.data() + written, &last) != 1) return Fail(CipherFailed(encrypt));
   out.bytes.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
   return out;
 }
 
 }  // namespace
 
-BytesResult AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) {
-  return RunCipher(plain, key, iv, true);
-}
+BytesResult AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) { return RunCipher(plain, key, iv, true); }
 
-BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) {
-  return RunCipher(cipher, key, iv, false);
-}
+BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) { return RunCipher(cipher, key, iv, false); }
 
 BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
   if (std::string refused = Pbkdf2ArgsError(password, salt, iterations, length); !refused.empty())
     return Fail(std::move(refused));
   static const std::uint8_t kEmpty = 0;  // OpenSSL wants a pointer even for empty inputs
   BytesResult out{true, std::vector<std::uint8_t>(length), {}};
-  if (PKCS5_PBKDF2_HMAC_SHA1(
-          reinterpret_cast<const char*>(password.empty() ? &kEmpty : password.data()),
-          static_cast<int>(password.size()), salt.empty() ? &kEmpty : salt.data(),
-          static_cast<int>(salt.size()), iterations, static_cast<int>(length),
-          out.bytes.data()) != 1)
+  if (PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(password.empty() ? &kEmpty : password.data()),
+                             static_cast<int>(password.size()), salt.empty() ? &kEmpty : salt.data(),
+                             static_cast<int>(salt.size()), iterations, static_cast<int>(length),
+                             out.bytes.data()) != 1)
     return Fail("PBKDF2: derivation failed");
   return out;
 }
@@ -94,8 +86,7 @@ std::string Base64Encode(ByteSpan data) {
   for (std::size_t at = 0; at < data.size(); at += kChunk) {
     std::size_t n = std::min(kChunk, data.size() - at);
     std::string part(4 * ((n + 2) / 3) + 1, '\0');
-    int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(part.data()), data.data() + at,
-                              static_cast<int>(n));
+    int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(part.data()), data.data() + at, static_cast<int>(n));
     out.append(part.data(), static_cast<std::size_t>(len));
   }
   return out;

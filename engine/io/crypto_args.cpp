@@ -49,8 +49,7 @@ Base64Text CleanBase64(std::string_view text) {
     out.error = "Base64: the text length is not a multiple of 4";
     return out;
   }
-  while (out.padding < 2 && out.padding < clean.size() && clean[clean.size() - 1 - out.padding] == '=')
-    ++out.padding;
+  while (out.padding < 2 && out.padding < clean.size() && clean[clean.size() - 1 - out.padding] == '=') ++out.padding;
   for (std::size_t i = 0; i < clean.size() - out.padding; ++i)
     if (!IsBase64Char(clean[i])) {
       out.error = "Base64: unexpected character at position " + std::to_string(i);

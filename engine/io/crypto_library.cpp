@@ -49,7 +49,7 @@ F* Bind(const char* name) {
 
 }  // namespace
 
-#define QUORL_FORWARD(name, failed, ...)                  \
+#define QUORL_FORWARD(name, failed, ...)                 \
   static auto* const real = Bind<decltype(name)>(#name); \
   if (!real) {                                           \
     g_errorQueued = true;                                \

@@ -60,8 +60,8 @@ std::string Folders::DefaultUserDataFolder(const char* xdgDataHome, const char* 
 
 std::string Folders::UserDataFolder() {
   std::lock_guard lock(g_mutex);
-  std::string folder = g_userOverride.empty() ? DefaultUserDataFolder(std::getenv("XDG_DATA_HOME"), HomeFolder())
-                                              : g_userOverride;
+  std::string folder =
+      g_userOverride.empty() ? DefaultUserDataFolder(std::getenv("XDG_DATA_HOME"), HomeFolder()) : g_userOverride;
   return Ensure(folder, "per-user data folder");
 }
 

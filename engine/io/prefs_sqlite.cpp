@@ -1,6 +1,4 @@
 // The preference store on SQLite (the desktop's; the browser's is engine/web/prefs_web.cpp).
-#include "engine/io/prefs.h"
-
 #include <sqlite3.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 
 #include "engine/io/fault_points.h"
 #include "engine/io/files.h"
+#include "engine/io/prefs.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -40,9 +39,7 @@ constexpr auto kRetryEvery = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
 
-std::string Message(sqlite3* db, int rc) {
-  return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-}
+std::string Message(sqlite3* db, int rc) { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
 
 bool IsLocked(int rc) {
   const int primary = rc & 0xff;
@@ -69,8 +66,7 @@ std::vector<std::pair<std::string, int>> ReadableRows(const std::string& path) {
         const unsigned char* key = sqlite3_column_text(st, 0);
         if (key && sqlite3_column_type(st, 1) == SQLITE_INTEGER) {
           sqlite3_int64 v = sqlite3_column_int64(st, 1);
-          if (v >= INT_MIN && v <= INT_MAX)
-            rows.emplace_back(reinterpret_cast<const char*>(key), static_cast<int>(v));
+          if (v >= INT_MIN && v <= INT_MAX) rows.emplace_back(reinterpret_cast<const char*>(key), static_cast<int>(v));
         }
       }
     }

@@ -108,8 +108,10 @@ ResourceText Resources::LoadText(std::string_view name) {
     std::lock_guard lock(g_mutex);
     auto it = g_index.texts.find(name);
     if (it == g_index.texts.end())
-      return {false, {}, "resource \"" + std::string(name) + "\" not found in the " + std::to_string(g_index.folders) +
-                             " Resources folders under " + (g_index.root.empty() ? "(no asset root)" : g_index.root)};
+      return {false,
+              {},
+              "resource \"" + std::string(name) + "\" not found in the " + std::to_string(g_index.folders) +
+                  " Resources folders under " + (g_index.root.empty() ? "(no asset root)" : g_index.root)};
     root = g_index.root;
     file = it->second;
   }
@@ -122,9 +124,11 @@ ResourceText Resources::LoadSettingsText(std::string_view typeName) {
     std::lock_guard lock(g_mutex);
     auto it = g_index.settings.find(typeName);
     if (it == g_index.settings.end())
-      return {false, {}, "settings asset \"" + std::string(typeName) + "\" not found: no " + std::string(typeName) +
-                             ".json at the top of a Resources folder under " +
-                             (g_index.root.empty() ? "(no asset root)" : g_index.root)};
+      return {false,
+              {},
+              "settings asset \"" + std::string(typeName) + "\" not found: no " + std::string(typeName) +
+                  ".json at the top of a Resources folder under " +
+                  (g_index.root.empty() ? "(no asset root)" : g_index.root)};
     root = g_index.root;
     file = it->second;
   }

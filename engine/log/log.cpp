@@ -44,8 +44,8 @@ std::string Log::RenderForTerminal(std::string_view text) {
           rgb[k] = hi * 16 + lo;
         }
         if (ok) {
-          out += "\x1b[38;2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" +
-                 std::to_string(rgb[2]) + "m";
+          out +=
+              "\x1b[38;2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" + std::to_string(rgb[2]) + "m";
           i = close + 1;
           continue;
         }
@@ -85,9 +85,7 @@ void Log::SetConsoleLevel(LogLevel least) { g_consoleLevel = least; }
 LogLevel Log::consoleLevel() { return g_consoleLevel; }
 
 LogCapture::LogCapture(bool silenceConsole) : silenced_(silenceConsole && g_console) {
-  previous_ = Log::SetSink([this](const LogLine& l) {
-    lines_.push_back(l);
-  });
+  previous_ = Log::SetSink([this](const LogLine& l) { lines_.push_back(l); });
   if (silenced_) g_console = false;
 }
 

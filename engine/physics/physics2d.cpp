@@ -5,9 +5,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
 
 namespace engine {
 
@@ -189,7 +189,8 @@ struct Physics2DWorld {
           if (it != cells.end()) RemoveFrom(it->second, id);
         }
       // Empty cells stay for boxes that come back; drop them when they pile up.
-      if (cells.size() > 4096 + 16 * static_cast<size_t>(liveCount)) std::erase_if(cells, [](const auto& kv) { return kv.second.empty(); });
+      if (cells.size() > 4096 + 16 * static_cast<size_t>(liveCount))
+        std::erase_if(cells, [](const auto& kv) { return kv.second.empty(); });
     }
     p.placement = Placement::None;
   }

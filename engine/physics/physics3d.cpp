@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
 
 namespace engine {
 

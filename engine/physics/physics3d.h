@@ -25,7 +25,6 @@ struct RaycastHit {
 class Collider : public Component {
   QUORL_COMPONENT(Collider, Component)
  public:
-
   // This collider alone, ignoring its enabled state and layer. A ray that starts
   // inside the shape does not hit it.
   virtual bool Raycast(const Ray& ray, RaycastHit* hit, float maxDistance) const = 0;
@@ -42,16 +41,16 @@ class Collider : public Component {
 class BoxCollider final : public Collider {
   QUORL_COMPONENT(BoxCollider, Collider)
  public:
-  Vec3 center{};        // local space
-  Vec3 size{1, 1, 1};   // local space, before the transform's scale
+  Vec3 center{};       // local space
+  Vec3 size{1, 1, 1};  // local space, before the transform's scale
   bool Raycast(const Ray& ray, RaycastHit* hit, float maxDistance) const override;
 };
 
 class SphereCollider final : public Collider {
   QUORL_COMPONENT(SphereCollider, Collider)
  public:
-  Vec3 center{};       // local space
-  float radius = 0.5f; // scaled by the largest axis of the world scale
+  Vec3 center{};        // local space
+  float radius = 0.5f;  // scaled by the largest axis of the world scale
   bool Raycast(const Ray& ray, RaycastHit* hit, float maxDistance) const override;
 };
 

@@ -21,8 +21,6 @@ constexpr int kIgnoreRaycastLayer = 2;
 constexpr uint32_t kAllLayers = ~0u;
 constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 
-inline bool LayerInMask(int layer, uint32_t mask) {
-  return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0;
-}
+inline bool LayerInMask(int layer, uint32_t mask) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0; }
 
 }  // namespace engine

@@ -23,8 +23,14 @@ struct Codec<bool> {
   static constexpr bool kHasRefs = false;
   static void Write(const bool& v, Json& out) { out = v; }
   static bool Read(bool& v, const Json& in, ReadContext&, std::string* err) {
-    if (in.is_boolean()) { v = in.get<bool>(); return true; }
-    if (in.is_number_integer()) { v = in.get<std::int64_t>() != 0; return true; }
+    if (in.is_boolean()) {
+      v = in.get<bool>();
+      return true;
+    }
+    if (in.is_number_integer()) {
+      v = in.get<std::int64_t>() != 0;
+      return true;
+    }
     return codec_detail::Fail(err, std::string("expected a bool, found ") + codec_detail::KindName(in));
   }
 };
@@ -57,7 +63,10 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
       double d = in.get<float>();
       constexpr double lo = static_cast<double>(std::numeric_limits<T>::min()) - 1.0;
       constexpr double hi = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
-      if (d > lo && d < hi && d == std::trunc(d)) { v = static_cast<T>(d); return true; }
+      if (d > lo && d < hi && d == std::trunc(d)) {
+        v = static_cast<T>(d);
+        return true;
+      }
     }
     return codec_detail::Fail(err, std::string("expected an integer, found ") + codec_detail::KindName(in));
   }
@@ -68,13 +77,25 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static constexpr bool kHasRefs = false;
   static void Write(const T& v, Json& out) { out = static_cast<float>(v); }
   static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
-    if (in.is_number()) { v = static_cast<T>(in.get<float>()); return true; }
+    if (in.is_number()) {
+      v = static_cast<T>(in.get<float>());
+      return true;
+    }
     // The writer's texts for the values JSON numbers cannot hold.
     if (in.is_string()) {
       const std::string& s = in.get_ref<const std::string&>();
-      if (s == "NaN") { v = std::numeric_limits<T>::quiet_NaN(); return true; }
-      if (s == "Infinity") { v = std::numeric_limits<T>::infinity(); return true; }
-      if (s == "-Infinity") { v = -std::numeric_limits<T>::infinity(); return true; }
+      if (s == "NaN") {
+        v = std::numeric_limits<T>::quiet_NaN();
+        return true;
+      }
+      if (s == "Infinity") {
+        v = std::numeric_limits<T>::infinity();
+        return true;
+      }
+      if (s == "-Infinity") {
+        v = -std::numeric_limits<T>::infinity();
+        return true;
+      }
     }
     return codec_detail::Fail(err, std::string("expected a number, found ") + codec_detail::KindName(in));
   }
@@ -85,7 +106,10 @@ struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static constexpr bool kHasRefs = false;
   static void Write(const T& v, Json& out) { out = static_cast<std::int64_t>(v); }
   static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
-    if (in.is_number_integer()) { v = static_cast<T>(in.get<std::int64_t>()); return true; }
+    if (in.is_number_integer()) {
+      v = static_cast<T>(in.get<std::int64_t>());
+      return true;
+    }
     return codec_detail::Fail(err, std::string("expected an enum number, found ") + codec_detail::KindName(in));
   }
 };
@@ -95,7 +119,10 @@ struct Codec<std::string> {
   static constexpr bool kHasRefs = false;
   static void Write(const std::string& v, Json& out) { out = v; }
   static bool Read(std::string& v, const Json& in, ReadContext&, std::string* err) {
-    if (in.is_string()) { v = in.get<std::string>(); return true; }
+    if (in.is_string()) {
+      v = in.get<std::string>();
+      return true;
+    }
     return codec_detail::Fail(err, std::string("expected a text, found ") + codec_detail::KindName(in));
   }
 };
@@ -105,16 +132,16 @@ struct Codec<std::string> {
 bool WriteFloatTuple(const float* f, const char* const* keys, int n, Json& out);
 bool ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in, std::string* err);
 
-#define QUORL_FLOAT_TUPLE_CODEC(Type, First, ...)                                           \
-  template <>                                                                              \
-  struct Codec<Type> {                                                                     \
-    static constexpr bool kHasRefs = false;                                                \
-    static constexpr const char* kKeys[] = {__VA_ARGS__};                                  \
-    static constexpr int kCount = sizeof(kKeys) / sizeof(kKeys[0]);                        \
+#define QUORL_FLOAT_TUPLE_CODEC(Type, First, ...)                                                  \
+  template <>                                                                                      \
+  struct Codec<Type> {                                                                             \
+    static constexpr bool kHasRefs = false;                                                        \
+    static constexpr const char* kKeys[] = {__VA_ARGS__};                                          \
+    static constexpr int kCount = sizeof(kKeys) / sizeof(kKeys[0]);                                \
     static void Write(const Type& v, Json& out) { WriteFloatTuple(&v.First, kKeys, kCount, out); } \
-    static bool Read(Type& v, const Json& in, ReadContext&, std::string* err) {            \
-      return ReadFloatTuple(&v.First, kKeys, kCount, in, err);                             \
-    }                                                                                      \
+    static bool Read(Type& v, const Json& in, ReadContext&, std::string* err) {                    \
+      return ReadFloatTuple(&v.First, kKeys, kCount, in, err);                                     \
+    }                                                                                              \
   };
 QUORL_FLOAT_TUPLE_CODEC(Vec2, x, "x", "y")
 QUORL_FLOAT_TUPLE_CODEC(Vec3, x, "x", "y", "z")
@@ -135,7 +162,8 @@ struct Codec<std::vector<T>> {
     }
   }
   static bool Read(std::vector<T>& v, const Json& in, ReadContext& ctx, std::string* err) {
-    if (!in.is_array()) return codec_detail::Fail(err, std::string("expected a list, found ") + codec_detail::KindName(in));
+    if (!in.is_array())
+      return codec_detail::Fail(err, std::string("expected a list, found ") + codec_detail::KindName(in));
     std::vector<T> out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -185,8 +213,14 @@ struct Codec<Ref<T>> {
     else out = nullptr;
   }
   static bool Read(Ref<T>& v, const Json& in, ReadContext& ctx, std::string* err) {
-    if (in.is_null()) { v = nullptr; return true; }
-    if (!ctx.allowsReferences()) { v = nullptr; return true; }
+    if (in.is_null()) {
+      v = nullptr;
+      return true;
+    }
+    if (!ctx.allowsReferences()) {
+      v = nullptr;
+      return true;
+    }
     Object* o = ctx.Resolve(in, RefTargetType<T>(), err);
     if (!o) return false;
     v = Ref<T>(static_cast<T*>(o));

@@ -60,25 +60,29 @@ class TypeBuilder {
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     void (T::*m)() = method;
-    info_.methods.push_back({name, MethodInfo::Arg::None, [m](void* o, int, const std::string&) { (static_cast<T*>(o)->*m)(); }});
+    info_.methods.push_back(
+        {name, MethodInfo::Arg::None, [m](void* o, int, const std::string&) { (static_cast<T*>(o)->*m)(); }});
     return *this;
   }
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)(int)) {
     void (T::*m)(int) = method;
-    info_.methods.push_back({name, MethodInfo::Arg::Int, [m](void* o, int v, const std::string&) { (static_cast<T*>(o)->*m)(v); }});
+    info_.methods.push_back(
+        {name, MethodInfo::Arg::Int, [m](void* o, int v, const std::string&) { (static_cast<T*>(o)->*m)(v); }});
     return *this;
   }
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)(std::string)) {
     void (T::*m)(std::string) = method;
-    info_.methods.push_back({name, MethodInfo::Arg::String, [m](void* o, int, const std::string& s) { (static_cast<T*>(o)->*m)(s); }});
+    info_.methods.push_back(
+        {name, MethodInfo::Arg::String, [m](void* o, int, const std::string& s) { (static_cast<T*>(o)->*m)(s); }});
     return *this;
   }
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)(const std::string&)) {
     void (T::*m)(const std::string&) = method;
-    info_.methods.push_back({name, MethodInfo::Arg::String, [m](void* o, int, const std::string& s) { (static_cast<T*>(o)->*m)(s); }});
+    info_.methods.push_back(
+        {name, MethodInfo::Arg::String, [m](void* o, int, const std::string& s) { (static_cast<T*>(o)->*m)(s); }});
     return *this;
   }
 
@@ -112,8 +116,7 @@ const TypeInfo& DescribeType(const char* name, const TypeInfo* base) {
     }
     TypeBuilder<T> b(i);
     T::Describe(b);
-    if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
-                  std::is_default_constructible_v<T>)
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>)
       i.createComponent = [] { return std::unique_ptr<Component>(new T()); };
     if constexpr (std::is_base_of_v<Component, T>) {
       i.frameHooks = FrameHooksOf<T>();
@@ -126,25 +129,22 @@ const TypeInfo& DescribeType(const char* name, const TypeInfo* base) {
 
 // Writes and reads all described fields of an object of the given type.
 void WriteFields(const TypeInfo& type, const void* obj, Json& out);
-bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ctx, std::string* error,
-                bool strictKeys);
+bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ctx, std::string* error, bool strictKeys);
 
 }  // namespace engine
 
 // Defines the description of a type declared with QUORL_RECORD or QUORL_COMPONENT,
 // without entering its name in the registry (abstract bases).
-#define QUORL_DESCRIBE_UNLISTED(Type)                                                      \
-  const ::engine::TypeInfo& Type::StaticType() {                                          \
-    return ::engine::DescribeType<Type>(Type::kDescribedName,                             \
-                                        ::engine::DescribedBaseType<Type::DescribedBase>()); \
-  }                                                                                        \
+#define QUORL_DESCRIBE_UNLISTED(Type)                                                                              \
+  const ::engine::TypeInfo& Type::StaticType() {                                                                   \
+    return ::engine::DescribeType<Type>(Type::kDescribedName, ::engine::DescribedBaseType<Type::DescribedBase>()); \
+  }                                                                                                                \
   void Type::Describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
 
 // Defines the description and registers the type's name for scene data.
 #undef QUORL_DESCRIBE
-#define QUORL_DESCRIBE(Type)                                                              \
-  static const bool QUORL_CONCAT(quorl_registered_, __LINE__) =                           \
-      ::engine::Types::Register(Type::StaticType());                                      \
+#define QUORL_DESCRIBE(Type)                                                                                   \
+  static const bool QUORL_CONCAT(quorl_registered_, __LINE__) = ::engine::Types::Register(Type::StaticType()); \
   QUORL_DESCRIBE_UNLISTED(Type)
 
 #include "engine/reflect/codecs.h"

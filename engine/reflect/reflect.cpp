@@ -1,10 +1,10 @@
-#include "engine/reflect/describe.h"
-#include "engine/reflect/json_reader.h"
-
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
+
+#include "engine/reflect/describe.h"
+#include "engine/reflect/json_reader.h"
 
 namespace engine {
 
@@ -132,8 +132,7 @@ void DumpTo(const Json& j, std::string& out, Json::error_handler_t handler) {
       AppendShortestFloat(f, out);
       break;
     }
-    default:
-      out += j.dump(-1, ' ', false, handler);  // strings (escaped), integers, booleans, null
+    default: out += j.dump(-1, ' ', false, handler);  // strings (escaped), integers, booleans, null
   }
 }
 }  // namespace
@@ -213,7 +212,8 @@ bool WriteFloatTuple(const float* f, const char* const* keys, int n, Json& out) 
 
 bool ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in, std::string* err) {
   if (in.is_array()) {
-    if (in.size() != static_cast<size_t>(n)) return codec_detail::Fail(err, "expected " + std::to_string(n) + " numbers");
+    if (in.size() != static_cast<size_t>(n))
+      return codec_detail::Fail(err, "expected " + std::to_string(n) + " numbers");
     for (int i = 0; i < n; ++i) {
       if (!in[static_cast<size_t>(i)].is_number()) return codec_detail::Fail(err, "expected numbers");
       f[i] = in[static_cast<size_t>(i)].get<float>();

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <map>
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 
 namespace engine {
 
@@ -87,8 +87,8 @@ bool BuildObject(const Json& j, Transform* parent, const std::string& parentPath
     return Fail(error, label, parentPath.empty() ? "?" : parentPath + "/?", "name must be a text");
   std::string name = j.value("name", std::string("GameObject"));
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-  static const char* kKeys[] = {"name", "id", "active", "layer", "position", "euler", "rotation", "scale",
-                                "components", "children", "hideFlags"};
+  static const char* kKeys[] = {"name",     "id",    "active",     "layer",    "position", "euler",
+                                "rotation", "scale", "components", "children", "hideFlags"};
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool known = false;
     for (const char* k : kKeys) known = known || it.key() == k;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/reflect/describe.h"
-#include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -87,12 +87,8 @@ float Camera::aspect() const {
   return r.width > 0 && r.height > 0 ? r.width / r.height : 1.0f;
 }
 
-float Camera::SafeFov() const {
-  return std::isfinite(fieldOfView) ? Clamp(fieldOfView, 1e-3f, 179.0f) : 60.0f;
-}
-float Camera::SafeNear() const {
-  return std::isfinite(nearClipPlane) ? std::max(nearClipPlane, 1e-5f) : 0.3f;
-}
+float Camera::SafeFov() const { return std::isfinite(fieldOfView) ? Clamp(fieldOfView, 1e-3f, 179.0f) : 60.0f; }
+float Camera::SafeNear() const { return std::isfinite(nearClipPlane) ? std::max(nearClipPlane, 1e-5f) : 0.3f; }
 float Camera::SafeFar() const {
   float n = SafeNear();
   return std::isfinite(farClipPlane) && farClipPlane > n ? farClipPlane : n + 1.0f;

@@ -45,7 +45,7 @@ class Camera final : public Component {
 
   Mat4 worldToCameraMatrix() const;  // the view matrix (the object's scale is ignored)
   Mat4 cameraToWorldMatrix() const;
-  Mat4 projectionMatrix() const;     // OpenGL clip space, depth -1..1
+  Mat4 projectionMatrix() const;  // OpenGL clip space, depth -1..1
 
   // From the near plane through the pixel.
   Ray ScreenPointToRay(Vec2 pixel) const;

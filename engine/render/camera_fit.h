@@ -12,9 +12,9 @@ namespace engine {
 class CameraFit final : public Component {
   QUORL_COMPONENT(CameraFit, Component)
  public:
-  Vec3 center;          // the rectangle's middle, in world space
-  Vec2 size{1, 1};      // its width and height, in world units
-  Vec2 margin{0, 0};    // room kept free around it, as a fraction of the view (x each side, y each side)
+  Vec3 center;        // the rectangle's middle, in world space
+  Vec2 size{1, 1};    // its width and height, in world units
+  Vec2 margin{0, 0};  // room kept free around it, as a fraction of the view (x each side, y each side)
 
   void Start() override { Fit(); }
   void LateUpdate() override { Fit(); }

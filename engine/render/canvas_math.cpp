@@ -13,21 +13,16 @@ float CanvasScaler::ScaleFactor(Vec2 screen) const {
 
 Vec2 CanvasScaler::CanvasSize(Vec2 screen) const { return screen / ScaleFactor(screen); }
 
-Vec2 CanvasScaler::ReferenceToScreen(Vec2 canvasPoint, Vec2 screen) const {
-  return canvasPoint * ScaleFactor(screen);
-}
+Vec2 CanvasScaler::ReferenceToScreen(Vec2 canvasPoint, Vec2 screen) const { return canvasPoint * ScaleFactor(screen); }
 
-Vec2 CanvasScaler::ScreenToReference(Vec2 screenPoint, Vec2 screen) const {
-  return screenPoint / ScaleFactor(screen);
-}
+Vec2 CanvasScaler::ScreenToReference(Vec2 screenPoint, Vec2 screen) const { return screenPoint / ScaleFactor(screen); }
 
 Mat4 CanvasScaler::Projection(Vec2 screen) const {
   const Vec2 size = CanvasSize(screen);
   return Mat4::Ortho(0, size.x, 0, size.y, -1000.0f, 1000.0f);
 }
 
-Rect LayoutRect(const Rect& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 anchoredPosition,
-                Vec2 sizeDelta) {
+Rect LayoutRect(const Rect& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 anchoredPosition, Vec2 sizeDelta) {
   const Vec2 lo{parent.x + parent.width * anchorMin.x, parent.y + parent.height * anchorMin.y};
   const Vec2 hi{parent.x + parent.width * anchorMax.x, parent.y + parent.height * anchorMax.y};
   const Vec2 size = (hi - lo) + sizeDelta;

@@ -28,8 +28,8 @@ struct CanvasScaler {
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;
 
-  float ScaleFactor(Vec2 screen) const;   // window pixels per canvas unit
-  Vec2 CanvasSize(Vec2 screen) const;     // the window in canvas units
+  float ScaleFactor(Vec2 screen) const;  // window pixels per canvas unit
+  Vec2 CanvasSize(Vec2 screen) const;    // the window in canvas units
   Vec2 ReferenceToScreen(Vec2 canvasPoint, Vec2 screen) const;
   Vec2 ScreenToReference(Vec2 screenPoint, Vec2 screen) const;
   // Canvas units to clip space, for the UI overlay view.
@@ -39,7 +39,6 @@ struct CanvasScaler {
 // The rectangle of a child in its parent's rectangle: the anchors pick a region of
 // the parent (fractions), sizeDelta is added to that region's size, and the pivot
 // (a fraction of the child) sits at anchoredPosition from the anchors' pivot point.
-Rect LayoutRect(const Rect& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 anchoredPosition,
-                Vec2 sizeDelta);
+Rect LayoutRect(const Rect& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 anchoredPosition, Vec2 sizeDelta);
 
 }  // namespace engine

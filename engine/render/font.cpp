@@ -66,12 +66,10 @@ std::vector<int> BakedCodepoints() {
   std::vector<int> cps;
   for (int c = 32; c < 127; ++c) cps.push_back(c);
   for (int c = 160; c < 256; ++c) cps.push_back(c);
-  for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2713,
-                0xFFFD})
+  for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2713, 0xFFFD})
     cps.push_back(c);
   return cps;
 }
-
 
 }  // namespace
 
@@ -158,10 +156,9 @@ std::shared_ptr<Font> Font::FromImpl(std::shared_ptr<Impl> file, std::string* er
   font->impl_->codepoints = std::move(codepoints);
   std::shared_ptr<Impl> impl = font->impl_;
   std::unordered_map<char32_t, Glyph> laidOut = font->glyphs_;
-  font->atlas_ = Texture::Deferred(kAtlasSize, kAtlasSize, TextureFormat::Alpha8, true,
-                                   [impl, laidOut = std::move(laidOut)](std::vector<uint8_t>& dst) {
-                                     Packing::Rasterise(*impl, laidOut, dst);
-                                   });
+  font->atlas_ = Texture::Deferred(
+      kAtlasSize, kAtlasSize, TextureFormat::Alpha8, true,
+      [impl, laidOut = std::move(laidOut)](std::vector<uint8_t>& dst) { Packing::Rasterise(*impl, laidOut, dst); });
   font->atlas_->name = "font atlas";
   font->atlas_->wrapMode = WrapMode::Clamp;
   return font;
@@ -169,8 +166,8 @@ std::shared_ptr<Font> Font::FromImpl(std::shared_ptr<Impl> file, std::string* er
 
 // Packs the glyphs into the atlas; with pixels, rasterises them there too. Without, computes the
 // metrics stb_truetype writes while rasterising (one sample per pixel, the padding at the top left).
-bool Font::Packing::PackGlyphs(const stbtt_fontinfo& info, const std::vector<int>& codepoints,
-                               unsigned char* pixels, stbtt_packedchar* packed) {
+bool Font::Packing::PackGlyphs(const stbtt_fontinfo& info, const std::vector<int>& codepoints, unsigned char* pixels,
+                               stbtt_packedchar* packed) {
   stbtt_pack_context pack;
   // Padding keeps the smaller mip levels from bleeding between glyphs.
   constexpr int kPadding = 4;
@@ -221,14 +218,20 @@ bool Font::Packing::PackGlyphs(const stbtt_fontinfo& info, const std::vector<int
 }
 
 std::unordered_map<char32_t, Font::Glyph> Font::Packing::GlyphTable(const std::vector<int>& codepoints,
-                                                                     const std::vector<stbtt_packedchar>& packed) {
+                                                                    const std::vector<stbtt_packedchar>& packed) {
   std::unordered_map<char32_t, Glyph> glyphs;
   for (size_t i = 0; i < codepoints.size(); ++i) {
     const stbtt_packedchar& p = packed[i];
     if (p.x1 == 0 && p.y1 == 0 && p.xadvance == 0) continue;  // did not fit
-    glyphs[static_cast<char32_t>(codepoints[i])] =
-        Glyph{static_cast<float>(p.x0), static_cast<float>(p.y0), static_cast<float>(p.x1), static_cast<float>(p.y1),
-              p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance};
+    glyphs[static_cast<char32_t>(codepoints[i])] = Glyph{static_cast<float>(p.x0),
+                                                         static_cast<float>(p.y0),
+                                                         static_cast<float>(p.x1),
+                                                         static_cast<float>(p.y1),
+                                                         p.xoff,
+                                                         p.yoff,
+                                                         p.xoff2,
+                                                         p.yoff2,
+                                                         p.xadvance};
   }
   return glyphs;
 }
@@ -291,9 +294,7 @@ float Font::Kerning(char32_t a, char32_t b) const {
          kernScale_;
 }
 
-float Font::LineHeight(float fontSize) const {
-  return (ascent_ - descent_ + lineGap_) * fontSize / bakedSize_;
-}
+float Font::LineHeight(float fontSize) const { return (ascent_ - descent_ + lineGap_) * fontSize / bakedSize_; }
 
 namespace {
 struct PlacedGlyph {
@@ -419,7 +420,8 @@ void AppendTextMesh(const TextLayout& layout, Vec2 origin, Color color, Mesh* me
     const uint32_t base = static_cast<uint32_t>(pos.size());
     const Vec2 a = q.min + origin, b = q.max + origin;
     pos.insert(pos.end(), {{a.x, a.y, 0}, {b.x, a.y, 0}, {b.x, b.y, 0}, {a.x, b.y, 0}});
-    uv.insert(uv.end(), {{q.uvMin.x, q.uvMin.y}, {q.uvMax.x, q.uvMin.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMin.x, q.uvMax.y}});
+    uv.insert(uv.end(),
+              {{q.uvMin.x, q.uvMin.y}, {q.uvMax.x, q.uvMin.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMin.x, q.uvMax.y}});
     col.insert(col.end(), {color, color, color, color});
     idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }

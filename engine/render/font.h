@@ -17,12 +17,21 @@
 
 namespace engine {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-                        LowerCenter, LowerRight };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 struct TextSettings {
-  float fontSize = 32;       // height from descent to ascent
-  Vec2 box{0, 0};            // the layout rectangle, origin bottom-left
+  float fontSize = 32;  // height from descent to ascent
+  Vec2 box{0, 0};       // the layout rectangle, origin bottom-left
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = false;         // break at spaces to stay within box.x (when box.x > 0)
   float lineSpacing = 1.0f;  // multiplies the font's line height
@@ -70,7 +79,7 @@ class Font {
  private:
   Font() = default;
   struct Glyph {
-    float x0, y0, x1, y1;          // atlas pixels, top-left origin
+    float x0, y0, x1, y1;                     // atlas pixels, top-left origin
     float xoff, yoff, xoff2, yoff2, advance;  // baked pixels, y down
     bool operator==(const Glyph&) const = default;
   };
@@ -91,6 +100,5 @@ class Font {
 
 // Appends two triangles per glyph to mesh at z = 0, shifted by origin.
 void AppendTextMesh(const TextLayout& layout, Vec2 origin, Color color, Mesh* mesh);
-
 
 }  // namespace engine

@@ -25,9 +25,7 @@ void Mesh::Clear() {
   indicesVersion_ = version_.value;
 }
 
-int Mesh::triangleCount() const {
-  return indices_.empty() ? vertexCount() / 3 : indexCount() / 3;
-}
+int Mesh::triangleCount() const { return indices_.empty() ? vertexCount() / 3 : indexCount() / 3; }
 
 void Mesh::RecalculateNormals() {
   std::vector<Vec3> sums(positions_.size(), Vec3{});
@@ -72,8 +70,8 @@ bool Mesh::Validate(std::string* error) const {
     auto check = [&](size_t count, const char* what) {
       if (valid_ && count != 0 && count != n) {
         valid_ = false;
-        error_ = std::string(what) + " has " + std::to_string(count) + " entries for " +
-                 std::to_string(n) + " vertices";
+        error_ =
+            std::string(what) + " has " + std::to_string(count) + " entries for " + std::to_string(n) + " vertices";
       }
     };
     check(normals_.size(), "normals");
@@ -96,8 +94,8 @@ bool Mesh::Validate(std::string* error) const {
     for (size_t i = 0; valid_ && outOfRange && i < indices_.size(); ++i)  // the first one, for the message
       if (indices_[i] >= n) {
         valid_ = false;
-        error_ = "index " + std::to_string(indices_[i]) + " at " + std::to_string(i) +
-                 " is past the last of " + std::to_string(n) + " vertices";
+        error_ = "index " + std::to_string(indices_[i]) + " at " + std::to_string(i) + " is past the last of " +
+                 std::to_string(n) + " vertices";
       }
   }
   if (!valid_ && error) *error = error_;

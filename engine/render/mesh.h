@@ -47,12 +47,31 @@ class Mesh {
   const std::vector<Color>& colors() const { return colors_; }
   const std::vector<uint32_t>& indices() const { return indices_; }
 
-  std::vector<Vec3>& EditPositions() { Touch(); return positions_; }
-  std::vector<Vec3>& EditNormals() { Touch(); return normals_; }
-  std::vector<Vec2>& EditUvs() { Touch(); return uvs_; }
-  std::vector<Vec4>& EditUv2() { Touch(); return uv2_; }
-  std::vector<Color>& EditColors() { Touch(); return colors_; }
-  std::vector<uint32_t>& EditIndices() { Touch(); indicesVersion_ = version_.value; return indices_; }
+  std::vector<Vec3>& EditPositions() {
+    Touch();
+    return positions_;
+  }
+  std::vector<Vec3>& EditNormals() {
+    Touch();
+    return normals_;
+  }
+  std::vector<Vec2>& EditUvs() {
+    Touch();
+    return uvs_;
+  }
+  std::vector<Vec4>& EditUv2() {
+    Touch();
+    return uv2_;
+  }
+  std::vector<Color>& EditColors() {
+    Touch();
+    return colors_;
+  }
+  std::vector<uint32_t>& EditIndices() {
+    Touch();
+    indicesVersion_ = version_.value;
+    return indices_;
+  }
 
   // Empties every array but keeps their storage, for meshes rebuilt each frame.
   void Clear();

@@ -15,9 +15,9 @@ void AddGridTriangles(std::vector<uint32_t>& idx, uint32_t first, int rows, int 
   for (int i = 0; i + 1 < rows; ++i)
     for (int j = 0; j < columns; ++j) {
       uint32_t d = first + static_cast<uint32_t>(i) * stride + static_cast<uint32_t>(j);  // top left
-      uint32_t c = d + 1;                                                                // top right
-      uint32_t a = d + stride;                                                           // bottom left
-      uint32_t b = a + 1;                                                                // bottom right
+      uint32_t c = d + 1;                                                                 // top right
+      uint32_t a = d + stride;                                                            // bottom left
+      uint32_t b = a + 1;                                                                 // bottom right
       if (!(bottomPole && i + 2 == rows)) idx.insert(idx.end(), {a, b, c});
       if (!(topPole && i == 0)) idx.insert(idx.end(), {a, c, d});
     }

@@ -1,13 +1,13 @@
 #include "engine/render/particle_system.h"
 
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 
 namespace engine {
 

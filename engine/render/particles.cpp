@@ -28,9 +28,7 @@ namespace {
 // A small PCG generator: the same seed gives the same burst on every platform.
 class Random {
  public:
-  explicit Random(uint32_t seed) : state_(uint64_t{seed} * 6364136223846793005ull + 1442695040888963407ull) {
-    Next();
-  }
+  explicit Random(uint32_t seed) : state_(uint64_t{seed} * 6364136223846793005ull + 1442695040888963407ull) { Next(); }
   uint32_t Next() {
     uint64_t old = state_;
     state_ = old * 6364136223846793005ull + 1442695040888963407ull;

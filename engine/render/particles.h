@@ -23,11 +23,11 @@ struct ParticleBurstSettings {
   Vec3 direction{0, 1, 0};
   float spreadDegrees = 35.0f;  // half-angle of the cone around direction
   Vec3 gravity{0, -9.81f, 0};
-  float drag = 0.5f;            // share of the velocity lost per second
+  float drag = 0.5f;  // share of the velocity lost per second
   float sizeMin = 0.06f, sizeMax = 0.12f;
-  float spinMaxDegrees = 540.0f;  // each quad turns at up to this rate, either way
+  float spinMaxDegrees = 540.0f;              // each quad turns at up to this rate, either way
   std::vector<Color> colors{Color::White()};  // each particle takes one at random
-  float fadeOutFraction = 0.35f;  // alpha falls to 0 over this last share of a life
+  float fadeOutFraction = 0.35f;              // alpha falls to 0 over this last share of a life
 };
 
 struct Particle {

@@ -164,8 +164,8 @@ bool Codec<std::shared_ptr<Mesh>>::Read(std::shared_ptr<Mesh>& v, const Json& in
   if (!in.is_string()) return codec_detail::Fail(err, "a mesh is named by a string");
   v = RenderAssets::BuiltinMesh(in.get<std::string>());
   if (!v)
-    return codec_detail::Fail(err, "unknown mesh \"" + in.get<std::string>() +
-                                       "\" (Cube, Sphere, Cylinder, Capsule, Quad or Ring)");
+    return codec_detail::Fail(
+        err, "unknown mesh \"" + in.get<std::string>() + "\" (Cube, Sphere, Cylinder, Capsule, Quad or Ring)");
   return true;
 }
 
@@ -173,8 +173,7 @@ void Codec<std::shared_ptr<Shader>>::Write(const std::shared_ptr<Shader>& v, Jso
   out = v ? Json(v->name()) : Json(nullptr);
 }
 
-bool Codec<std::shared_ptr<Shader>>::Read(std::shared_ptr<Shader>& v, const Json& in, ReadContext&,
-                                          std::string* err) {
+bool Codec<std::shared_ptr<Shader>>::Read(std::shared_ptr<Shader>& v, const Json& in, ReadContext&, std::string* err) {
   if (in.is_null()) {
     v = nullptr;
     return true;

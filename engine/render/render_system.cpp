@@ -4,10 +4,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/time/time.h"
-#include "engine/core/transform.h"
 
 namespace engine {
 namespace {
@@ -22,7 +22,7 @@ struct State {
   bool installed = false;
   std::vector<std::shared_ptr<const Overlay>> overlays;
   int nextOverlay = 1;
-  std::vector<DrawItem> items;  // reused every frame
+  std::vector<DrawItem> items;                                  // reused every frame
   std::vector<std::shared_ptr<const Overlay>> runningOverlays;  // kept alive while they draw
 };
 State& S() {
@@ -94,7 +94,8 @@ int RenderSystem::AddOverlay(OverlayDrawer drawer, int order) {
   State& s = S();
   const int id = s.nextOverlay++;
   s.overlays.push_back(std::make_shared<const Overlay>(Overlay{id, order, std::move(drawer)}));
-  std::stable_sort(s.overlays.begin(), s.overlays.end(), [](const auto& a, const auto& b) { return a->order < b->order; });
+  std::stable_sort(s.overlays.begin(), s.overlays.end(),
+                   [](const auto& a, const auto& b) { return a->order < b->order; });
   return id;
 }
 

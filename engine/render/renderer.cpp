@@ -109,8 +109,8 @@ void Graphics::SetRenderer(std::unique_ptr<Renderer> renderer) {
   CurrentRenderer() = renderer ? std::move(renderer) : std::make_unique<NullRenderer>();
 }
 
-void Graphics::DrawMesh(std::shared_ptr<const Mesh> mesh, const Mat4& matrix,
-                        std::shared_ptr<const Material> material, int layer) {
+void Graphics::DrawMesh(std::shared_ptr<const Mesh> mesh, const Mat4& matrix, std::shared_ptr<const Material> material,
+                        int layer) {
   if (!mesh || !material) return;
   ImmediateList().push_back(DrawItem{std::move(mesh), matrix, std::move(material), layer, 0});
 }

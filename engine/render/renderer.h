@@ -20,8 +20,8 @@ struct DrawItem {
   std::shared_ptr<const Mesh> mesh;
   Mat4 matrix;
   std::shared_ptr<const Material> material;
-  int layer = 0;          // 0..31; a view draws it when its culling mask has this bit
-  int sortingOrder = 0;   // within a queue, lower first
+  int layer = 0;         // 0..31; a view draws it when its culling mask has this bit
+  int sortingOrder = 0;  // within a queue, lower first
 };
 
 struct ViewportRect {

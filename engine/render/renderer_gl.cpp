@@ -16,11 +16,11 @@ bool gl::Load(Api* api, LoadFunction load, std::string* missing) {
     if (missing) *missing = "(no loader)";
     return false;
   }
-#define QUORL_GL_LOAD(type, name)                                      \
-  api->name = reinterpret_cast<type>(load("gl" #name));                \
-  if (!api->name) {                                                    \
-    if (missing) *missing = "gl" #name;                                \
-    return false;                                                      \
+#define QUORL_GL_LOAD(type, name)                       \
+  api->name = reinterpret_cast<type>(load("gl" #name)); \
+  if (!api->name) {                                     \
+    if (missing) *missing = "gl" #name;                 \
+    return false;                                       \
   }
   QUORL_GL_FUNCTIONS(QUORL_GL_LOAD)
 #undef QUORL_GL_LOAD
@@ -201,8 +201,7 @@ std::string GlslHeader(GlslDialect dialect) {
 
 int GlFunctionTablesLoaded() { return g_tablesLoaded.load(); }
 
-std::unique_ptr<Renderer> CreateGlRenderer(GlLoadFunction load, const GlRendererOptions& options,
-                                           std::string* error) {
+std::unique_ptr<Renderer> CreateGlRenderer(GlLoadFunction load, const GlRendererOptions& options, std::string* error) {
   gl::Api api;
   std::string missing;
   ++g_tablesLoaded;
@@ -216,4 +215,3 @@ std::unique_ptr<Renderer> CreateGlRenderer(GlLoadFunction load, const GlRenderer
 }
 
 }  // namespace engine
-

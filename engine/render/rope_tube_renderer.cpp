@@ -1,7 +1,7 @@
 #include "engine/render/rope_tube_renderer.h"
 
-#include "engine/reflect/describe.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
 
 namespace engine {
 

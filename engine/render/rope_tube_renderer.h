@@ -17,11 +17,11 @@ namespace engine {
 class RopeTubeRenderer final : public Component {
   QUORL_COMPONENT(RopeTubeRenderer, Component)
  public:
-  int sides = 8;          // vertices around a ring
-  int subdivisions = 2;   // rings per segment
+  int sides = 8;         // vertices around a ring
+  int subdivisions = 2;  // rings per segment
   float radiusScale = 1.0f;
-  Ref<RopeActorComponent> body;        // empty: the body on this object
-  Ref<MeshRenderer> meshRenderer;      // empty: the renderer on this object
+  Ref<RopeActorComponent> body;    // empty: the body on this object
+  Ref<MeshRenderer> meshRenderer;  // empty: the renderer on this object
 
   const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
 

@@ -220,8 +220,7 @@ const ShaderProperty* Shader::FindProperty(std::string_view name) const {
 }
 
 bool Shader::LooksComplete() const {
-  return vertexSource_.find("void main") != std::string::npos &&
-         fragmentSource_.find("void main") != std::string::npos;
+  return vertexSource_.find("void main") != std::string::npos && fragmentSource_.find("void main") != std::string::npos;
 }
 
 bool Shader::IsSupported() const { return Graphics::renderer().IsShaderSupported(*this); }

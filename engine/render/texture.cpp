@@ -49,8 +49,7 @@ Texture::Texture(int width, int height, TextureFormat format, bool mipChain)
       format_(format),
       mipChain_(mipChain),
       version_(g_nextVersion.fetch_add(1)) {
-  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(channels()),
-                 0);
+  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(channels()), 0);
 }
 
 Texture::Texture(const Texture& other)
@@ -225,15 +224,9 @@ void Texture::SetPixel(int x, int y, Color c) {
   uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
                         static_cast<size_t>(channels())];
   switch (format_) {
-    case TextureFormat::RGBA32:
-      p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a);
-      break;
-    case TextureFormat::RGB24:
-      p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b);
-      break;
-    case TextureFormat::Alpha8:
-      p[0] = ToByte(c.a);
-      break;
+    case TextureFormat::RGBA32: p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a); break;
+    case TextureFormat::RGB24: p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b); break;
+    case TextureFormat::Alpha8: p[0] = ToByte(c.a); break;
   }
 }
 
@@ -253,8 +246,8 @@ bool Texture::SetPixels(const std::vector<Color>& colors) { return SetPixels(0, 
 bool Texture::SetPixels(int x, int y, int blockWidth, int blockHeight, const std::vector<Color>& colors) {
   if (!CheckReadable("SetPixels") || !CheckBlock(x, y, blockWidth, blockHeight, "SetPixels")) return false;
   if (colors.size() != static_cast<size_t>(blockWidth) * static_cast<size_t>(blockHeight)) {
-    Log::Error("SetPixels: " + std::to_string(colors.size()) + " colours for a block of " +
-               std::to_string(blockWidth) + "x" + std::to_string(blockHeight));
+    Log::Error("SetPixels: " + std::to_string(colors.size()) + " colours for a block of " + std::to_string(blockWidth) +
+               "x" + std::to_string(blockHeight));
     return false;
   }
   size_t k = 0;

@@ -9,10 +9,10 @@
 namespace engine {
 
 struct RopeBlueprint {
-  std::vector<Vec3> path;     // polyline in actor space, fixed end first, plug end last
-  float thickness = 0.1f;     // rope diameter; each particle's radius is half of it
-  float resolution = 1.5f;    // particles per thickness of length: spacing = thickness / resolution
-  int poolSize = 0;           // most particles the rope may hold; below the path's count means exactly that count
+  std::vector<Vec3> path;   // polyline in actor space, fixed end first, plug end last
+  float thickness = 0.1f;   // rope diameter; each particle's radius is half of it
+  float resolution = 1.5f;  // particles per thickness of length: spacing = thickness / resolution
+  int poolSize = 0;         // most particles the rope may hold; below the path's count means exactly that count
   float particleMass = 0.05f;
   Color color = Color::White();
 };
@@ -24,7 +24,7 @@ struct RopeLayout {
   float spacing = 0;               // rest length of every segment
   float radius = 0;
   float invMass = 0;
-  int poolSize = 0;                // at least positions.size()
+  int poolSize = 0;  // at least positions.size()
 };
 
 float PathLength(const std::vector<Vec3>& path);

@@ -19,9 +19,7 @@ constexpr float kSkinFactor = 0.25f;  // extra margin, in radii, for motion the 
 
 inline bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-inline int CellOf(float v, float invCell) {
-  return static_cast<int>(std::floor(Clamp(v * invCell, -1e9f, 1e9f)));
-}
+inline int CellOf(float v, float invCell) { return static_cast<int>(std::floor(Clamp(v * invCell, -1e9f, 1e9f))); }
 
 inline uint32_t CellHash(int cx, int cy) {
   return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u;
@@ -116,7 +114,9 @@ class WithinRange {
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
   }
   static __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
-  static __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+  static __m128 Select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  }
 
   // Lanes whose pair is within range, as bits.
   int TestFour() const {
@@ -165,7 +165,9 @@ class WithinRange {
 
 }  // namespace
 
-void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) { ClosestPoints(p0, p1, q0, q1, s, t); }
+void ClosestPointsOnSegments(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float& s, float& t) {
+  ClosestPoints(p0, p1, q0, q1, s, t);
+}
 
 // Uses the margins PrepareMasses measured for this step (s.travel).
 void FindCandidates(RopeSolverState& s) {
@@ -393,7 +395,8 @@ void SolveColliders(RopeSolverState& s) {
     Vec3 moved = p - Xyz(prev[cc.slot]);
     Vec3 slide = moved - n * Dot(moved, n);
     float slideLen = slide.Length();
-    if (slideLen > 1e-9f && c.friction > 0) p -= slide * (slideLen <= c.friction * depth ? 1.0f : c.friction * depth / slideLen);
+    if (slideLen > 1e-9f && c.friction > 0)
+      p -= slide * (slideLen <= c.friction * depth ? 1.0f : c.friction * depth / slideLen);
     x[cc.slot] = WithXyz(p, x[cc.slot].w);
   }
 }

@@ -179,17 +179,15 @@ void StretchChain(ChainScratch& c, const Segment* seg, int m, float alpha) {
   float* nx = c.nx.data();
   float* ny = c.ny.data();
   float* nz = c.nz.data();
-  const int degenerate =
-      MeasureSegments(c.x.data(), c.y.data(), c.z.data(), c.w.data(), seg, m, alpha, nx, ny, nz, c.rhs.data(), c.diag.data());
+  const int degenerate = MeasureSegments(c.x.data(), c.y.data(), c.z.data(), c.w.data(), seg, m, alpha, nx, ny, nz,
+                                         c.rhs.data(), c.diag.data());
   // Particles on top of each other (the cursor adds them at one spot) still need a direction
   // to be pushed apart along: the neighbour's, else down.
   if (degenerate > 0)
     for (int j = 1; j <= m; ++j)
       if (nx[j] == 0 && ny[j] == 0 && nz[j] == 0) {
-        if (j > 1)
-          nx[j] = nx[j - 1], ny[j] = ny[j - 1], nz[j] = nz[j - 1];
-        else
-          ny[j] = -1;
+        if (j > 1) nx[j] = nx[j - 1], ny[j] = ny[j - 1], nz[j] = nz[j - 1];
+        else ny[j] = -1;
       }
   CoupleSegments(nx, ny, nz, c.w.data(), m, c.lower.data());
   SolveTridiagonal(c.diag.data(), c.lower.data(), c.rhs.data(), m, c.top.data(), c.topRhs.data(), c.bottom.data(),
@@ -256,7 +254,8 @@ int GatherRun(const Vec4* from, const float* w, int particles, ChainScratch& c) 
 int ScatterRun(const ChainScratch& c, int particles, Vec4* to) {
   int j = 0;
   for (; j + 4 <= particles; j += 4) {
-    __m128 p0 = _mm_loadu_ps(&c.x[j]), p1 = _mm_loadu_ps(&c.y[j]), p2 = _mm_loadu_ps(&c.z[j]), p3 = _mm_loadu_ps(&c.pw[j]);
+    __m128 p0 = _mm_loadu_ps(&c.x[j]), p1 = _mm_loadu_ps(&c.y[j]), p2 = _mm_loadu_ps(&c.z[j]),
+           p3 = _mm_loadu_ps(&c.pw[j]);
     _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
     _mm_storeu_ps(&to[j].x, p0), _mm_storeu_ps(&to[j + 1].x, p1);
     _mm_storeu_ps(&to[j + 2].x, p2), _mm_storeu_ps(&to[j + 3].x, p3);
@@ -276,7 +275,8 @@ void SolveChainAlone(RopeSolverState& s, const Chain& chain, float invH2) {
   const int m = chain.count;
   const int particles = m + 1;
   const int* slots = s.chainSlots.data() + chain.particleFirst;
-  for (int j = chain.slotRun >= 0 ? GatherRun(x + chain.slotRun, w + chain.slotRun, particles, c) : 0; j < particles; ++j) {
+  for (int j = chain.slotRun >= 0 ? GatherRun(x + chain.slotRun, w + chain.slotRun, particles, c) : 0; j < particles;
+       ++j) {
     const Vec4& p = x[slots[j]];
     c.x[j] = p.x, c.y[j] = p.y, c.z[j] = p.z;
     c.w[j] = w[slots[j]];
@@ -371,9 +371,9 @@ void SolveChainLanes(RopeSolverState& s, const ChainGroup& g, float invH2) {
       for (int j = 1; j <= m; ++j)
         if (nx[4 * j + l] == 0 && ny[4 * j + l] == 0 && nz[4 * j + l] == 0) {
           if (j > 1)
-            nx[4 * j + l] = nx[4 * (j - 1) + l], ny[4 * j + l] = ny[4 * (j - 1) + l], nz[4 * j + l] = nz[4 * (j - 1) + l];
-          else
-            ny[4 * j + l] = -1;
+            nx[4 * j + l] = nx[4 * (j - 1) + l], ny[4 * j + l] = ny[4 * (j - 1) + l],
+                       nz[4 * j + l] = nz[4 * (j - 1) + l];
+          else ny[4 * j + l] = -1;
         }
     }
 
@@ -448,10 +448,8 @@ void SolveChains(RopeSolverState& s, float h) {
   const float invH2 = 1.0f / (h * h);
 #if defined(__SSE2__)
   for (const ChainGroup& g : s.chainGroups) {
-    if (g.count == 1)
-      SolveChainAlone(s, s.chains[g.chain[0]], invH2);
-    else
-      SolveChainLanes(s, g, invH2);
+    if (g.count == 1) SolveChainAlone(s, s.chains[g.chain[0]], invH2);
+    else SolveChainLanes(s, g, invH2);
   }
 #else
   for (const Chain& chain : s.chains)

@@ -150,7 +150,8 @@ void ResetActorParticles(RopeSolverState& s, RopeActor& a) {
   for (int i = 0; i + 1 < a.poolSize(); ++i) a.restLengths[i] = i + 1 < n ? layout.spacing : 0.0f;
   if (a.usesOrientedParticles())
     for (int i = 0; i + 1 < a.poolSize(); ++i)
-      a.restDarboux[i] = i + 1 < n ? (layout.orientations[i].Conjugate() * layout.orientations[i + 1]).Normalized() : Quat{};
+      a.restDarboux[i] =
+          i + 1 < n ? (layout.orientations[i].Conjugate() * layout.orientations[i + 1]).Normalized() : Quat{};
   a.restLength = SumRestLengths(a);
   for (Pin& pin : s.pins.values()) {
     if (!(pin.actor == a.id)) continue;

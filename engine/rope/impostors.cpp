@@ -21,7 +21,8 @@ void ImpostorMeshBuilder::Update(const RopeActor& actor) {
     const int first = m * kMaxParticlesPerMesh;
     const int n = std::min(kMaxParticlesPerMesh, count - first);
     RopeMesh& mesh = meshes_[m];
-    const bool sameSize = mesh.positions.size() == static_cast<size_t>(n) * 4 && mesh.indices.size() == static_cast<size_t>(n) * 6;
+    const bool sameSize =
+        mesh.positions.size() == static_cast<size_t>(n) * 4 && mesh.indices.size() == static_cast<size_t>(n) * 6;
     mesh.normals.clear();
     mesh.positions.resize(static_cast<size_t>(n) * 4);
     mesh.uvs.resize(static_cast<size_t>(n) * 4);

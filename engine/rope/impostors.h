@@ -18,7 +18,7 @@ class ImpostorMeshBuilder {
   // Reuses the meshes it holds, so rebuilding a rope of unchanged size allocates nothing.
   void Update(const RopeActor& actor);
   void Update(const RopeActor* actor) { actor ? Update(*actor) : Clear(); }  // none: no meshes
-  void Clear();  // destroys the meshes at once
+  void Clear();                                                              // destroys the meshes at once
 
   const std::vector<RopeMesh>& meshes() const { return meshes_; }
   std::vector<RopeMesh>& meshes() { return meshes_; }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
-#include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
+#include "engine/time/time.h"
 
 namespace engine {
 namespace {
@@ -50,7 +50,8 @@ void RopeSolverComponent::OnEnable() {
   ApplySettings();
   fixedSystem_ = AddSystem(FramePhase::FixedStep, [this] { FixedStep(Time::fixedDeltaTime()); });
   // The time the frame loop has not stepped yet decides how far between steps to draw.
-  interpolationSystem_ = AddSystem(FramePhase::AfterLateUpdate, [this] { InterpolateFrame(Time::fixedStepFraction()); });
+  interpolationSystem_ =
+      AddSystem(FramePhase::AfterLateUpdate, [this] { InterpolateFrame(Time::fixedStepFraction()); });
 }
 
 void RopeSolverComponent::OnDisable() {
@@ -168,7 +169,8 @@ void RopeActorComponent::Load() {
   if (isLoaded()) return;
   RopeSolverComponent* solver = FindSolverFor(*this);
   if (!solver) {
-    if (!warned_) Log::Warning("Rope body on \"" + gameObject()->name + "\" has no rope solver on its object or a parent");
+    if (!warned_)
+      Log::Warning("Rope body on \"" + gameObject()->name + "\" has no rope solver on its object or a parent");
     warned_ = true;
     return;
   }
@@ -196,7 +198,8 @@ void RopeActorComponent::Load() {
 
 void RopeActorComponent::Unload() {
   if (RopeSolver* s = coreSolver()) s->DestroyActor(actorId_);  // its pins go with it
-  if (RopeSolverComponent* sc = solver_.get()) std::erase_if(sc->actors_, [this](const Ref<RopeActorComponent>& a) { return a.get() == this; });
+  if (RopeSolverComponent* sc = solver_.get())
+    std::erase_if(sc->actors_, [this](const Ref<RopeActorComponent>& a) { return a.get() == this; });
   solver_ = nullptr;
   actorId_ = {};
 }
@@ -214,7 +217,8 @@ void RopeActorComponent::UpdatePinTargets() {
   RopeSolver* s = coreSolver();
   if (!s) return;
   for (auto& ref : pins_)
-    if (RopePin* pin = ref.get(); pin && pin->attachedTo_.get() == this) s->SetPinTarget(pin->pinId_, pin->TargetPosition());
+    if (RopePin* pin = ref.get(); pin && pin->attachedTo_.get() == this)
+      s->SetPinTarget(pin->pinId_, pin->TargetPosition());
 }
 
 int RopeActorComponent::SubscribeInterpolation(std::function<void(RopeActorComponent&)> handler) {

@@ -68,7 +68,9 @@ class RopeBlueprintComponent : public Component {
 // What ropes and rods share: loading into a solver and the body's view of its particles.
 class RopeActorComponent : public Component {
  public:
-  static const TypeInfo& StaticType() { return DescribeType<RopeActorComponent>("RopeActorComponent", &Component::StaticType()); }
+  static const TypeInfo& StaticType() {
+    return DescribeType<RopeActorComponent>("RopeActorComponent", &Component::StaticType());
+  }
   const TypeInfo& type() const override { return StaticType(); }
   static void Describe(TypeBuilder<RopeActorComponent>& t);
 
@@ -79,10 +81,10 @@ class RopeActorComponent : public Component {
   bool selfCollides = true;
 
   bool isLoaded() const;
-  RopeSolverComponent* solver() const;       // null while not loaded
-  const RopeActor* actor() const;            // the simulated body, null while not loaded
+  RopeSolverComponent* solver() const;  // null while not loaded
+  const RopeActor* actor() const;       // the simulated body, null while not loaded
   RopeActorId actorId() const { return actorId_; }
-  int particleCount() const;                 // active particles; 0 while not loaded
+  int particleCount() const;                   // active particles; 0 while not loaded
   std::span<const int> solverIndices() const;  // particle i -> solver slot
   bool usesOrientedParticles() const { return kind_ == RopeActorKind::Rod; }
   float restLength() const;
@@ -172,7 +174,9 @@ class RopePin : public Component {
 // `solver` field, or else the first one that steps; they are read once, when they join.
 class RopeColliderComponent : public Component {
  public:
-  static const TypeInfo& StaticType() { return DescribeType<RopeColliderComponent>("RopeColliderComponent", &Component::StaticType()); }
+  static const TypeInfo& StaticType() {
+    return DescribeType<RopeColliderComponent>("RopeColliderComponent", &Component::StaticType());
+  }
   const TypeInfo& type() const override { return StaticType(); }
   static void Describe(TypeBuilder<RopeColliderComponent>& t);
 
@@ -194,8 +198,8 @@ class RopeColliderComponent : public Component {
 class RopeBoxCollider final : public RopeColliderComponent {
   QUORL_COMPONENT(RopeBoxCollider, RopeColliderComponent)
  public:
-  Vec3 center;        // in this object's space
-  Vec3 size{1, 1, 1}; // scaled by the object's scale
+  Vec3 center;         // in this object's space
+  Vec3 size{1, 1, 1};  // scaled by the object's scale
 
  protected:
   RopeColliderId AddTo(RopeSolver& solver) const override;

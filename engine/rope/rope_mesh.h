@@ -11,10 +11,10 @@ namespace engine {
 
 struct RopeMesh {
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;   // tube only
-  std::vector<Vec2> uvs;       // impostors: corner offset (-1/+1); tube: (around, along)
+  std::vector<Vec3> normals;  // tube only
+  std::vector<Vec2> uvs;      // impostors: corner offset (-1/+1); tube: (around, along)
   std::vector<Color> colors;
-  std::vector<float> radii;    // impostors: particle radius per vertex
+  std::vector<float> radii;       // impostors: particle radius per vertex
   std::vector<uint32_t> indices;  // triangles
 
   int VertexCount() const { return static_cast<int>(positions.size()); }

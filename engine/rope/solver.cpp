@@ -190,9 +190,7 @@ namespace {
 Pin* FindPin(RopeSolverState& s, RopePinId id) { return s.pins.Get({id.index, id.generation}); }
 }  // namespace
 
-void RopeSolver::RemovePin(RopePinId id) {
-  state_->pins.Remove({id.index, id.generation});
-}
+void RopeSolver::RemovePin(RopePinId id) { state_->pins.Remove({id.index, id.generation}); }
 
 void RopeSolver::SetPinTarget(RopePinId id, Vec3 target) {
   if (Pin* pin = FindPin(*state_, id))
@@ -242,9 +240,7 @@ RopeColliderId RopeSolver::AddBox(Vec3 center, Vec3 halfExtents, Quat rotation, 
   return AddCollider(*state_, c);
 }
 
-void RopeSolver::RemoveCollider(RopeColliderId id) {
-  state_->colliders.Remove({id.index, id.generation});
-}
+void RopeSolver::RemoveCollider(RopeColliderId id) { state_->colliders.Remove({id.index, id.generation}); }
 
 // ---------------------------------------------------------------------------------------------
 // Arrays
@@ -359,8 +355,8 @@ void RopeSolver::Interpolate(float alpha) {
     for (int slot : actor->solverIndices) {
       Quat a = s.stepStartOrientations[slot], b = s.orientations[slot];
       if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
-      s.renderOrientations[slot] = Quat{a.x + (b.x - a.x) * alpha, a.y + (b.y - a.y) * alpha,
-                                        a.z + (b.z - a.z) * alpha, a.w + (b.w - a.w) * alpha}
+      s.renderOrientations[slot] = Quat{a.x + (b.x - a.x) * alpha, a.y + (b.y - a.y) * alpha, a.z + (b.z - a.z) * alpha,
+                                        a.w + (b.w - a.w) * alpha}
                                        .Normalized();
     }
   }

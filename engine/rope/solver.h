@@ -84,11 +84,11 @@ struct RopeParticleState {
 
 struct RopeSolverSettings {
   Vec3 gravity{0, -9.81f, 0};
-  float damping = 1.0f;          // share of velocity lost per second; ropes settle in a few seconds
-  int substeps = 10;             // per fixed step; at least 1
-  int iterations = 1;            // constraint passes per substep
-  bool collisions = true;        // between actors and against the static colliders
-  float maxSpeed = 50.0f;        // particles never move faster: a jolt (a big length change) cannot explode
+  float damping = 1.0f;    // share of velocity lost per second; ropes settle in a few seconds
+  int substeps = 10;       // per fixed step; at least 1
+  int iterations = 1;      // constraint passes per substep
+  bool collisions = true;  // between actors and against the static colliders
+  float maxSpeed = 50.0f;  // particles never move faster: a jolt (a big length change) cannot explode
 };
 
 class RopeSolver {
@@ -146,11 +146,11 @@ class RopeSolver {
   std::span<const Quat> orientations() const;
   std::span<const float> invMasses() const;
   std::span<const float> radii() const;
-  std::span<const int> actorOfSlot() const;  // owning actor's index, -1 for a free slot
+  std::span<const int> actorOfSlot() const;       // owning actor's index, -1 for a free slot
   std::span<const Vec4> renderPositions() const;  // interpolated for display
   std::span<const Quat> renderOrientations() const;
 
-  void Step(float dt);            // one fixed step: settings().substeps substeps
+  void Step(float dt);  // one fixed step: settings().substeps substeps
   // Display state between the last two steps, then actor events. The frame loop keeps the
   // fixed-step clock and says how far between steps the frame is.
   void Interpolate(float alpha);

@@ -13,11 +13,11 @@ namespace engine::rope_detail {
 
 // A segment of an actor's chain: a capsule between two particles.
 struct Segment {
-  int a, b;        // slots
-  float rest;      // rest length
-  float radius;    // capsule radius
-  int actor;       // actor index
-  int index;       // segment index along its actor
+  int a, b;      // slots
+  float rest;    // rest length
+  float radius;  // capsule radius
+  int actor;     // actor index
+  int index;     // segment index along its actor
 };
 
 struct Chain {  // one actor's run of segments in the segment array
@@ -130,13 +130,13 @@ struct RopeSolverState {
   std::vector<Quat> stepStartOrientations;
   std::vector<Vec4> prevPositions;  // start of the current substep
   std::vector<Quat> prevOrientations;
-  std::vector<float> w;             // inverse mass used by the constraints: pinned and idle slots are 0
-  std::vector<float> wq;            // inverse rotational mass, oriented slots only
+  std::vector<float> w;   // inverse mass used by the constraints: pinned and idle slots are 0
+  std::vector<float> wq;  // inverse rotational mass, oriented slots only
   std::vector<uint8_t> pinned;
-  std::vector<float> travel;        // how far each particle may move this step (collision margins)
+  std::vector<float> travel;  // how far each particle may move this step (collision margins)
 
   IdPool<std::unique_ptr<RopeActor>> actors;  // null where an actor was destroyed
-  std::vector<int> pendingDestroy;  // actors destroyed while events ran
+  std::vector<int> pendingDestroy;            // actors destroyed while events ran
   bool raisingEvents = false;
 
   IdPool<rope_detail::Pin> pins;
@@ -145,15 +145,15 @@ struct RopeSolverState {
   // Constraints, rebuilt from the actors at the start of every step.
   std::vector<rope_detail::Segment> segments;
   std::vector<rope_detail::Chain> chains;
-  std::vector<int> chainSlots;                // each chain's particles in order, as slots
-  std::vector<float> bendA, bendB, bendC;     // per chain particle b: the shares of the bend around it
+  std::vector<int> chainSlots;             // each chain's particles in order, as slots
+  std::vector<float> bendA, bendB, bendC;  // per chain particle b: the shares of the bend around it
   std::vector<rope_detail::BendTwist> bendTwists;
   std::vector<rope_detail::ActiveSlotPin> stepPins;
   std::vector<rope_detail::ActorCollision> actorCollision;
 
   rope_detail::ChainScratch chainScratch;
-  std::vector<rope_detail::ChainGroup> chainGroups;  // chains of two or more lanes
-  std::vector<int> openGroups;                      // scratch for grouping
+  std::vector<rope_detail::ChainGroup> chainGroups;              // chains of two or more lanes
+  std::vector<int> openGroups;                                   // scratch for grouping
   std::vector<float> laneBendA, laneBendB, laneBendC, laneRest;  // per group, lane by lane
   rope_detail::LaneScratch laneScratch;
 

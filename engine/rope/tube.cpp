@@ -204,7 +204,8 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
     colored_ = true;
     color_ = color;
   }
-  if (indexedRings_ != rings || indexedSides_ != sides || out.indices.size() != static_cast<size_t>(rings - 1) * sides * 6) {
+  if (indexedRings_ != rings || indexedSides_ != sides ||
+      out.indices.size() != static_cast<size_t>(rings - 1) * sides * 6) {
     out.indices.resize(static_cast<size_t>(rings - 1) * sides * 6);
     size_t k = 0;
     for (int r = 0; r + 1 < rings; ++r)

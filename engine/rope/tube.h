@@ -13,8 +13,8 @@
 namespace engine {
 
 struct TubeSettings {
-  int sides = 8;            // vertices around a ring
-  int subdivisions = 2;     // rings per segment
+  int sides = 8;         // vertices around a ring
+  int subdivisions = 2;  // rings per segment
   float radiusScale = 1.0f;
 };
 

@@ -12,15 +12,15 @@ float unscaledDeltaTime();  // real duration of the last frame
 float fixedDeltaTime();     // the fixed step (1/60 s)
 float timeScale();
 void setTimeScale(float scale);
-double time();              // game time since start (scaled)
-double unscaledTime();      // frame-clock time since start, unscaled
+double time();          // game time since start (scaled)
+double unscaledTime();  // frame-clock time since start, unscaled
 double realtimeSinceStartup();
 int64_t frameCount();
 // How far the frame is between the last fixed step and the next one (0..1): the
 // game time not yet stepped over the fixed step. Drawing interpolates by it.
 float fixedStepFraction();
 void SetFixedStepFraction(float fraction);  // the frame loop, after its fixed steps
-int targetFrameRate();      // -1: as fast as the platform allows
+int targetFrameRate();                      // -1: as fast as the platform allows
 void setTargetFrameRate(int fps);
 
 // Driven by the main loop: advance by the real duration of the frame just begun.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 
 namespace engine {
 
@@ -271,7 +271,8 @@ void Animator::ApplyPose() {
     if (p.rfind("color.", 0) == 0 && p.size() == 7) {
       Graphic* g = go->GetComponent<Graphic>();
       if (!g) {
-        WarnOnce("t:" + key, "clip '" + clip.name + "' animates the colour of '" + go->name + "', which has no image or text");
+        WarnOnce("t:" + key,
+                 "clip '" + clip.name + "' animates the colour of '" + go->name + "', which has no image or text");
         continue;
       }
       switch (p[6]) {

@@ -39,15 +39,15 @@ struct AnimationKey {
 struct AnimationTrack {
   QUORL_RECORD(AnimationTrack)
  public:
-  std::string path;      // an object under the animator ("Knob/On"); empty: its own object
-  std::string property;  // see above
+  std::string path;                // an object under the animator ("Knob/On"); empty: its own object
+  std::string property;            // see above
   std::vector<AnimationKey> keys;  // in time order; linear between keys
 };
 
 struct AnimationEvent {
   QUORL_RECORD(AnimationEvent)
  public:
-  float time = 0;  // normalised: 0 start, 1 end of the clip
+  float time = 0;      // normalised: 0 start, 1 end of the clip
   std::string method;  // "Type.Operation"
   int argument = 0;
   Ref<GameObject> target;  // empty: the animator's own object
@@ -117,7 +117,7 @@ class Animator final : public Component {
   void WarnOnce(const std::string& key, const std::string& message);
 
   int current_ = -1;
-  double time_ = 0;  // seconds into the current clip
+  double time_ = 0;            // seconds into the current clip
   bool pendingEntry_ = false;  // Play() asked for a clip; show it at the next tick
   std::map<std::string, int> ints_;
   std::set<std::string> triggers_;

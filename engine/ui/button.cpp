@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
-#include "engine/core/game_object.h"
 
 namespace engine {
 

@@ -30,13 +30,13 @@ class Button final : public Component {
 class InputField final : public Component {
   QUORL_COMPONENT(InputField, Component)
  public:
-  Ref<Text> textComponent;        // shows the text
-  Ref<Graphic> placeholder;       // shown while the text is empty
-  int characterLimit = 0;         // in characters; 0 means none
+  Ref<Text> textComponent;   // shows the text
+  Ref<Graphic> placeholder;  // shown while the text is empty
+  int characterLimit = 0;    // in characters; 0 means none
   bool interactable = true;
   std::vector<MethodBinding> onValueChanged;  // each called with the new text
-  float caretBlinkRate = 0.85f;   // blinks per second
-  float caretWidth = 4;           // canvas units
+  float caretBlinkRate = 0.85f;               // blinks per second
+  float caretWidth = 4;                       // canvas units
   Color caretColor{0.196f, 0.196f, 0.196f, 1.0f};
 
   const std::string& text() const { return text_; }

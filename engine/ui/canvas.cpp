@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/reflect/describe.h"
-#include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -34,7 +34,8 @@ Canvas* ChainFromCanvas(const GameObject* object, std::vector<const GameObject*>
   chain->clear();
   Canvas* canvas = nullptr;
   size_t canvasAt = 0;
-  for (const GameObject* o = object; o; o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr) {
+  for (const GameObject* o = object; o;
+       o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr) {
     chain->push_back(o);
     if (Canvas* c = o->GetComponent<Canvas>()) {
       canvas = c;

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "engine/core/game_object.h"
+#include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/render_assets.h"
-#include "engine/log/log.h"
 
 namespace engine {
 
@@ -63,8 +63,7 @@ void Codec<std::shared_ptr<Sprite>>::Write(const std::shared_ptr<Sprite>& v, Jso
   else out = nullptr;
 }
 
-bool Codec<std::shared_ptr<Sprite>>::Read(std::shared_ptr<Sprite>& v, const Json& in, ReadContext&,
-                                          std::string* err) {
+bool Codec<std::shared_ptr<Sprite>>::Read(std::shared_ptr<Sprite>& v, const Json& in, ReadContext&, std::string* err) {
   if (in.is_null()) {
     v = nullptr;
     return true;
@@ -131,8 +130,8 @@ void UI::AppendRoundedRect(const Rect& rect, float radius, Color color, const Re
   const uint32_t base = static_cast<uint32_t>(pos.size());
   const auto add = [&](float x, float y) {
     pos.push_back({x, y, 0});
-    uv.push_back({uvRect.x + (x - rect.x) / rect.width * uvRect.width,
-                  uvRect.y + (y - rect.y) / rect.height * uvRect.height});
+    uv.push_back(
+        {uvRect.x + (x - rect.x) / rect.width * uvRect.width, uvRect.y + (y - rect.y) / rect.height * uvRect.height});
     col.push_back(color);
   };
   const float r = std::min(std::max(radius, 0.0f), std::min(rect.width, rect.height) * 0.5f);

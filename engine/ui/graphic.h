@@ -76,7 +76,7 @@ class Text final : public Graphic {
  public:
   Text() { color = Color(0.196f, 0.196f, 0.196f, 1); }
 
-  std::string text;  // UTF-8
+  std::string text;     // UTF-8
   float fontSize = 40;  // canvas units
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;  // break at spaces to stay inside the rectangle's width

@@ -6,10 +6,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 #include "engine/log/profiler.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
-#include "engine/core/transform.h"
 
 namespace engine {
 namespace {

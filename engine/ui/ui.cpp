@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"
 #include "engine/log/log.h"
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/transform.h"
 
 namespace engine {
 namespace {
@@ -122,8 +122,8 @@ void CollectElements(std::vector<Element>& out) {
     const WidgetList::Node& n = list.nodes[i];
     const Rect parent = n.parent < 0 ? n.canvas->rect() : list.rects[static_cast<size_t>(n.parent)];
     const RectTransform* rt = n.layout;
-    list.rects[i] = rt ? LayoutRect(parent, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta)
-                       : parent;
+    list.rects[i] =
+        rt ? LayoutRect(parent, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta) : parent;
   }
   out.clear();
   for (const WidgetList::Widget& w : list.widgets) {
@@ -313,7 +313,8 @@ void UI::Init() {
   if (s.initialised) return;
   s.initialised = true;
   // The UI sees each press right after input is read, before any hook of the frame.
-  AddSystem(FramePhase::Input, [] { ProcessInput(); }, -1000);
+  AddSystem(
+      FramePhase::Input, [] { ProcessInput(); }, -1000);
   RenderSystem::Install();
   RenderSystem::AddOverlay([](Renderer& renderer, int, int) { DrawOverlay(renderer); });
   RegisterScriptTargets();

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
-#include "persist/game_settings.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/profiler_overlay.h"
-#include "engine/core/game_object.h"
+#include "persist/game_settings.h"
 
 QUORL_DESCRIBE(FPSCounter) { t.Field("pauseNotice", &FPSCounter::pauseNotice); }
 QUORL_DESCRIBE(FrameCounterLogger) {}

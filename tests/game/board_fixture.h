@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/game_setup.h"
+#include "check/rope_length_controller.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/frame/frame.h"
 #include "engine/input/script.h"
 #include "engine/io/folders.h"
@@ -17,10 +20,7 @@
 #include "engine/physics/physics3d.h"
 #include "engine/render/camera.h"
 #include "engine/rope/rope_components.h"
-#include "check/rope_length_controller.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "game/game_controller.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"

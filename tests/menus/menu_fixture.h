@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/frame/frame.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/frame/frame.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/reflect/scene_data.h"
@@ -38,7 +38,6 @@ inline engine::Vec2 PositionOf(const std::string& name) {
 
 class SceneTest : public engine::test::CleanEngineTest {
  protected:
-
   // Builds the scene now: every live component wakes; Starts run in the next frame.
   void Load(const std::string& sceneText) {
     std::string error;

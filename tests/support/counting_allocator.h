@@ -40,10 +40,18 @@ inline void* CountedAllocateNoThrow(std::size_t size) noexcept {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) { return quorl::test::CountedAllocate(size); }
 void* operator new[](std::size_t size) { return quorl::test::CountedAllocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return quorl::test::CountedAllocateNoThrow(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return quorl::test::CountedAllocateNoThrow(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return quorl::test::CountedAllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return quorl::test::CountedAllocateAligned(size, align); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return quorl::test::CountedAllocateNoThrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return quorl::test::CountedAllocateNoThrow(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  return quorl::test::CountedAllocateAligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return quorl::test::CountedAllocateAligned(size, align);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -1,11 +1,11 @@
 #include <emscripten.h>
 
+#include "engine/app/web/page.h"
 #include "engine/core/scene_manager.h"
 #include "engine/io/folders.h"
+#include "engine/io/web/storage.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
-#include "engine/app/web/page.h"
-#include "engine/io/web/storage.h"
 
 namespace engine::web {
 namespace {
@@ -20,7 +20,8 @@ Loop* g_loop = nullptr;
 
 // The page hides its loading bar on the first frame; tests read the frame figures.
 EM_JS(void, ReportFrame, (double cpuMs, int first, double gameTime), {
-  var stats = Module['quorlFrames'] || (Module['quorlFrames'] = { 'count': 0, 'cpuMs': 0, 'firstAt': 0, 'gameTime': 0 });
+  var stats =
+      Module['quorlFrames'] || (Module['quorlFrames'] = {'count' : 0, 'cpuMs' : 0, 'firstAt' : 0, 'gameTime' : 0});
   stats['count']++;
   stats['cpuMs'] += cpuMs;
   stats['gameTime'] = gameTime;

@@ -8,8 +8,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "engine/input/input.h"
 #include "engine/app/web/page.h"
+#include "engine/input/input.h"
 
 namespace engine::web {
 namespace {

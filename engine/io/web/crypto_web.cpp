@@ -18,35 +18,37 @@ namespace {
 
 // Each writes its result into `out` (room for `capacity` bytes) and returns its length,
 // or -1 when the library refused the input (bad padding, ...), -2 when it is missing.
-EM_JS(int, CipherJs, (int encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, int size,
-                      uint8_t* out, int capacity), {
-  var lib = globalThis['quorlCrypto'];
-  if (!lib) return -2;
-  try {
-    var cipher = lib['cbc'](HEAPU8.slice(key, key + 32), HEAPU8.slice(iv, iv + 16));
-    var input = HEAPU8.slice(data, data + size);
-    var result = encrypt ? cipher['encrypt'](input) : cipher['decrypt'](input);
-    if (result.length > capacity) return -1;
-    HEAPU8.set(result, out);
-    return result.length;
-  } catch (e) {
-    return -1;
-  }
-});
+EM_JS(int, CipherJs,
+      (int encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, int size, uint8_t* out, int capacity), {
+        var lib = globalThis['quorlCrypto'];
+        if (!lib) return -2;
+        try {
+          var cipher = lib['cbc'](HEAPU8.slice(key, key + 32), HEAPU8.slice(iv, iv + 16));
+          var input = HEAPU8.slice(data, data + size);
+          var result = encrypt ? cipher['encrypt'](input) : cipher['decrypt'](input);
+          if (result.length > capacity) return -1;
+          HEAPU8.set(result, out);
+          return result.length;
+        } catch (e) {
+          return -1;
+        }
+      });
 
-EM_JS(int, Pbkdf2Js, (const uint8_t* password, int passwordSize, const uint8_t* salt, int saltSize, int iterations,
-                      uint8_t* out, int length), {
-  var lib = globalThis['quorlCrypto'];
-  if (!lib) return -2;
-  try {
-    var result = lib['pbkdf2'](lib['sha1'], HEAPU8.slice(password, password + passwordSize),
-                               HEAPU8.slice(salt, salt + saltSize), {'c': iterations, 'dkLen': length});
-    HEAPU8.set(result, out);
-    return result.length;
-  } catch (e) {
-    return -1;
-  }
-});
+EM_JS(int, Pbkdf2Js,
+      (const uint8_t* password, int passwordSize, const uint8_t* salt, int saltSize, int iterations, uint8_t* out,
+       int length),
+      {
+        var lib = globalThis['quorlCrypto'];
+        if (!lib) return -2;
+        try {
+          var result = lib['pbkdf2'](lib['sha1'], HEAPU8.slice(password, password + passwordSize),
+                                     HEAPU8.slice(salt, salt + saltSize), {'c' : iterations, 'dkLen' : length});
+          HEAPU8.set(result, out);
+          return result.length;
+        } catch (e) {
+          return -1;
+        }
+      });
 
 EM_JS(int, HmacJs, (const uint8_t* key, int keySize, const uint8_t* data, int dataSize, uint8_t* out), {
   var lib = globalThis['quorlCrypto'];
@@ -109,8 +111,8 @@ BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::si
   if (std::string refused = Pbkdf2ArgsError(password, salt, iterations, length); !refused.empty())
     return Fail(std::move(refused));
   BytesResult out{true, std::vector<std::uint8_t>(length), {}};
-  const int n = Pbkdf2Js(password.data(), static_cast<int>(password.size()), salt.data(),
-                         static_cast<int>(salt.size()), iterations, out.bytes.data(), static_cast<int>(length));
+  const int n = Pbkdf2Js(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                         iterations, out.bytes.data(), static_cast<int>(length));
   if (n == -2) return Fail(std::string("PBKDF2: no hash") + kMissing);
   if (n != static_cast<int>(length)) return Fail("PBKDF2: derivation failed");
   return out;
@@ -119,8 +121,8 @@ BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::si
 BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
   if (std::string refused = HmacArgsError(key, data); !refused.empty()) return Fail(std::move(refused));
   BytesResult out{true, std::vector<std::uint8_t>(kSha1Size), {}};
-  const int n = HmacJs(key.data(), static_cast<int>(key.size()), data.data(), static_cast<int>(data.size()),
-                       out.bytes.data());
+  const int n =
+      HmacJs(key.data(), static_cast<int>(key.size()), data.data(), static_cast<int>(data.size()), out.bytes.data());
   if (n == -2) return Fail(std::string("HMAC: no hash") + kMissing);
   if (n != static_cast<int>(kSha1Size)) return Fail("HMAC: computation failed");
   return out;

@@ -1,14 +1,15 @@
 #include <emscripten.h>
 
-#include "engine/log/log.h"
 #include "engine/io/web/storage.h"
+#include "engine/log/log.h"
 
 namespace {
 bool g_ready = false;
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void quorl_user_data_ready(int ok) {
-  if (!ok) engine::Log::Warning("saved files could not be read from the browser's storage; this run starts from defaults");
+  if (!ok)
+    engine::Log::Warning("saved files could not be read from the browser's storage; this run starts from defaults");
   g_ready = true;
 }
 
@@ -27,8 +28,12 @@ EM_JS(void, MountJs, (const char* folder), {
   } catch (e) {
     ok = 0;
   }
-  if (!ok) { Module['_quorl_user_data_ready'](0); return; }
-  FS.syncfs(true, function(error) { Module['_quorl_user_data_ready'](error ? 0 : 1); });
+  if (!ok) {
+    Module['_quorl_user_data_ready'](0);
+    return;
+  }
+  FS.syncfs(
+      true, function(error) { Module['_quorl_user_data_ready'](error ? 0 : 1); });
 });
 
 // One write-back at a time; changes made meanwhile are written by one more. The page can
@@ -36,20 +41,25 @@ EM_JS(void, MountJs, (const char* folder), {
 // loses it, and on a busy disk the write-back takes a while.
 EM_JS(void, FlushJs, (), {
   var state = Module['quorlUserData'] ||
-      (Module['quorlUserData'] = { 'pending': false, 'again': false, 'writes': 0, 'failures': 0 });
-  if (state['pending']) { state['again'] = true; return; }
+              (Module['quorlUserData'] = {'pending' : false, 'again' : false, 'writes' : 0, 'failures' : 0});
+  if (state['pending']) {
+    state['again'] = true;
+    return;
+  }
   state['pending'] = true;
   var run = function() {
     state['again'] = false;
-    FS.syncfs(false, function(error) {
-      if (error) {
-        state['failures']++;
-        Module['_quorl_user_data_flush_failed']();
-      } else {
-        state['writes']++;
-      }
-      if (state['again']) run(); else state['pending'] = false;
-    });
+    FS.syncfs(
+        false, function(error) {
+          if (error) {
+            state['failures']++;
+            Module['_quorl_user_data_flush_failed']();
+          } else {
+            state['writes']++;
+          }
+          if (state['again']) run();
+          else state['pending'] = false;
+        });
   };
   run();
 });

@@ -7,10 +7,10 @@
 
 #include "check/rod_check_box_collider_2d.h"
 #include "check/rod_checker.h"
-#include "engine/physics/physics2d.h"
-#include "engine/rope/rope_mesh.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/physics2d.h"
+#include "engine/rope/rope_mesh.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {

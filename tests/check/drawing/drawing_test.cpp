@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "check/rod_checker.h"
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/log/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/rope/rope_mesh.h"
-#include "engine/core/game_object.h"
-#include "engine/core/lifecycle.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/game/board_fixture.h"

@@ -2,11 +2,11 @@
 // and the free sequence that waits for a rope to be reeled in.
 #include <gtest/gtest.h>
 
-#include "persist/game_settings.h"
 #include "check/rope_length_controller.h"
+#include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
-#include "engine/core/game_object.h"
+#include "persist/game_settings.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {

@@ -6,10 +6,10 @@
 
 #include "coins/game_config_manager.h"
 #include "coins/ui_coin_amout.h"
-#include "persist/kel_game_utilities.h"
-#include "tests/menus/menu_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
+#include "persist/kel_game_utilities.h"
+#include "tests/menus/menu_fixture.h"
 
 namespace quorl::test {
 namespace {

@@ -11,14 +11,14 @@
 #include "coins/coin_bar.h"
 #include "coins/coin_spread.h"
 #include "coins/coins_manager.h"
+#include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/transform.h"
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
-#include "engine/render/camera.h"
 #include "engine/reflect/scene_data.h"
+#include "engine/render/camera.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "tests/menus/menu_fixture.h"
 
 namespace quorl::test {

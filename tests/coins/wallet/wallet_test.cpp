@@ -8,11 +8,11 @@
 
 #include "coins/coin_bar.h"
 #include "coins/coins_manager.h"
-#include "persist/kel_game_utilities.h"
-#include "tests/menus/menu_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/math.h"
+#include "persist/kel_game_utilities.h"
+#include "tests/menus/menu_fixture.h"
 
 namespace quorl::test {
 namespace {
@@ -61,8 +61,13 @@ TEST_F(WalletTest, ChangesAreStoredAtOnceAndSubtractionStopsAtZero) {
     bool add;
     int amount;
     int stored;
-  } cases[] = {{20, false, 30, 0}, {20, false, 20, 0}, {20, false, 5, 15},  {3, true, -5, -2},
-               {3, false, -5, 8},  {0, true, 100, 100}, {2147483600, true, 1000, 2147483647}};
+  } cases[] = {{20, false, 30, 0},
+               {20, false, 20, 0},
+               {20, false, 5, 15},
+               {3, true, -5, -2},
+               {3, false, -5, 8},
+               {0, true, 100, 100},
+               {2147483600, true, 1000, 2147483647}};
   for (const auto& c : cases) {
     Store(c.start);
     KelGameUtilities::SetCoinGame(77);

@@ -75,7 +75,7 @@ TEST_F(SpreadRun, TenCoinsSpringOutHangFlyIntoTheIconAndVanishThenTheBarClosesAn
 
 TEST_F(SpreadRun, StoppedPartWayTheWalletIsPaidOnlyOnceTheCoinsLeave) {
   const struct {
-    double seconds;      // into the spread when the run stops
+    double seconds;        // into the spread when the run stops
     const char* lastLine;  // the last phase logged by then
     int wallet;
   } cases[] = {

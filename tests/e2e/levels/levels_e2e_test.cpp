@@ -21,7 +21,8 @@ class LevelRun : public quorl::test::QuorlRunTest {
  protected:
   void StoreLevel(int level) { Store("QL_CURRENTLEVEL", level); }
   RunResult Play(const std::string& script, const std::string& assets = Assets()) {
-    return RunQuorl("--headless --verbose --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" + script + "'");
+    return RunQuorl("--headless --verbose --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" + script +
+                    "'");
   }
 };
 

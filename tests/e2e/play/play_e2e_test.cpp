@@ -2,9 +2,8 @@
 // button, and a player's run prints nothing on the console unless --verbose asks.
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "tests/support/quorl_run.h"
 

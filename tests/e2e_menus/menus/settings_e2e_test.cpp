@@ -14,9 +14,7 @@ namespace {
 using quorl::test::RunQuorl;
 using RunLog = quorl::test::RunResult;
 
-std::string Script(const std::string& name) {
-  return std::string(QUORL_TEST_DIR) + "/e2e_menus/menus/scripts/" + name;
-}
+std::string Script(const std::string& name) { return std::string(QUORL_TEST_DIR) + "/e2e_menus/menus/scripts/" + name; }
 
 class SettingsRun : public quorl::test::QuorlRunTest {
  protected:
@@ -55,7 +53,7 @@ TEST_F(SettingsRun, TheVibrationSwitchIsStoredReadBackByAFreshProcessAndConfirms
   ASSERT_EQ(early.code, 0) << early.Joined();
   EXPECT_GE(early.IndexOf("@LOG IsFree: 2/2"), 0) << early.Joined();
   EXPECT_EQ(early.Count(kFreedRopeVibration), 0) << "level 1's ropes freed with vibration stored off\n"
-                                                  << early.Joined();
+                                                 << early.Joined();
   EXPECT_EQ(earlyRecord, "{\"isVibrate\":true}") << "stored at the tap";
   EXPECT_FALSE(early.HasSubstring(".vibrate(")) << early.Joined();
 
@@ -67,8 +65,8 @@ TEST_F(SettingsRun, TheVibrationSwitchIsStoredReadBackByAFreshProcessAndConfirms
   int vibrateCalls = 0;
   for (const std::string& line : on.lines) vibrateCalls += line.find(".vibrate(") != std::string::npos;
   EXPECT_EQ(vibrateCalls, 1) << "no other vibrator call";
-  EXPECT_GT(on.IndexOf(kVibrate100), on.IndexOf("<color=#00ff00ff>Saved Path: </color>: " + dataDir +
-                                                "/(VibrationSettingData).tavi"))
+  EXPECT_GT(on.IndexOf(kVibrate100),
+            on.IndexOf("<color=#00ff00ff>Saved Path: </color>: " + dataDir + "/(VibrationSettingData).tavi"))
       << on.Joined();
   EXPECT_EQ(VibrationRecord(), "{\"isVibrate\":true}");
 }

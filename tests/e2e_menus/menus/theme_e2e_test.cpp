@@ -12,9 +12,7 @@ using RunLog = quorl::test::RunResult;
 
 class ThemeRun : public quorl::test::QuorlRunTest {
  protected:
-  RunLog Play(const std::string& more) {
-    return RunQuorl("--headless --verbose --data-dir '" + dataDir + "' " + more);
-  }
+  RunLog Play(const std::string& more) { return RunQuorl("--headless --verbose --data-dir '" + dataDir + "' " + more); }
 };
 
 int CountFrom(const RunLog& r, int from, const std::string& prefix) {
@@ -42,7 +40,7 @@ TEST_F(ThemeRun, TheChosenStyleIsStoredWornByEveryRopeAndKeptAfterARestart) {
   EXPECT_EQ(CountFrom(again, 0, "RodChecker: "), 2) << again.Joined();
   for (const char* rope : {"Rope0", "Rope1"})
     EXPECT_TRUE(again.Has(std::string("RodChecker: ") + rope + " wears Materials/RopeDots")) << rope << "\n"
-                                                                                            << again.Joined();
+                                                                                             << again.Joined();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Sound effects without a device: clips load and plays are counted, nothing is heard and
 // nothing fails; the synthesiser makes clips of the asked length within [-1, 1].
+#include "engine/audio/audio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 
 namespace {
@@ -20,8 +21,8 @@ TEST(Audio, WithoutADevicePlaysAreCountedAndSilent) {
   Audio::PlaySound(tone);
   Audio::PlaySound(tone, 3.0f);  // a gain above 1 is held at 1
   EXPECT_EQ(Audio::playCount(), 2);
-  Audio::PlaySound(SoundId{});     // no sound
-  Audio::PlaySound(SoundId{99});   // not loaded
+  Audio::PlaySound(SoundId{});    // no sound
+  Audio::PlaySound(SoundId{99});  // not loaded
   EXPECT_EQ(Audio::playCount(), 2);
   Audio::Reset();
   EXPECT_EQ(Audio::playCount(), 0);
@@ -57,7 +58,8 @@ TEST(Synth, TonesHaveTheirLengthDelayAndStayInRange) {
       {{.startHz = 440, .endHz = 440, .seconds = 0.1f}, static_cast<size_t>(0.1f * kSynthRate)},
       {{.startHz = 200, .endHz = 2000, .seconds = 0.3f, .gain = 1.0f, .overtone = 1, .noise = 1},
        static_cast<size_t>(0.3f * kSynthRate)},
-      {{.seconds = 0.05f, .delay = 0.1f}, static_cast<size_t>(0.05f * kSynthRate) + static_cast<size_t>(0.1f * kSynthRate)},
+      {{.seconds = 0.05f, .delay = 0.1f},
+       static_cast<size_t>(0.05f * kSynthRate) + static_cast<size_t>(0.1f * kSynthRate)},
       {{.seconds = 0.0f}, 1},
   };
   for (const Case& c : cases) {

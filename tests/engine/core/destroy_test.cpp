@@ -7,9 +7,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
-#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

@@ -1,14 +1,15 @@
 // Instantiate copies a whole subtree: field values, inactive parts, transforms,
 // and references remapped to the copies when they point inside the subtree.
+#include "engine/core/instantiate.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;

@@ -1,5 +1,7 @@
 // The lifecycle of components: waking at scene load and at activation, Start
 // before the first Update, OnDisable and OnDestroy, the enabled flag.
+#include "engine/core/lifecycle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +10,10 @@
 #include <vector>
 
 #include "engine/core/instantiate.h"
-#include "engine/core/lifecycle.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
-#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
@@ -131,10 +132,9 @@ TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
                                               "B2.OnEnable", "C.Awake", "C.OnEnable", "Off.Awake"}));
   RunFrames(1);
   EXPECT_EQ(Take(), (std::vector<std::string>{"A.Start", "B1.Start", "B2.Start", "C.Start", "A.FixedUpdate@1",
-                                              "B1.FixedUpdate@1", "B2.FixedUpdate@1", "C.FixedUpdate@1",
-                                              "A.Update@1", "B1.Update@1", "B2.Update@1", "C.Update@1",
-                                              "A.LateUpdate@1", "B1.LateUpdate@1", "B2.LateUpdate@1",
-                                              "C.LateUpdate@1"}));
+                                              "B1.FixedUpdate@1", "B2.FixedUpdate@1", "C.FixedUpdate@1", "A.Update@1",
+                                              "B1.Update@1", "B2.Update@1", "C.Update@1", "A.LateUpdate@1",
+                                              "B1.LateUpdate@1", "B2.LateUpdate@1", "C.LateUpdate@1"}));
   RunFrames(1);
   std::vector<std::string> second = Take();
   EXPECT_EQ(std::count_if(second.begin(), second.end(),
@@ -240,8 +240,8 @@ TEST_F(Lifecycle, DestroyCallsOnDisableThenOnDestroyForEveryObjectBelow) {
   RunFrames(1);
   Take();
   DestroyImmediate(root);
-  EXPECT_EQ(Take(), (std::vector<std::string>{"Root.OnDisable", "Child.OnDisable", "Root.OnDestroy",
-                                              "Child.OnDestroy"}));
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"Root.OnDisable", "Child.OnDisable", "Root.OnDestroy", "Child.OnDestroy"}));
   EXPECT_EQ(GameObject::Find("Root"), nullptr);
   EXPECT_TRUE(RootObjects().empty());
 }
@@ -335,8 +335,8 @@ TEST_F(Lifecycle, HookThatDestroysItsObjectEndsThatObjectsHooksSafely) {
     const char* hook;
     bool parent;
   };
-  for (const Case& c : {Case{"Awake", false}, Case{"OnEnable", false}, Case{"OnDisable", false},
-                        Case{"Awake", true}, Case{"OnDisable", true}}) {
+  for (const Case& c : {Case{"Awake", false}, Case{"OnEnable", false}, Case{"OnDisable", false}, Case{"Awake", true},
+                        Case{"OnDisable", true}}) {
     SCOPED_TRACE(std::string(c.hook) + (c.parent ? " (parent)" : ""));
     ResetEngine();
     Events().clear();

@@ -9,9 +9,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
-#include "engine/core/transform.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
@@ -23,9 +23,7 @@ namespace {
 
 using engine::test::HookProbe;
 
-int CountEvent(const std::string& e) {
-  return static_cast<int>(std::count(Events().begin(), Events().end(), e));
-}
+int CountEvent(const std::string& e) { return static_cast<int>(std::count(Events().begin(), Events().end(), e)); }
 
 class SceneTest : public engine::test::EngineTest {
  protected:
@@ -143,7 +141,9 @@ TEST_F(SceneTest, SurvivorMovedUnderANestedParentLosesItsMark) {
 
 using TransformTest = engine::test::EngineTest;
 
-bool Near(Vec3 a, Vec3 b) { return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f; }
+bool Near(Vec3 a, Vec3 b) {
+  return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+}
 
 TEST_F(TransformTest, WorldPositionFollowsParentsAndSurvivesReparenting) {
   GameObject* parent = CreateGameObject("Parent");

@@ -27,7 +27,9 @@ TEST(Utf16, EncodesAndDecodesEveryPlane) {
 }
 
 TEST(Utf16, WhatIsNotTextBecomesTheReplacementCharacter) {
-  EXPECT_EQ(EncodeUtf16("a\xFF" "b"), (std::u16string{u'a', 0xFFFD, u'b'}));
+  EXPECT_EQ(EncodeUtf16("a\xFF"
+                        "b"),
+            (std::u16string{u'a', 0xFFFD, u'b'}));
   EXPECT_EQ(EncodeUtf16("\xED\xA0\x80"), (std::u16string(3, 0xFFFD))) << "an encoded surrogate";
   const std::string replacement = "\xEF\xBF\xBD";
   EXPECT_EQ(DecodeUtf16(std::u16string{u'a', 0xD834}), "a" + replacement) << "a high surrogate at the end";

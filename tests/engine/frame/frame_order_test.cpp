@@ -98,10 +98,13 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
 }
 
 TEST_F(FrameOrderTest, SystemsOfOnePhaseRunByTheirOrderNumber) {
-  systems.push_back(AddSystem(FramePhase::Render, [] { Record("late"); }, 10));
-  systems.push_back(AddSystem(FramePhase::Render, [] { Record("early"); }, -10));
+  systems.push_back(AddSystem(
+      FramePhase::Render, [] { Record("late"); }, 10));
+  systems.push_back(AddSystem(
+      FramePhase::Render, [] { Record("early"); }, -10));
   systems.push_back(AddSystem(FramePhase::Render, [] { Record("middle"); }));
-  SystemId removed = AddSystem(FramePhase::Render, [] { Record("removed"); }, 5);
+  SystemId removed = AddSystem(
+      FramePhase::Render, [] { Record("removed"); }, 5);
   RemoveSystem(removed);
   RunFrames(1);
   EXPECT_EQ(Events(), (std::vector<std::string>{"early", "middle", "late"}));

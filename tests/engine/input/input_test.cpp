@@ -1,8 +1,8 @@
 // The pointer's edges as the frame sees them, whatever the window reports between two
 // frames.
-#include <gtest/gtest.h>
-
 #include "engine/input/input.h"
+
+#include <gtest/gtest.h>
 
 namespace engine {
 namespace {
@@ -18,7 +18,9 @@ struct Seen {
   bool down, up, held;
   Vec2 at;
 };
-Seen See() { return {Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), Input::GetMouseButton(0), Input::mousePosition()}; }
+Seen See() {
+  return {Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), Input::GetMouseButton(0), Input::mousePosition()};
+}
 
 TEST_F(InputTest, ATapInsideOneFrameIsSeenAsAPressAndARelease) {
   Input::BeginFrame();

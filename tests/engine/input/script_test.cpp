@@ -4,7 +4,6 @@
 #include "engine/input/script.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,14 +33,15 @@ class ScriptTest : public engine::test::EngineTest {
     // The game's spread-coins is of this kind.
     RegisterScriptVerb("pay", {.args = ScriptArgs::Whole,
                                .taps = false,
-                               .act = [this](const ScriptCommand& c, std::string* error) {
-                                 if (c.index == 13) {
-                                   *error = "no wallet for 13";
-                                   return false;
-                                 }
-                                 paid_.push_back(c.index);
-                                 return true;
-                               },
+                               .act =
+                                   [this](const ScriptCommand& c, std::string* error) {
+                                     if (c.index == 13) {
+                                       *error = "no wallet for 13";
+                                       return false;
+                                     }
+                                     paid_.push_back(c.index);
+                                     return true;
+                                   },
                                .unavailable = [this] { return payUnavailable_; }});
   }
   void TearDown() override {
@@ -197,7 +197,7 @@ TEST_F(ScriptTest, OnlyRegularFilesOfAtMostOneMegabyteAreRead) {
   };
   const Case cases[] = {
       {dir.string(), "the script " + dir.string() + " is not a regular file"},  // a folder reads as nothing
-      {"/dev/zero", "the script /dev/zero is not a regular file"},            // endless
+      {"/dev/zero", "the script /dev/zero is not a regular file"},              // endless
       {over, "the script file " + over + " is larger than 1 MB"},
       {(dir / "missing.script").string(), "cannot read the script file " + (dir / "missing.script").string()},
   };
@@ -217,9 +217,10 @@ using ScriptPlayerTest = ScriptTest;
 TEST_F(ScriptPlayerTest, TapPressesInItsFrameAndReleasesInTheNext) {
   std::vector<ScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 0.05 tap 10 20\nat 0.05 tap 30 40\nat 0.1 key-down W\nat 0.2 key-up W\n"
-                          "at 0.2 type hi",
-                          &commands, &error));
+  ASSERT_TRUE(
+      ParseScript("at 0.05 tap 10 20\nat 0.05 tap 30 40\nat 0.1 key-down W\nat 0.2 key-up W\n"
+                  "at 0.2 type hi",
+                  &commands, &error));
   ScriptPlayer player(commands);
   FrameIo io;
   io.script = &player;
@@ -238,8 +239,8 @@ TEST_F(ScriptPlayerTest, TapPressesInItsFrameAndReleasesInTheNext) {
   EXPECT_TRUE(player.finished());
   // Two taps due in one frame: one press per frame, so the second presses in the
   // frame that releases the first.
-  EXPECT_EQ(seen, (std::vector<std::string>{"1:", "2:", "3: down 10,20", "4: down 30,40 up", "5: up", "6: W",
-                                            "7: W", "8: W", "9: W", "10: W", "11: W", "12: typed hi", "13:"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:", "2:", "3: down 10,20", "4: down 30,40 up", "5: up", "6: W", "7: W",
+                                            "8: W", "9: W", "10: W", "11: W", "12: typed hi", "13:"}));
 }
 
 TEST_F(ScriptPlayerTest, AimedTapsFailClearlyWithoutSomethingToAimWith) {

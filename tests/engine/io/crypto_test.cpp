@@ -20,12 +20,12 @@ std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.e
 
 const auto kNistKey = Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
 const auto kNistIv = Hex("000102030405060708090a0b0c0d0e0f");
-const auto kNistPlain = Hex(
-    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-const auto kNistCipher = Hex(
-    "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-    "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+const auto kNistPlain =
+    Hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+        "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+const auto kNistCipher =
+    Hex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+        "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
 }  // namespace
 
 TEST(Pbkdf2Sha1, Rfc6070Vectors) {
@@ -40,13 +40,11 @@ TEST(Pbkdf2Sha1, Rfc6070Vectors) {
       {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
       {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
        "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
-      {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, 16,
-       "56fa6aa75548099dcc37d7f03425e0c3"},
+      {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, 16, "56fa6aa75548099dcc37d7f03425e0c3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.derived);
-    auto r = Crypto::Pbkdf2Sha1(Crypto::AsBytes(c.password), Crypto::AsBytes(c.salt),
-                                c.iterations, c.length);
+    auto r = Crypto::Pbkdf2Sha1(Crypto::AsBytes(c.password), Crypto::AsBytes(c.salt), c.iterations, c.length);
     ASSERT_TRUE(r) << r.error;
     EXPECT_EQ(r.bytes, Hex(c.derived));
   }
@@ -161,8 +159,13 @@ TEST(Aes256Cbc, FailuresAreResultsWithAMessage) {
 
 TEST(Base64, Rfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},       {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(Crypto::Base64Encode(Crypto::AsBytes(plain)), encoded);

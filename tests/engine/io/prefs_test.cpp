@@ -1,13 +1,12 @@
 #include "engine/io/prefs.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <grp.h>
 
 #include <climits>
 #include <cstdio>
@@ -77,8 +76,8 @@ TEST(PrefStore, IntsByKeyInMemory) {
       {"QL_CURRENTLEVEL", 28},
       {"min", INT_MIN},
       {"max", INT_MAX},
-      {"", 3},                                 // the empty key is a key like any other
-      {"x'); DROP TABLE prefs; --", 9},        // keys are data, never SQL
+      {"", 3},                           // the empty key is a key like any other
+      {"x'); DROP TABLE prefs; --", 9},  // keys are data, never SQL
       {"Seil-ü-漢", 11},
   };
   for (const auto& [key, value] : values) {
@@ -194,8 +193,7 @@ void ExpectFallback(const std::string& path, const std::string& what) {
 // the unprivileged user "nobody". Returns the child's exit code.
 int AsUnprivileged(const std::function<int()>& body) {
   return InChild([&] {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      return 77;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
     return body();
   });
 }
@@ -265,14 +263,14 @@ TEST(PrefStore, ReadOnlyFolderOrFileFallsBackToMemoryKeepingTheStoredValues) {
   }
 }
 
-
 // Another program holding the file locked (BEGIN EXCLUSIVE) until Release or destruction.
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
     sqlite3_open(path.c_str(), &db_);
     char* error = nullptr;
-    locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) == SQLITE_OK;
+    locked_ =
+        sqlite3_exec(db_, "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) == SQLITE_OK;
     sqlite3_free(error);
   }
   ~FileLock() { Release(); }

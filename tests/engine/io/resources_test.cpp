@@ -26,8 +26,16 @@ class ResourcesTest : public ::testing::Test {
 
 TEST_F(ResourcesTest, EveryResourcesFolderIsASourceNestedOnesIncluded) {
   const std::vector<std::string> expected = {
-      "Deep/Inner",  "Extra/Resources/Deep/Inner", "Extra/Resources/Nested", "GameSettings", "Levels/Level0",
-      "Levels/Level1", "Nested",                   "Notes",                  "Preferences",  "Sub/GameSettings",
+      "Deep/Inner",
+      "Extra/Resources/Deep/Inner",
+      "Extra/Resources/Nested",
+      "GameSettings",
+      "Levels/Level0",
+      "Levels/Level1",
+      "Nested",
+      "Notes",
+      "Preferences",
+      "Sub/GameSettings",
       "Top",
   };
   EXPECT_EQ(Resources::Names(), expected) << "hidden files and folders not named Resources are not sources";
@@ -71,9 +79,9 @@ TEST_F(ResourcesTest, LoadTextByPathWithoutExtension) {
 
 TEST_F(ResourcesTest, DuplicateNamesKeepTheFirstInPathOrderAndWarnNamingBoth) {
   EXPECT_EQ(Resources::LoadText("Levels/Level0").text, "{\"level\":0,\"from\":\"Game\"}");
-  EXPECT_EQ(warnings_, (std::vector<std::string>{
-                           "resource \"Levels/Level0\" is in both Game/Resources/Levels/Level0.json and "
-                           "Menus/Resources/Levels/Level0.json; using Game/Resources/Levels/Level0.json"}));
+  EXPECT_EQ(warnings_,
+            (std::vector<std::string>{"resource \"Levels/Level0\" is in both Game/Resources/Levels/Level0.json and "
+                                      "Menus/Resources/Levels/Level0.json; using Game/Resources/Levels/Level0.json"}));
 }
 
 TEST_F(ResourcesTest, SettingsAssetsByTypeNameAtTheTopOfAResourcesFolder) {

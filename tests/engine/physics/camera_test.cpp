@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "engine/frame/frame.h"
-#include "engine/physics/physics3d.h"
-#include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/frame/frame.h"
+#include "engine/physics/physics3d.h"
+#include "engine/time/time.h"
 #include "tests/support/engine_test.h"
 
 namespace engine {
@@ -54,11 +54,11 @@ TEST_F(CameraTest, KnownProjectionsOfAnUnturnedCamera) {
     Vec3 world, screen;
   };
   const Case cases[] = {
-      {{0, 0, -5}, {270, 480, 5}},                         // straight ahead: the centre
-      {{0, 5 * tan30, -5}, {270, 960, 5}},                 // the top edge at half the field of view
-      {{-5 * tan30 * aspect, 0, -5}, {0, 480, 5}},         // the left edge
-      {{2 * tan30 * aspect, -2 * tan30, -2}, {540, 0, 2}}, // the bottom-right corner
-      {{0, 0, 5}, {270, 480, -5}},                         // behind: negative distance
+      {{0, 0, -5}, {270, 480, 5}},                          // straight ahead: the centre
+      {{0, 5 * tan30, -5}, {270, 960, 5}},                  // the top edge at half the field of view
+      {{-5 * tan30 * aspect, 0, -5}, {0, 480, 5}},          // the left edge
+      {{2 * tan30 * aspect, -2 * tan30, -2}, {540, 0, 2}},  // the bottom-right corner
+      {{0, 0, 5}, {270, 480, -5}},                          // behind: negative distance
   };
   for (const Case& c : cases) {
     ExpectNear(cam->WorldToScreenPoint(c.world), c.screen, 1e-3f);
@@ -163,7 +163,8 @@ TEST_F(CameraTest, DegenerateLensValuesStayFinite) {
   struct Case {
     float fov, nearPlane, farPlane;
   };
-  const Case cases[] = {{0, 0.3f, 100}, {180, 0.3f, 100}, {60, 0, 100}, {60, 1, 0.5f}, {std::nanf(""), std::nanf(""), 100}};
+  const Case cases[] = {
+      {0, 0.3f, 100}, {180, 0.3f, 100}, {60, 0, 100}, {60, 1, 0.5f}, {std::nanf(""), std::nanf(""), 100}};
   for (const Case& c : cases) {
     cam->fieldOfView = c.fov;
     cam->nearClipPlane = c.nearPlane;

@@ -7,10 +7,10 @@
 #include <functional>
 #include <random>
 
-#include "engine/frame/frame.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/frame/frame.h"
 #include "tests/support/engine_test.h"
 
 namespace engine {
@@ -93,12 +93,32 @@ TEST_F(Physics2DTest, MovedBoxesAreFoundAtTheirNewPlaceAtOnce) {
     Vec2 expected;  // where the box is now
   };
   const Move moves[] = {
-      {"far across the board", [&] { box->transform()->setPosition({7.3f, -4.1f, 5}); }, {7.3f, -4.1f}},
-      {"a little, within its cell", [&] { box->transform()->setPosition({7.32f, -4.1f, 5}); }, {7.32f, -4.1f}},
-      {"by its local position", [&] { box->transform()->setLocalPosition({-2, 3, 0}); }, {-2, 3}},
-      {"with its parent", [&] { rope->transform()->setPosition({1, 1, 0}); }, {-1, 4}},
+      {"far across the board",
+       [&] {
+         box->transform()->setPosition({7.3f, -4.1f, 5});
+       },
+       {7.3f, -4.1f}},
+      {"a little, within its cell",
+       [&] {
+         box->transform()->setPosition({7.32f, -4.1f, 5});
+       },
+       {7.32f, -4.1f}},
+      {"by its local position",
+       [&] {
+         box->transform()->setLocalPosition({-2, 3, 0});
+       },
+       {-2, 3}},
+      {"with its parent",
+       [&] {
+         rope->transform()->setPosition({1, 1, 0});
+       },
+       {-1, 4}},
       {"by the parent's turn", [&] { rope->transform()->setLocalRotation(Quat::Euler(0, 0, 90)); }, {-2, -1}},
-      {"by the parent's scale", [&] { rope->transform()->setLocalScale({2, 2, 2}); }, {-5, -3}},
+      {"by the parent's scale",
+       [&] {
+         rope->transform()->setLocalScale({2, 2, 2});
+       },
+       {-5, -3}},
       {"to a new parent", [&] { box->transform()->SetParent(nullptr, false); }, {-2, 3}},
   };
   Vec2 before{0, 0};
@@ -135,7 +155,7 @@ TEST_F(Physics2DTest, SizeAndOffsetChangesCountAtOnceButTheTransformScaleDoesNot
 TEST_F(Physics2DTest, HiddenBoxesAreNotFound) {
   struct Case {
     const char* name;
-    std::function<void(BoxCollider2D*, GameObject* holder)> hide, show;
+    std::function<void(BoxCollider2D*, GameObject*holder)> hide, show;
   };
   const Case cases[] = {
       {"inactive object", [](BoxCollider2D* b, GameObject*) { b->gameObject()->SetActive(false); },
@@ -246,7 +266,8 @@ TEST_F(Physics2DTest, AgreesWithTestingEveryBox) {
     for (BoxCollider2D* b : boxes) {
       float r = unit(rng);
       if (r < 0.3f) b->transform()->setPosition({coord(rng), coord(rng), 5});
-      else if (r < 0.6f) b->transform()->setPosition(b->transform()->position() + Vec3{0.05f * coord(rng), 0.05f * coord(rng), 0});
+      else if (r < 0.6f)
+        b->transform()->setPosition(b->transform()->position() + Vec3{0.05f * coord(rng), 0.05f * coord(rng), 0});
       else if (r < 0.65f) b->setSize({small(rng), small(rng)});
       else if (r < 0.7f) b->gameObject()->SetActive(!b->gameObject()->activeSelf());
     }

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/frame/frame.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/frame/frame.h"
 #include "tests/support/engine_test.h"
 
 namespace engine {
@@ -17,7 +17,6 @@ namespace {
 
 class Physics3DTest : public test::CleanEngineTest {
  protected:
-
   static BoxCollider* Box(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1}, Transform* parent = nullptr) {
     GameObject* go = CreateGameObject(name, parent);
     go->transform()->setPosition(position);
@@ -67,7 +66,7 @@ TEST_F(Physics3DTest, NothingHitLeavesTheHitRecordAlone) {
   Box("box", {0, 0, -3});
   RaycastHit hit;
   hit.distance = 42;
-  EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), &hit));  // the box is behind
+  EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), &hit));   // the box is behind
   EXPECT_FALSE(Physics::Raycast(Ray({5, 0, 0}, {0, 0, -1}), &hit));  // beside it
   EXPECT_FLOAT_EQ(hit.distance, 42);
   EXPECT_FALSE(hit.collider);
@@ -78,7 +77,7 @@ TEST_F(Physics3DTest, NothingHitLeavesTheHitRecordAlone) {
 TEST_F(Physics3DTest, HiddenCollidersAreNeverHit) {
   struct Case {
     const char* name;
-    std::function<void(BoxCollider*, GameObject* holder)> hide, show;
+    std::function<void(BoxCollider*, GameObject*holder)> hide, show;
   };
   const Case cases[] = {
       {"inactive object", [](BoxCollider* b, GameObject*) { b->gameObject()->SetActive(false); },
@@ -137,10 +136,9 @@ TEST_F(Physics3DTest, BoxesFollowRotationScaleAndCentre) {
     float x, y;
     bool hit;
   };
-  const Case cases[] = {{0, 0, true}, {0, 1.9f, true}, {0, -1.9f, true}, {0, 2.1f, false},
+  const Case cases[] = {{0, 0, true},    {0, 1.9f, true},  {0, -1.9f, true}, {0, 2.1f, false},
                         {0.2f, 0, true}, {0.3f, 0, false}, {-0.3f, 1, false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(HitName({c.x, c.y, 0}, {0, 0, -1}) == "tall", c.hit) << c.x << ", " << c.y;
+  for (const Case& c : cases) EXPECT_EQ(HitName({c.x, c.y, 0}, {0, 0, -1}) == "tall", c.hit) << c.x << ", " << c.y;
 
   // Turned 45 degrees about y, the nearest part along the ray is a vertical edge.
   ResetEngine();

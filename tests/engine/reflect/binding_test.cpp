@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
-#include "engine/core/game_object.h"
-#include "engine/core/lifecycle.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
@@ -62,8 +62,8 @@ TEST_F(BindingTest, InvokeByNameCallsOperationsWithNoArgumentAnIntOrAText) {
   EXPECT_TRUE(InvokeByName(go, "BdMenu.Rename", 0, "Anna", &error)) << error;
   EXPECT_TRUE(InvokeByName(go, "BdMenu.Search", 0, "rope", &error)) << error;
   EXPECT_TRUE(InvokeByName(go, "SelectLevel", -1, "", &error)) << error;  // without a type: the first that has it
-  EXPECT_EQ(Events(), (std::vector<std::string>{"PlayGame", "SelectLevel 12", "Rename Anna", "Search rope",
-                                                "SelectLevel -1"}));
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"PlayGame", "SelectLevel 12", "Rename Anna", "Search rope", "SelectLevel -1"}));
 }
 
 TEST_F(BindingTest, TypeNameChoosesTheComponentAndDerivedTypesInheritOperations) {

@@ -1,6 +1,8 @@
 // The quick JSON reader against the JSON library's parser: whatever it takes, the library
 // takes too and builds the very same value (types, key order, float bits); what it turns
 // down still reaches the library through ParseJson, with the library's verdict.
+#include "engine/reflect/json_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/reflect/json_reader.h"
 #include "engine/reflect/describe.h"
 
 using namespace engine;
@@ -24,16 +25,19 @@ namespace {
     return ::testing::AssertionFailure() << at << ": " << a.type_name() << " against " << b.type_name();
   switch (a.type()) {
     case Json::value_t::object: {
-      if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": " << a.size() << " keys against " << b.size();
+      if (a.size() != b.size())
+        return ::testing::AssertionFailure() << at << ": " << a.size() << " keys against " << b.size();
       auto ib = b.begin();
       for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib) {
-        if (ia.key() != ib.key()) return ::testing::AssertionFailure() << at << ": key " << ia.key() << " against " << ib.key();
+        if (ia.key() != ib.key())
+          return ::testing::AssertionFailure() << at << ": key " << ia.key() << " against " << ib.key();
         if (auto r = Same(ia.value(), ib.value(), at + "." + ia.key()); !r) return r;
       }
       return ::testing::AssertionSuccess();
     }
     case Json::value_t::array:
-      if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": " << a.size() << " items against " << b.size();
+      if (a.size() != b.size())
+        return ::testing::AssertionFailure() << at << ": " << a.size() << " items against " << b.size();
       for (size_t i = 0; i < a.size(); ++i)
         if (auto r = Same(a[i], b[i], at + "[" + std::to_string(i) + "]"); !r) return r;
       return ::testing::AssertionSuccess();
@@ -66,7 +70,9 @@ void Check(const std::string& text, bool quick) {
   }
 }
 
-std::string Nested(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+std::string Nested(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
 
 TEST(JsonReader, BuildsWhatTheLibraryBuildsAndLeavesItTheRest) {
   struct Case {
@@ -77,7 +83,8 @@ TEST(JsonReader, BuildsWhatTheLibraryBuildsAndLeavesItTheRest) {
       // Values of every kind, and the number types the library picks.
       {R"({"a": 1, "b": -2, "c": 1.5, "d": -0.0, "e": 2e3, "f": 7E-2, "g": 0, "h": -0})", true},
       {R"([18446744073709551615, -9223372036854775808, 9223372036854775807])", true},
-      {R"([18446744073709551616, -9223372036854775809, 123456789012345678901234567890])", true},  // floats past the range
+      {R"([18446744073709551616, -9223372036854775809, 123456789012345678901234567890])",
+       true},  // floats past the range
       {R"([1e-45, 1e-50, 3.4028234e38, 0.1, 16777217])", true},
       {R"([true, false, null, "", {}, [], [[]], {"x": {}}])", true},
       {" \t\r\n {\"spaced\" :\n [ 1 , 2 ] } \n", true},

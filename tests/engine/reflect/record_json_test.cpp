@@ -95,11 +95,10 @@ TEST(RecordJson, WritesCompactTextInFieldOrder) {
   r.leaves = {RjLeaf{}};
   r.count = 5;
   r.points = {{1, 2, 3}};
-  EXPECT_EQ(ToJson(r),
-            R"({"leaves":[{"f":0.0,"i":0,"fs":[]}],"single":{"f":0.0,"i":0,"fs":[]},"name":"default",)"
-            R"("flag":false,"count":5,"big":0,"unsignedValue":0,"shape":0,)"
-            R"("position":{"x":0.0,"y":0.0,"z":0.0},"rotation":{"x":0.0,"y":0.0,"z":0.0,"w":1.0},)"
-            R"("tint":{"r":1.0,"g":1.0,"b":1.0,"a":1.0},"ints":[],"points":[{"x":1.0,"y":2.0,"z":3.0}]})");
+  EXPECT_EQ(ToJson(r), R"({"leaves":[{"f":0.0,"i":0,"fs":[]}],"single":{"f":0.0,"i":0,"fs":[]},"name":"default",)"
+                       R"("flag":false,"count":5,"big":0,"unsignedValue":0,"shape":0,)"
+                       R"("position":{"x":0.0,"y":0.0,"z":0.0},"rotation":{"x":0.0,"y":0.0,"z":0.0,"w":1.0},)"
+                       R"("tint":{"r":1.0,"g":1.0,"b":1.0,"a":1.0},"ints":[],"points":[{"x":1.0,"y":2.0,"z":3.0}]})");
 }
 
 TEST(RecordJson, NestedRecordsAndListsReadBackBitIdentical) {

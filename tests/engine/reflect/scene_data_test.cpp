@@ -1,7 +1,6 @@
 // Scene files: objects, transforms, components with every kind of field,
 // references by path and by id, inactive templates; errors that name the file,
 // the object and the field, and leave nothing half made.
-#include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/log/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
@@ -194,9 +194,11 @@ TEST_F(SceneDataTest, ErrorsNameTheFileTheObjectAndTheField) {
   const Case cases[] = {
       {"damaged JSON", R"({"objects": [{"name": "A",)", {"bad.scene.json: not valid JSON"}},
       {"no objects list", R"([1, 2])", {"bad.scene.json:", "\"objects\""}},
-      {"unknown type", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+      {"unknown type",
+       R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
        {"bad.scene.json: object 'A/B': component 'Nope': unknown type"}},
-      {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "SdSocket", "fields": {"indx": 1}}]}]})",
+      {"unknown field",
+       R"({"objects": [{"name": "A", "components": [{"type": "SdSocket", "fields": {"indx": 1}}]}]})",
        {"bad.scene.json: object 'A': component 'SdSocket': field 'indx'"}},
       {"bad reference",
        R"({"objects": [{"name": "A", "components": [{"type": "SdBoard", "fields": {"firstSocket": "A/Missing"}}]}]})",
@@ -225,21 +227,28 @@ TEST_F(SceneDataTest, ErrorsNameTheFileTheObjectAndTheField) {
       {"wrong value kind",
        R"({"objects": [{"name": "A", "components": [{"type": "SdBoard", "fields": {"count": "many"}}]}]})",
        {"object 'A'", "field 'count': expected an integer"}},
-      {"fields not an object", R"({"objects": [{"name": "A", "components": [{"type": "SdBoard", "fields": [1]}]}]})",
+      {"fields not an object",
+       R"({"objects": [{"name": "A", "components": [{"type": "SdBoard", "fields": [1]}]}]})",
        {"object 'A'", "component 'SdBoard'"}},
       {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", {"object 'A'", "unknown key 'colour'"}},
-      {"unknown component key", R"({"objects": [{"name": "A", "components": [{"type": "SdSocket", "feilds": {}}]}]})",
+      {"unknown component key",
+       R"({"objects": [{"name": "A", "components": [{"type": "SdSocket", "feilds": {}}]}]})",
        {"object 'A'", "unknown key 'feilds'"}},
       {"name not a text", R"({"objects": [{"name": 5}]})", {"bad.scene.json:", "name"}},
-      {"enabled not a bool", R"({"objects": [{"name": "A", "components": [{"type": "SdSocket", "enabled": "yes"}]}]})",
+      {"enabled not a bool",
+       R"({"objects": [{"name": "A", "components": [{"type": "SdSocket", "enabled": "yes"}]}]})",
        {"bad.scene.json: object 'A'", "enabled"}},
       {"active not a bool", R"({"objects": [{"name": "A", "active": 1}]})", {"object 'A'", "active"}},
       {"bad position", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"object 'A'", "position"}},
-      {"id used twice", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
+      {"id used twice",
+       R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
        {"object 'B'", "id 'x' is used twice"}},
-      {"component without a type", R"({"objects": [{"name": "A", "components": [{"fields": {}}]}]})",
+      {"component without a type",
+       R"({"objects": [{"name": "A", "components": [{"fields": {}}]}]})",
        {"object 'A'", "type"}},
-      {"object entry not an object", R"({"objects": [{"name": "A", "children": [3]}]})", {"bad.scene.json: object 'A'"}},
+      {"object entry not an object",
+       R"({"objects": [{"name": "A", "children": [3]}]})",
+       {"bad.scene.json: object 'A'"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,16 +19,14 @@ TEST_P(CanvasScaleTest, BlendsWidthAndHeightRatios) {
   EXPECT_NEAR(c.ScaleFactor(GetParam().screen), GetParam().scale, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, CanvasScaleTest,
-    ::testing::Values(ScaleCase{{540, 960}, 0.0f, 0.5f},       // the default window: half size
-                      ScaleCase{{540, 960}, 1.0f, 0.5f},
-                      ScaleCase{{1080, 1920}, 0.5f, 1.0f},
-                      ScaleCase{{1080, 1080}, 0.0f, 1.0f},      // a square window matched on width
-                      ScaleCase{{1080, 1080}, 1.0f, 0.5625f},   // ... or on height
-                      ScaleCase{{1080, 1080}, 0.5f, 0.75f},     // geometric mean half way
-                      ScaleCase{{0, 960}, 0.5f, 1.0f},          // a minimised window
-                      ScaleCase{{2160, 3840}, 0.3f, 2.0f}));
+INSTANTIATE_TEST_SUITE_P(Screens, CanvasScaleTest,
+                         ::testing::Values(ScaleCase{{540, 960}, 0.0f, 0.5f},  // the default window: half size
+                                           ScaleCase{{540, 960}, 1.0f, 0.5f}, ScaleCase{{1080, 1920}, 0.5f, 1.0f},
+                                           ScaleCase{{1080, 1080}, 0.0f, 1.0f},     // a square window matched on width
+                                           ScaleCase{{1080, 1080}, 1.0f, 0.5625f},  // ... or on height
+                                           ScaleCase{{1080, 1080}, 0.5f, 0.75f},    // geometric mean half way
+                                           ScaleCase{{0, 960}, 0.5f, 1.0f},         // a minimised window
+                                           ScaleCase{{2160, 3840}, 0.3f, 2.0f}));
 
 TEST(CanvasScaler, ReferenceAndWindowPixelsMapBothWays) {
   CanvasScaler c;
@@ -73,7 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, Rect(100, 200, 1000, 2000)},
         LayoutCase{"stretch_inset", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -200}, Rect(150, 300, 900, 1800)},
-        LayoutCase{"centred_button", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {400, 120},
+        LayoutCase{"centred_button",
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0, -300},
+                   {400, 120},
                    Rect(400, 840, 400, 120)},
         LayoutCase{"top_left_corner", {0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100}, Rect(120, 2070, 200, 100)},
         LayoutCase{"bottom_strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 50}, {0, 150}, Rect(100, 250, 1000, 150)},

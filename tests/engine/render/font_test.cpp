@@ -21,21 +21,21 @@ class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Test, Decodes) { EXPECT_EQ(DecodeUtf8(GetParam().bytes), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, Utf8Test,
-    ::testing::Values(Utf8Case{"ascii", "Level 12", U"Level 12"},
-                      Utf8Case{"two_byte", "caf\xC3\xA9", U"caf\u00E9"},
-                      Utf8Case{"three_byte", "5 \xE2\x82\xAC", U"5 \u20AC"},
-                      Utf8Case{"four_byte", "\xF0\x9F\x99\x82", U"\U0001F642"},
-                      Utf8Case{"truncated", "a\xE2\x82", U"a\uFFFD\uFFFD"},
-                      Utf8Case{"overlong", "\xC0\xAF", U"\uFFFD\uFFFD"},
-                      Utf8Case{"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
-                      Utf8Case{"stray_continuation", "\x80x", U"\uFFFDx"},
-                      Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, Utf8Test,
+                         ::testing::Values(Utf8Case{"ascii", "Level 12", U"Level 12"},
+                                           Utf8Case{"two_byte", "caf\xC3\xA9", U"caf\u00E9"},
+                                           Utf8Case{"three_byte", "5 \xE2\x82\xAC", U"5 \u20AC"},
+                                           Utf8Case{"four_byte", "\xF0\x9F\x99\x82", U"\U0001F642"},
+                                           Utf8Case{"truncated", "a\xE2\x82", U"a\uFFFD\uFFFD"},
+                                           Utf8Case{"overlong", "\xC0\xAF", U"\uFFFD\uFFFD"},
+                                           Utf8Case{"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+                                           Utf8Case{"stray_continuation", "\x80x", U"\uFFFDx"},
+                                           Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Utf8, EncodesWhatItDecodes) {
-  for (char32_t cp : {U'A', U'\u00E9', U'\u20AC', U'\U0001F642'}) EXPECT_EQ(DecodeUtf8(EncodeUtf8(cp)), std::u32string(1, cp));
+  for (char32_t cp : {U'A', U'\u00E9', U'\u20AC', U'\U0001F642'})
+    EXPECT_EQ(DecodeUtf8(EncodeUtf8(cp)), std::u32string(1, cp));
   EXPECT_EQ(EncodeUtf8(0xD800), "\xEF\xBF\xBD");  // a lone surrogate cannot be encoded
 }
 
@@ -118,12 +118,13 @@ TEST_P(AlignTest, PlacesTheTextInItsBox) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Anchors, AlignTest,
-                         ::testing::Values(AlignCase{TextAnchor::UpperLeft, 0, 1}, AlignCase{TextAnchor::UpperCenter, 0.5f, 1},
-                                           AlignCase{TextAnchor::UpperRight, 1, 1}, AlignCase{TextAnchor::MiddleLeft, 0, 0.5f},
-                                           AlignCase{TextAnchor::MiddleCenter, 0.5f, 0.5f},
-                                           AlignCase{TextAnchor::MiddleRight, 1, 0.5f}, AlignCase{TextAnchor::LowerLeft, 0, 0},
-                                           AlignCase{TextAnchor::LowerCenter, 0.5f, 0}, AlignCase{TextAnchor::LowerRight, 1, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, AlignTest,
+    ::testing::Values(AlignCase{TextAnchor::UpperLeft, 0, 1}, AlignCase{TextAnchor::UpperCenter, 0.5f, 1},
+                      AlignCase{TextAnchor::UpperRight, 1, 1}, AlignCase{TextAnchor::MiddleLeft, 0, 0.5f},
+                      AlignCase{TextAnchor::MiddleCenter, 0.5f, 0.5f}, AlignCase{TextAnchor::MiddleRight, 1, 0.5f},
+                      AlignCase{TextAnchor::LowerLeft, 0, 0}, AlignCase{TextAnchor::LowerCenter, 0.5f, 0},
+                      AlignCase{TextAnchor::LowerRight, 1, 0}));
 
 TEST_F(FontTest, SizeScalesTheLayout) {
   const float small = font_->MeasureWidth("FPS : 60", 20), large = font_->MeasureWidth("FPS : 60", 60);

@@ -14,8 +14,8 @@ TEST(Shader, BuiltinsAreFoundByNameAsOneObject) {
     EXPECT_EQ(a, b) << "a material's shader compares by identity";
     EXPECT_EQ(a->name(), name);
   }
-  for (const char* name : {"Quorl/Lit", "Quorl/Unlit", "Quorl/UI", "Quorl/Text", "Quorl/ParticleImpostor",
-                           "Quorl/Particles"})
+  for (const char* name :
+       {"Quorl/Lit", "Quorl/Unlit", "Quorl/UI", "Quorl/Text", "Quorl/ParticleImpostor", "Quorl/Particles"})
     EXPECT_TRUE(Shader::Find(name)) << name;
 }
 

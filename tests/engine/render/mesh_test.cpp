@@ -53,7 +53,11 @@ TEST_P(ShapeTest, BoundsMatchTheRequestedSize) {
 const float kR = 0.5f;
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ShapeTest,
-    ::testing::Values(ShapeCase{"box", [] { return MakeBoxMesh({1, 2, 3}); }, {1, 2, 3}},
+    ::testing::Values(ShapeCase{"box",
+                                [] {
+                                  return MakeBoxMesh({1, 2, 3});
+                                },
+                                {1, 2, 3}},
                       ShapeCase{"sphere", [] { return MakeSphereMesh(kR, 24, 12); }, {1, 1, 1}},
                       ShapeCase{"cylinder", [] { return MakeCylinderMesh(kR, 2, 16); }, {1, 2, 1}},
                       ShapeCase{"tube", [] { return MakeCylinderMesh(kR, 2, 16, false); }, {1, 2, 1}},

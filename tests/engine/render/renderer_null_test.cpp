@@ -9,9 +9,7 @@ namespace engine {
 namespace {
 
 std::shared_ptr<Mesh> Shared(const Mesh& m) { return std::make_shared<Mesh>(m); }
-std::shared_ptr<Material> MaterialFor(const char* shader) {
-  return std::make_shared<Material>(Shader::Find(shader));
-}
+std::shared_ptr<Material> MaterialFor(const char* shader) { return std::make_shared<Material>(Shader::Find(shader)); }
 Mat4 At(Vec3 p) { return Mat4::TRS(p, Quat::Identity(), {1, 1, 1}); }
 
 RenderView CameraAt(Vec3 eye) {
@@ -109,9 +107,8 @@ TEST(SelectDraws, OrdersByQueueThenDepth) {
 TEST(SelectDraws, OverlaysCanKeepTheSubmissionOrder) {
   auto quad = Shared(MakeQuadMesh(1, 1));
   auto ui = MaterialFor("Quorl/UI");
-  std::vector<DrawItem> items = {{quad, At({0, 0, 1}), ui, 0, 0},
-                                 {quad, At({0, 0, -1}), ui, 0, 0},
-                                 {quad, At({0, 0, 2}), ui, 0, 0}};
+  std::vector<DrawItem> items = {
+      {quad, At({0, 0, 1}), ui, 0, 0}, {quad, At({0, 0, -1}), ui, 0, 0}, {quad, At({0, 0, 2}), ui, 0, 0}};
   RenderView view = CameraAt({0, 0, 10});
   view.keepSubmissionOrder = true;
   const auto order = SelectDraws(view, items, nullptr);

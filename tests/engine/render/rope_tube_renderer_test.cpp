@@ -1,12 +1,13 @@
 // A rope body drawn as a tube through its object's mesh renderer: the mesh follows the
 // body every frame, in the object's own space.
+#include "engine/render/rope_tube_renderer.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/frame/frame.h"
-#include "engine/render/rope_tube_renderer.h"
-#include "engine/time/time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/frame/frame.h"
+#include "engine/time/time.h"
 #include "tests/support/engine_test.h"
 
 namespace engine {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "engine/frame/frame.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
@@ -15,9 +18,6 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
-#include "engine/core/lifecycle.h"
-#include "engine/core/transform.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
 
@@ -226,8 +226,9 @@ struct BadScene {
 class BadRenderScene : public SceneRender, public ::testing::WithParamInterface<BadScene> {};
 
 TEST_P(BadRenderScene, FailsWithAMessageNamingTheField) {
-  const std::string scene = std::string(R"({"objects": [{"name": "Box", "components": [{"type": "MeshRenderer", "fields": )") +
-                            GetParam().fields + "}]}]}";
+  const std::string scene =
+      std::string(R"({"objects": [{"name": "Box", "components": [{"type": "MeshRenderer", "fields": )") +
+      GetParam().fields + "}]}]}";
   std::string error;
   LogCapture log;
   EXPECT_FALSE(SceneData::LoadText(scene, "bad.scene.json", &error));
@@ -237,13 +238,13 @@ TEST_P(BadRenderScene, FailsWithAMessageNamingTheField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, BadRenderScene,
-    ::testing::Values(BadScene{"unknown_mesh", R"({"mesh": "Teapot"})", "unknown mesh \"Teapot\""},
-                      BadScene{"unknown_shader", R"({"materials": [{"shader": "Standard"}]})", "unknown shader \"Standard\""},
-                      BadScene{"no_shader", R"({"materials": [{"color": [1, 0, 0, 1]}]})", "needs \"shader\""},
-                      BadScene{"bad_colour", R"({"materials": [{"shader": "Quorl/Lit", "color": "red"}]})", "\"color\""},
-                      BadScene{"missing_material", R"({"materials": ["Materials/Nowhere"]})", "Materials/Nowhere"},
-                      BadScene{"bad_float", R"({"materials": [{"shader": "Quorl/Lit", "floats": {"_X": "big"}}]})",
-                               "\"_X\""}),
+    ::testing::Values(
+        BadScene{"unknown_mesh", R"({"mesh": "Teapot"})", "unknown mesh \"Teapot\""},
+        BadScene{"unknown_shader", R"({"materials": [{"shader": "Standard"}]})", "unknown shader \"Standard\""},
+        BadScene{"no_shader", R"({"materials": [{"color": [1, 0, 0, 1]}]})", "needs \"shader\""},
+        BadScene{"bad_colour", R"({"materials": [{"shader": "Quorl/Lit", "color": "red"}]})", "\"color\""},
+        BadScene{"missing_material", R"({"materials": ["Materials/Nowhere"]})", "Materials/Nowhere"},
+        BadScene{"bad_float", R"({"materials": [{"shader": "Quorl/Lit", "floats": {"_X": "big"}}]})", "\"_X\""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SceneRender, MaterialsAndTexturesComeFromTheResourceStoreOnce) {

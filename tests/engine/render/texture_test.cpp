@@ -34,8 +34,8 @@ void ExpectColor(Color actual, Color expected, float tolerance = 1.0f / 255.0f) 
 // A PNG written by another encoder, top row first: its top row must become our
 // highest y (pixel (0, 0) is the bottom-left corner).
 TEST(Texture, PngRowsBecomeBottomFirst) {
-  const uint8_t topFirst[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255,   // top: red, green
-                                       0, 0, 255, 255, 255, 255, 255, 128};  // bottom: blue, half-white
+  const uint8_t topFirst[2 * 2 * 4] = {255, 0, 0,   255, 0,   255, 0,   255,   // top: red, green
+                                       0,   0, 255, 255, 255, 255, 255, 128};  // bottom: blue, half-white
   const std::string path = TempPath("orientation.png");
   ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, topFirst, 8));
   std::string error;
@@ -97,18 +97,17 @@ TEST_P(BilinearTest, BlendsNeighbouringTexelCentres) {
   EXPECT_NEAR(t.GetPixelBilinear(GetParam().u, 0.5f).r, GetParam().expected, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, BilinearTest,
-    ::testing::Values(BilinearCase{WrapMode::Clamp, 0.25f, 0.0f},  // texel centre
-                      BilinearCase{WrapMode::Clamp, 0.5f, 0.5f},   // half way
-                      BilinearCase{WrapMode::Clamp, 0.625f, 0.75f},
-                      BilinearCase{WrapMode::Clamp, 0.0f, 0.0f},   // the edge clamps
-                      BilinearCase{WrapMode::Clamp, -3.0f, 0.0f},
-                      BilinearCase{WrapMode::Clamp, 7.0f, 1.0f},
-                      BilinearCase{WrapMode::Repeat, 0.0f, 0.5f},  // wraps to the far texel
-                      BilinearCase{WrapMode::Repeat, 1.25f, 0.0f},
-                      BilinearCase{WrapMode::Repeat, -0.75f, 0.0f},
-                      BilinearCase{WrapMode::Repeat, 1e30f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Samples, BilinearTest,
+                         ::testing::Values(BilinearCase{WrapMode::Clamp, 0.25f, 0.0f},  // texel centre
+                                           BilinearCase{WrapMode::Clamp, 0.5f, 0.5f},   // half way
+                                           BilinearCase{WrapMode::Clamp, 0.625f, 0.75f},
+                                           BilinearCase{WrapMode::Clamp, 0.0f, 0.0f},  // the edge clamps
+                                           BilinearCase{WrapMode::Clamp, -3.0f, 0.0f},
+                                           BilinearCase{WrapMode::Clamp, 7.0f, 1.0f},
+                                           BilinearCase{WrapMode::Repeat, 0.0f, 0.5f},  // wraps to the far texel
+                                           BilinearCase{WrapMode::Repeat, 1.25f, 0.0f},
+                                           BilinearCase{WrapMode::Repeat, -0.75f, 0.0f},
+                                           BilinearCase{WrapMode::Repeat, 1e30f, 0.0f}));
 
 TEST(Texture, NonReadablePixelsReportAnErrorAndReadNothing) {
   Texture t(4, 4);

@@ -7,7 +7,6 @@
 #include "rope_test_util.h"
 #include "tests/support/counting_allocator.h"
 
-
 namespace {
 
 using namespace rope_test;
@@ -20,11 +19,13 @@ TEST(RopeAllocations, SteadyFramesAllocateNothing) {
   for (int r = 0; r < 4; ++r) {
     float x = r * 0.4f - 0.75f;
     RopeActorDef def;
-    def.blueprint = LineBlueprint({{x, 1.5f, 0.05f}, {x + 0.6f, 0, 0.05f + 0.1f * (r % 2)}, {x + (r % 2 ? -1.0f : 1.0f), -1.5f, 0.05f}});
+    def.blueprint = LineBlueprint(
+        {{x, 1.5f, 0.05f}, {x + 0.6f, 0, 0.05f + 0.1f * (r % 2)}, {x + (r % 2 ? -1.0f : 1.0f), -1.5f, 0.05f}});
     RopeActorId id = solver.CreateActor(def);
     ropes.push_back(id);
     solver.AddPin(id, 0, {x, 1.5f, 0.05f});
-    plugs.push_back(solver.AddPin(id, solver.GetActor(id)->particleCount - 1, {x + (r % 2 ? -1.0f : 1.0f), -1.5f, 0.05f}));
+    plugs.push_back(
+        solver.AddPin(id, solver.GetActor(id)->particleCount - 1, {x + (r % 2 ? -1.0f : 1.0f), -1.5f, 0.05f}));
   }
   std::vector<ImpostorMeshBuilder> impostors(ropes.size());
   std::vector<TubeMeshBuilder> tubes(ropes.size());

@@ -3,10 +3,10 @@
 // loader use of it.
 #include <gtest/gtest.h>
 
-#include "engine/reflect/scene_data.h"
-#include "engine/rope/rope_components.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/scene_data.h"
+#include "engine/rope/rope_components.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace {

@@ -196,7 +196,8 @@ TEST(RopeCrossing, TopRopesPlugDraggedAcrossTheOtherKeepsThemCrossed) {
     bool aOnTop = shape % 2 == 0;
     Scene scene;
     BuildScene(scene, aOnTop, rng);
-    Outcome out = aOnTop ? DragPlug(scene, true, {1.3f, 0.5f, kRadius}) : DragPlug(scene, false, {-0.8f, 1.0f, kRadius});
+    Outcome out =
+        aOnTop ? DragPlug(scene, true, {1.3f, 0.5f, kRadius}) : DragPlug(scene, false, {-0.8f, 1.0f, kRadius});
     EXPECT_GT(out.minDistance, kRadius) << "capsules sank more than half into each other";
     EXPECT_EQ(out.flips, 0) << "a crossing changed sides: one rope went through the other";
     EXPECT_GT(out.crossingsAfter, 0u) << "the ropes came uncrossed";

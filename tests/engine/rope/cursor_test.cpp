@@ -60,7 +60,8 @@ TEST(RopeCursor, ChangeLengthToTheCurrentLengthKeepsParticlesAndPins) {
     SCOPED_TRACE(thickness);
     RopeSolver solver;
     RopeActorDef def;
-    def.blueprint = LineBlueprint({{0, 0, 0}, {0, 0.15f, 0}, {0, -0.1f, -0.6f}, {0, 0.8f, -1.3f}, {0, 2.6f, -1.91f}}, 25);
+    def.blueprint =
+        LineBlueprint({{0, 0, 0}, {0, 0.15f, 0}, {0, -0.1f, -0.6f}, {0, 0.8f, -1.3f}, {0, 2.6f, -1.91f}}, 25);
     def.blueprint.thickness = thickness;
     def.blueprint.poolSize = static_cast<int>(SampleBlueprint(def.blueprint).positions.size()) + 25;
     RopeActorId id = solver.CreateActor(def);
@@ -168,7 +169,8 @@ TEST(RopeCursor, FreedRopeIsReeledIntoItsNut) {
   }
   EXPECT_EQ(b.rope->restLength, 0.0f);
   RunFor(b.solver, 0.2f);
-  for (int i = 0; i < b.rope->particleCount; ++i) EXPECT_LT(Distance(ParticlePos(b.solver, *b.rope, i), {0, 0, 0}), 0.05f);
+  for (int i = 0; i < b.rope->particleCount; ++i)
+    EXPECT_LT(Distance(ParticlePos(b.solver, *b.rope, i), {0, 0, 0}), 0.05f);
   ExpectConsistent(b.solver, *b.rope);
 }
 

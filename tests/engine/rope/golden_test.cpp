@@ -163,7 +163,8 @@ struct Groups {
     for (size_t p = 0; p < plugs.size(); p += 3)
       solver.SetPinTarget(plugs[p], plugHome[p] + Vec3{0.8f * std::sin(f * 0.06f), 0.5f * std::sin(f * 0.037f), 0});
     if (f == 40 || f == 130)  // the four long ropes together
-      for (int r = 0; r < 4; ++r) solver.ChangeLength(ropes[r], solver.GetActor(ropes[r])->restLength + (f == 40 ? -0.5f : 0.9f));
+      for (int r = 0; r < 4; ++r)
+        solver.ChangeLength(ropes[r], solver.GetActor(ropes[r])->restLength + (f == 40 ? -0.5f : 0.9f));
     if (f == 70) solver.ChangeLength(ropes[5], solver.GetActor(ropes[5])->restLength + 0.3f);
     solver.Step(1.0f / 60.0f);
     solver.Interpolate(1.0f);
@@ -194,17 +195,18 @@ void ExpectHashes(const std::vector<uint64_t>& got, const std::vector<uint64_t>&
 }
 
 TEST(RopeGolden, TheGameBoardKeepsItsBits) {
-  ExpectHashes(HashesEachSecond<GameBoard>(5), {0x2de9984045d7bf81ull, 0x7915ce5af361f683ull, 0x1847d4b879ade7b3ull, 0xc497fdecae32fa5aull,
-                                                0xd4a00f3e1cbb448aull});
+  ExpectHashes(HashesEachSecond<GameBoard>(5), {0x2de9984045d7bf81ull, 0x7915ce5af361f683ull, 0x1847d4b879ade7b3ull,
+                                                0xc497fdecae32fa5aull, 0xd4a00f3e1cbb448aull});
 }
 
 TEST(RopeGolden, APileOfLongRopesKeepsItsBits) {
-  ExpectHashes(HashesEachSecond<Pile>(4), {0x57b63052dc872beeull, 0x747aee365e3ffea5ull, 0xb2504eee23205b68ull, 0x8b46cb1073519889ull});
+  ExpectHashes(HashesEachSecond<Pile>(4),
+               {0x57b63052dc872beeull, 0x747aee365e3ffea5ull, 0xb2504eee23205b68ull, 0x8b46cb1073519889ull});
 }
 
 TEST(RopeGolden, ChainsOfSharedLengthsKeepTheirBits) {
-  ExpectHashes(HashesEachSecond<Groups>(4), {0x565944ad4f3a8a26ull, 0xefce24a84837e092ull, 0x0194ba1ff040394eull,
-                                             0x72dbc26bcf8066ecull});
+  ExpectHashes(HashesEachSecond<Groups>(4),
+               {0x565944ad4f3a8a26ull, 0xefce24a84837e092ull, 0x0194ba1ff040394eull, 0x72dbc26bcf8066ecull});
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST(RopeTube, RingsSitOnTheRopeAtItsRadius) {
     // Each vertex lies one radius from the rope's particle chain.
     float nearest = 1e9f;
     for (int i = 0; i + 1 < rope->particleCount; ++i)
-      nearest = std::min(nearest, PointSegment(mesh.positions[v], ParticlePos(solver, *rope, i), ParticlePos(solver, *rope, i + 1)));
+      nearest = std::min(
+          nearest, PointSegment(mesh.positions[v], ParticlePos(solver, *rope, i), ParticlePos(solver, *rope, i + 1)));
     EXPECT_NEAR(nearest, 0.05f, 0.01f) << "vertex " << v;
   }
   for (uint32_t index : mesh.indices) EXPECT_LT(index, static_cast<uint32_t>(mesh.VertexCount()));

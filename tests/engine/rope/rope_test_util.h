@@ -28,7 +28,8 @@ inline Vec3 ParticlePos(const RopeSolver& solver, const RopeActor& a, int i) {
 
 inline float CurrentLength(const RopeSolver& solver, const RopeActor& a) {
   float len = 0;
-  for (int i = 0; i + 1 < a.particleCount; ++i) len += Distance(ParticlePos(solver, a, i), ParticlePos(solver, a, i + 1));
+  for (int i = 0; i + 1 < a.particleCount; ++i)
+    len += Distance(ParticlePos(solver, a, i), ParticlePos(solver, a, i + 1));
   return len;
 }
 

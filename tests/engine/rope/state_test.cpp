@@ -108,7 +108,8 @@ TEST(RopeState, StateWrittenBetweenStepsIsWhereTheNextStepStarts) {
     ASSERT_EQ(a->particleCount, b->particleCount);
     for (int i = 0; i < a->particleCount; ++i) {
       int sa = a->solverIndices[i], sb = b->solverIndices[i];
-      EXPECT_EQ(Bits(original.solver.positions()[sa]), Bits(loaded.solver.positions()[sb])) << "actor " << id.index << " particle " << i;
+      EXPECT_EQ(Bits(original.solver.positions()[sa]), Bits(loaded.solver.positions()[sb]))
+          << "actor " << id.index << " particle " << i;
       EXPECT_EQ(Bits(original.solver.velocities()[sa]), Bits(loaded.solver.velocities()[sb])) << i;
       EXPECT_EQ(Bits(original.solver.orientations()[sa]), Bits(loaded.solver.orientations()[sb])) << i;
     }

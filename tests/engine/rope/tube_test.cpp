@@ -1,12 +1,13 @@
 // The tube built in one pass from its ring table, in the space it is drawn in, gives the same
 // vertices as the tube built the plain way: sine and cosine per vertex, in world space, then
 // taken into the drawing space vertex by vertex.
+#include "engine/rope/tube.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 
-#include "engine/rope/tube.h"
 #include "rope_test_util.h"
 
 namespace {
@@ -123,7 +124,8 @@ TEST_P(TubeMatchesThePlainBuild, InWorldSpaceAndInAnObjectsSpace) {
     for (size_t v = 0; v < plain.positions.size(); ++v) {
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(bits(mesh.positions[v][k]), bits(plain.positions[v][k])) << "vertex " << v;
-        EXPECT_EQ(bits(mesh.normals[v][k]), bits(plain.normals[v][k])) << "vertex " << v << " space " << (&toSpace - &toSpace) << toSpace.m[12];
+        EXPECT_EQ(bits(mesh.normals[v][k]), bits(plain.normals[v][k]))
+            << "vertex " << v << " space " << (&toSpace - &toSpace) << toSpace.m[12];
       }
       EXPECT_EQ(bits(mesh.uvs[v].x), bits(plain.uvs[v].x));
       EXPECT_EQ(bits(mesh.uvs[v].y), bits(plain.uvs[v].y));

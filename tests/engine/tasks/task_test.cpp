@@ -1,6 +1,5 @@
 // Frame tasks: the first step at once, waits on game time, real time, the end of
 // the frame, a condition and the next frame; stopping; tasks of dark objects.
-#include "engine/reflect/describe.h"
 #include "engine/tasks/task.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +11,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
-#include "engine/log/log.h"
-#include "engine/tasks/timer.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
+#include "engine/tasks/timer.h"
 #include "tests/engine/core/engine_fixture.h"
 
 using namespace engine;
@@ -181,9 +181,8 @@ TEST_F(TaskTest, GameSecondsWaitResumesAtTheFirstFrameWithThatMuchGameTime) {
     int framesBefore;
     int resumeFrame;
   };
-  const Case cases[] = {{0.1f, 0, 6},   {0.5f, 0, 30},       {1.0f, 0, 60}, {1.0f / 60.0f, 0, 1},
-                        {0.01f, 0, 1},  {0.02f, 0, 2},       {0.25f, 10, 25}, {0.1f, 7, 13},
-                        {0.0f, 4, 5}};
+  const Case cases[] = {{0.1f, 0, 6},  {0.5f, 0, 30},   {1.0f, 0, 60}, {1.0f / 60.0f, 0, 1}, {0.01f, 0, 1},
+                        {0.02f, 0, 2}, {0.25f, 10, 25}, {0.1f, 7, 13}, {0.0f, 4, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE("wait " + std::to_string(c.seconds) + " from frame " + std::to_string(c.framesBefore));
     ResetEngine();
@@ -208,7 +207,8 @@ TEST_F(TaskTest, TimeScaleZeroFreezesGameTimeWaitsButNotRealTimeOnes) {
   host->StartTask(WaitGame(0.1f));
   host->StartTask(WaitReal(0.1f));
   Timer::DelayedCall(0.1f, [] { Record("delayed call @" + Frame()); });
-  Timer::DelayedCall(0.1f, [] { Record("game delayed call @" + Frame()); }, /*ignoreTimeScale=*/false);
+  Timer::DelayedCall(
+      0.1f, [] { Record("game delayed call @" + Frame()); }, /*ignoreTimeScale=*/false);
   RunFrames(120);
   EXPECT_EQ(Events(), (std::vector<std::string>{"real @6", "delayed call @6"}));
   EXPECT_EQ(Time::deltaTime(), 0.0f);

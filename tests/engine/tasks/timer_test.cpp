@@ -45,7 +45,7 @@ TEST_F(TimerTest, CancelledCallNeverRuns) {
   TimerHandle h = Timer::DelayedCall(0.1f, [] { Record("cancelled"); });
   Timer::DelayedCall(0.1f, [] { Record("kept"); });
   Timer::Cancel(h);
-  Timer::Cancel(h);            // twice is harmless
+  Timer::Cancel(h);              // twice is harmless
   Timer::Cancel(TimerHandle{});  // and so is an empty handle
   RunFrames(10);
   EXPECT_EQ(Events(), (std::vector<std::string>{"kept"}));

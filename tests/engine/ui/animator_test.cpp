@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/reflect/describe.h"
-#include "engine/reflect/scene_data.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/reflect/describe.h"
+#include "engine/reflect/scene_data.h"
 #include "tests/engine/ui/ui_test_util.h"
 
 using namespace engine;
@@ -91,7 +91,7 @@ TEST_F(AnimatorTest, ATriggerDuringTheFadeStartsItAgain) {
   ASSERT_TRUE(SceneData::LoadText(kSwitchScene, "switch.scene.json", &error)) << error;
   auto* animator = GameObject::Find("Fader")->GetComponent<Animator>();
   auto* probe = GameObject::Find("Switch")->GetComponent<SwitchProbe>();
-  animator->speed = 4;  // a quarter-second turn
+  animator->speed = 4;                   // a quarter-second turn
   animator->SetTrigger("SwitchToggle");  // set before the first frame
   uitest::Step();
   EXPECT_EQ(animator->currentClip(), "Fade");

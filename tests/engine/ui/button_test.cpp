@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/input/script.h"
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/engine_test.h"
 

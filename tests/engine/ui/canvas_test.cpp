@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/engine/ui/ui_test_util.h"
 #include "engine/core/game_object.h"
+#include "tests/engine/ui/ui_test_util.h"
 
 using namespace engine;
 
@@ -12,8 +12,8 @@ using RectTransformTest = uitest::UiTest;
 
 struct ScaleCase {
   int width, height;
-  float scale;       // window pixels per canvas unit
-  Vec2 canvasSize;   // the window in canvas units
+  float scale;      // window pixels per canvas unit
+  Vec2 canvasSize;  // the window in canvas units
 };
 
 class CanvasScaleTest : public uitest::UiTestWithParam<ScaleCase> {};
@@ -43,10 +43,10 @@ TEST_P(CanvasScaleTest, FitsTheWholeReferenceAndMapsBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, CanvasScaleTest,
-                         ::testing::Values(ScaleCase{1080, 1920, 1.0f, {1080, 1920}},      // the reference
-                                           ScaleCase{540, 960, 0.5f, {1080, 1920}},        // default window
-                                           ScaleCase{1080, 1080, 0.5625f, {1920, 1920}},   // square: height limits
-                                           ScaleCase{2160, 1920, 1.0f, {2160, 1920}},      // landscape
+                         ::testing::Values(ScaleCase{1080, 1920, 1.0f, {1080, 1920}},       // the reference
+                                           ScaleCase{540, 960, 0.5f, {1080, 1920}},         // default window
+                                           ScaleCase{1080, 1080, 0.5625f, {1920, 1920}},    // square: height limits
+                                           ScaleCase{2160, 1920, 1.0f, {2160, 1920}},       // landscape
                                            ScaleCase{720, 1920, 2.0f / 3.0f, {1080, 2880}}  // tall phone: width limits
                                            ));
 

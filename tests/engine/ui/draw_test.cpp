@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
+#include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/transform.h"
 #include "engine/io/resources.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/render/renderer_null.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/engine_test.h"
@@ -27,7 +27,8 @@ Rect ScreenBounds(const DrawItem& item) {
 
 bool Inside(const Rect& inner, const Rect& outer, float slack = 0.01f) {
   return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
-         inner.x + inner.width <= outer.x + outer.width + slack && inner.y + inner.height <= outer.y + outer.height + slack;
+         inner.x + inner.width <= outer.x + outer.width + slack &&
+         inner.y + inner.height <= outer.y + outer.height + slack;
 }
 
 class DrawTest : public test::CleanEngineTest {
@@ -81,7 +82,7 @@ TEST_F(DrawTest, LiveWidgetsDrawInHierarchyOrderInsideTheirRectangles) {
   const Rect textBox = ScreenBounds(items[1]);
   EXPECT_TRUE(Inside(textBox, screen));
   EXPECT_NEAR(textBox.center().x, screen.center().x, 3.0f);  // centred
-  EXPECT_EQ(items[1].mesh->vertexCount(), 16);                 // four glyphs
+  EXPECT_EQ(items[1].mesh->vertexCount(), 16);               // four glyphs
 
   // The overlay view: window pixels, drawn in the order given, over the 3D views.
   EXPECT_TRUE(view.keepSubmissionOrder);

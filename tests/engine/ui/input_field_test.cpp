@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_object.h"
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
-#include "engine/core/game_object.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/engine_test.h"
 

@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
-#include "engine/core/game_object.h"
-#include "engine/core/math.h"
 #include "tests/support/engine_test.h"
 
 namespace uitest {
@@ -49,13 +49,19 @@ inline void Steps(int n) {
   for (int i = 0; i < n; ++i) Step();
 }
 
-inline void Press(engine::Vec2 p) { Step([p] { engine::Input::PointerPress(p); }); }
-inline void Release(engine::Vec2 p) { Step([p] { engine::Input::PointerRelease(p); }); }
+inline void Press(engine::Vec2 p) {
+  Step([p] { engine::Input::PointerPress(p); });
+}
+inline void Release(engine::Vec2 p) {
+  Step([p] { engine::Input::PointerRelease(p); });
+}
 inline void Tap(engine::Vec2 p) {
   Press(p);
   Release(p);
 }
-inline void Type(const std::string& text) { Step([text] { engine::Input::TypeText(text); }); }
+inline void Type(const std::string& text) {
+  Step([text] { engine::Input::TypeText(text); });
+}
 inline void Backspace(int n = 1) {
   Step([n] {
     for (int i = 0; i < n; ++i) engine::Input::PressBackspace();

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_object.h"
 #include "engine/frame/frame.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
-#include "engine/core/game_object.h"
 #include "tests/support/engine_test.h"
 
 using DebugAidsTest = engine::test::CleanEngineTest;

@@ -2,9 +2,9 @@
 // texture scroll.
 #include <gtest/gtest.h>
 
-#include "engine/render/mesh_renderer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/clips_controller.h"
 #include "game/nut_controller.h"
 #include "tests/game/board_fixture.h"
@@ -17,8 +17,8 @@ class DressingTest : public BoardTest {
   // A group whose direct children are three alternatives, the second one shown.
   engine::GameObject* MakeGroup(const std::string& name, engine::Transform* parent = nullptr) {
     engine::GameObject* group = engine::CreateGameObject(name, parent);
-    for (int i = 0; i < 3; ++i) engine::CreateGameObject(name + "Alt" + std::to_string(i), group->transform())
-        ->SetActive(i == 1);
+    for (int i = 0; i < 3; ++i)
+      engine::CreateGameObject(name + "Alt" + std::to_string(i), group->transform())->SetActive(i == 1);
     return group;
   }
   // A rope-template group: the alternatives sit under child 1 of child 1.

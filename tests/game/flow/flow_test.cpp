@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/android/bridge.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "menus/menu_well_done.h"
 #include "menus/vibration.h"
 #include "persist/kel_game_utilities.h"
@@ -82,9 +82,7 @@ TEST_F(FlowTest, WellDoneWaitsForTheLastFreeSequenceThenOneSecond) {
 }
 
 TEST_F(FlowTest, TheLevelNumberRunsToTwentyEightThenStartsAgain) {
-  const struct {
-    int stored, next;
-  } cases[] = {{0, 1}, {26, 27}, {27, 28}, {28, 0}, {40, 0}};
+  const struct { int stored, next; } cases[] = {{0, 1}, {26, 27}, {27, 28}, {28, 0}, {40, 0}};
   for (const auto& c : cases) {
     KelGameUtilities::SetLevelCurrent(c.stored);
     game->LoadNextLevel();
@@ -97,7 +95,8 @@ TEST_F(FlowTest, TheLevelNumberRunsToTwentyEightThenStartsAgain) {
 TEST_F(FlowTest, DecorationIndicesFollowTheLevel) {
   const struct {
     int level, plugs, prefabs;
-  } cases[] = {{0, 0, 0}, {3, 0, 0}, {4, 0, 1}, {9, 1, 2}, {14, 2, 0}, {15, 0, 0}, {24, 1, 2}, {29, 2, 0}, {2147483647, 1, 1}};
+  } cases[] = {{0, 0, 0},  {3, 0, 0},  {4, 0, 1},  {9, 1, 2},         {14, 2, 0},
+               {15, 0, 0}, {24, 1, 2}, {29, 2, 0}, {2147483647, 1, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(QuorlGame::ClipIndexForPlugs(c.level), c.plugs) << "level " << c.level;
     EXPECT_EQ(QuorlGame::ClipIndexForPrefabs(c.level), c.prefabs) << "level " << c.level;

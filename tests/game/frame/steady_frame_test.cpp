@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/io/folders.h"
-#include "engine/io/resources.h"
-#include "engine/rope/rope_components.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_manager.h"
+#include "engine/io/folders.h"
+#include "engine/io/resources.h"
+#include "engine/rope/rope_components.h"
 #include "tests/game/board_fixture.h"
 #include "tests/support/counting_allocator.h"
 

@@ -84,8 +84,9 @@ TEST_F(LevelGolden, ScriptedPlayKeepsTheSolversBits) {
       {0, "at 1.5083 tap-plug 0\nat 2.0083 tap-socket 0\n", 300, 0x64fd1cb2a2726f5bull},
       {0, "at 1.50 tap-plug 0\nat 2.00 tap-socket 1\nat 2.60 tap-plug 1\n", 300, 0xe846791b5415ac43ull},
       // Four ropes: the first three moves of level 22's solution.
-      {22, "at 1.5083 tap-plug 1\nat 2.0083 tap-socket 4\nat 5.2250 tap-plug 2\nat 5.7250 tap-socket 1\n"
-           "at 10.8417 tap-plug 3\nat 11.3417 tap-socket 2\n",
+      {22,
+       "at 1.5083 tap-plug 1\nat 2.0083 tap-socket 4\nat 5.2250 tap-plug 2\nat 5.7250 tap-socket 1\n"
+       "at 10.8417 tap-plug 3\nat 11.3417 tap-socket 2\n",
        720, 0xe9a1c00126d3f550ull},
   };
   for (const Case& c : cases) {

@@ -9,29 +9,29 @@
 #include <limits>
 
 #include "app/game_setup.h"
+#include "check/rod_checker.h"
 #include "engine/audio/audio.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/io/files.h"
+#include "engine/io/folders.h"
+#include "engine/io/resources.h"
 #include "engine/render/camera.h"
+#include "engine/rope/solver.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "game/first_level_hand.h"
-#include "menus/menu_component.h"
-#include "engine/io/files.h"
 #include "game/game_sounds.h"
-#include "menus/audio_setting.h"
-#include "menus/vibration.h"
-#include "tests/engine/io/temp_folder.h"
-#include "check/rod_checker.h"
-#include "engine/input/input.h"
-#include "engine/io/folders.h"
-#include "engine/io/resources.h"
-#include "engine/rope/solver.h"
-#include "engine/core/game_object.h"
-#include "engine/core/scene_manager.h"
-#include "engine/core/transform.h"
 #include "levels/levels_manager.h"
+#include "menus/audio_setting.h"
+#include "menus/menu_component.h"
+#include "menus/vibration.h"
 #include "persist/game_settings.h"
 #include "persist/kel_game_utilities.h"
+#include "tests/engine/io/temp_folder.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {
@@ -309,7 +309,8 @@ TEST_F(ScenePlay, TheFirstLevelsHandPointsAtTheFirstMoveUntilThePlayerMakesOne) 
 
 // An object under the canvas by name, live or not.
 engine::GameObject* FindUi(const std::string& name) {
-  for (engine::RectTransform* rect : engine::GameObject::Find("Canvas")->GetComponentsInChildren<engine::RectTransform>(true))
+  for (engine::RectTransform* rect :
+       engine::GameObject::Find("Canvas")->GetComponentsInChildren<engine::RectTransform>(true))
     if (rect->gameObject()->name == name) return rect->gameObject();
   return nullptr;
 }
@@ -329,9 +330,7 @@ TEST_F(ScenePlay, EveryScreenShapeShowsTheWholeBoardAndKeepsClosedPanelsOffScree
   ASSERT_NE(board, nullptr);
   const engine::Vec3 c = board->transform()->position();
   const engine::Vec3 half = board->transform()->localScale() * 0.5f;
-  const struct {
-    int w, h;
-  } screens[] = {{411, 960}, {300, 1000}, {443, 960}, {540, 960}, {768, 1024}, {960, 540}};
+  const struct { int w, h; } screens[] = {{411, 960}, {300, 1000}, {443, 960}, {540, 960}, {768, 1024}, {960, 540}};
   for (const auto& s : screens) {
     SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
     engine::Screen::SetSize(s.w, s.h);
@@ -354,7 +353,8 @@ TEST_F(ScenePlay, EveryScreenShapeShowsTheWholeBoardAndKeepsClosedPanelsOffScree
       const engine::Vec2 was = rect->anchoredPosition;
       slide->SetAsClosed();
       const engine::Rect r = rect->screenRect();
-      EXPECT_TRUE(r.y + r.height <= 0 || r.y >= s.h || r.x + r.width <= 0 || r.x >= s.w) << name << " stays in view closed";
+      EXPECT_TRUE(r.y + r.height <= 0 || r.y >= s.h || r.x + r.width <= 0 || r.x >= s.w)
+          << name << " stays in view closed";
       rect->anchoredPosition = was;
     }
     engine::GameObject* header = FindUi("WellDoneHeader");

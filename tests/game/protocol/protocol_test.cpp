@@ -2,10 +2,10 @@
 // sockets, taps while the board is not controllable, and the plug motions.
 #include <gtest/gtest.h>
 
-#include "engine/log/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {

@@ -1,11 +1,12 @@
 // The rigid variant: the same plug motions, its own log line on lifting, and a free
 // sequence that releases the socket one second after the confetti.
+#include "game/rod.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/log/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "game/rod.h"
+#include "engine/log/log.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tests/game/board_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "tests/game/board_fixture.h"
 
 namespace quorl::test {
 namespace {

@@ -27,7 +27,8 @@ Level Read(const std::string& text) {
 
 TEST(LevelText, AnEmptyLevelAndAFreshActorState) {
   EXPECT_EQ(Write(Level{}), R"({"_levelRod":[],"_numberOfRope":0})");
-  EXPECT_EQ(engine::ToJson(ActorState{}), R"({"positions":[],"velocities":[],"orientations":[],"angularVelocities":[]})");
+  EXPECT_EQ(engine::ToJson(ActorState{}),
+            R"({"positions":[],"velocities":[],"orientations":[],"angularVelocities":[]})");
 }
 
 TEST(LevelText, IsCompactInFieldOrderWithShortestFloats) {
@@ -37,10 +38,11 @@ TEST(LevelText, IsCompactInFieldOrderWithShortestFloats) {
   Level level;
   level._levelRod.emplace_back(rope, 0, 4);
   level._numberOfRope = 1;
-  EXPECT_EQ(Write(level),
-            R"({"_levelRod":[{"_actorState":{"positions":[{"x":0.1,"y":-2.0,"z":3.25},{"x":1e-07,"y":123456.79,"z":0.0}],)"
-            R"("velocities":[{"x":0.0,"y":-0.5,"z":0.0},{"x":0.33333334,"y":0.0,"z":0.0}],)"
-            R"("orientations":[],"angularVelocities":[]},"_rodIndex":0,"_pluggerIndex":4}],"_numberOfRope":1})")
+  EXPECT_EQ(
+      Write(level),
+      R"({"_levelRod":[{"_actorState":{"positions":[{"x":0.1,"y":-2.0,"z":3.25},{"x":1e-07,"y":123456.79,"z":0.0}],)"
+      R"("velocities":[{"x":0.0,"y":-0.5,"z":0.0},{"x":0.33333334,"y":0.0,"z":0.0}],)"
+      R"("orientations":[],"angularVelocities":[]},"_rodIndex":0,"_pluggerIndex":4}],"_numberOfRope":1})")
       << "an actor without oriented particles has empty orientation lists";
 }
 
@@ -50,14 +52,15 @@ TEST(LevelText, OrientedParticlesWriteQuaternionsAsXyzw) {
   rod.velocities = {{0, 0, 0}};
   rod.orientations = {Quat(0.5f, -0.5f, 0.25f, 0.75f)};
   rod.angularVelocities = {{1, 2, 3}};
-  EXPECT_EQ(engine::ToJson(rod),
-            R"({"positions":[{"x":0.0,"y":0.0,"z":0.0}],"velocities":[{"x":0.0,"y":0.0,"z":0.0}],)"
-            R"("orientations":[{"x":0.5,"y":-0.5,"z":0.25,"w":0.75}],"angularVelocities":[{"x":1.0,"y":2.0,"z":3.0}]})");
+  EXPECT_EQ(
+      engine::ToJson(rod),
+      R"({"positions":[{"x":0.0,"y":0.0,"z":0.0}],"velocities":[{"x":0.0,"y":0.0,"z":0.0}],)"
+      R"("orientations":[{"x":0.5,"y":-0.5,"z":0.25,"w":0.75}],"angularVelocities":[{"x":1.0,"y":2.0,"z":3.0}]})");
 }
 
 TEST(LevelText, WritingAndReadingBackKeepsCountsIndicesAndExactFloats) {
-  const float awkward[] = {1.0f / 3.0f, -1e-38f, 1.17549435e-38f, 1e-45f, FLT_MAX, -FLT_MAX, 0.1f, -0.0f,
-                           16777217.0f, 3.14159265f, 2.7182817f, -123.456f};
+  const float awkward[] = {1.0f / 3.0f, -1e-38f, 1.17549435e-38f, 1e-45f,      FLT_MAX,    -FLT_MAX,
+                           0.1f,        -0.0f,   16777217.0f,     3.14159265f, 2.7182817f, -123.456f};
   Level level;
   for (int r = 0; r < 3; ++r) {
     ActorState s;
@@ -94,7 +97,8 @@ TEST(LevelText, WritingAndReadingBackKeepsCountsIndicesAndExactFloats) {
       EXPECT_TRUE(same(out.velocities[i].x, in.velocities[i].x) && same(out.velocities[i].z, in.velocities[i].z));
     }
     for (size_t i = 0; i < in.orientations.size(); ++i) {
-      EXPECT_TRUE(same(out.orientations[i].x, in.orientations[i].x) && same(out.orientations[i].w, in.orientations[i].w));
+      EXPECT_TRUE(same(out.orientations[i].x, in.orientations[i].x) &&
+                  same(out.orientations[i].w, in.orientations[i].w));
       EXPECT_TRUE(same(out.angularVelocities[i].y, in.angularVelocities[i].y));
     }
   }
@@ -102,9 +106,9 @@ TEST(LevelText, WritingAndReadingBackKeepsCountsIndicesAndExactFloats) {
 }
 
 TEST(LevelText, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
-  const Level level = Read(
-      R"({"_levelRod":[{"_actorState":{"positions":[{"x":1,"y":2,"z":3}]},"_pluggerIndex":2,"_colour":"red"}],)"
-      R"("_numberOfRope":1,"_author":"someone"})");
+  const Level level =
+      Read(R"({"_levelRod":[{"_actorState":{"positions":[{"x":1,"y":2,"z":3}]},"_pluggerIndex":2,"_colour":"red"}],)"
+           R"("_numberOfRope":1,"_author":"someone"})");
   ASSERT_EQ(level._levelRod.size(), 1u);
   const LevelRod& rod = level._levelRod[0];
   EXPECT_EQ(rod._rodIndex, 0) << "a text without _rodIndex reads 0";
@@ -116,8 +120,12 @@ TEST(LevelText, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
 }
 
 TEST(LevelText, TextThatIsNotALevelIsAnErrorWithAMessage) {
-  const char* bad[] = {"", "{\"_levelRod\":[", "[]", R"({"_numberOfRope":"two"})",
-                       R"({"_levelRod":[{"_actorState":{"positions":[{"x":"left"}]}}]})", R"({"_levelRod":{}})"};
+  const char* bad[] = {"",
+                       "{\"_levelRod\":[",
+                       "[]",
+                       R"({"_numberOfRope":"two"})",
+                       R"({"_levelRod":[{"_actorState":{"positions":[{"x":"left"}]}}]})",
+                       R"({"_levelRod":{}})"};
   for (const char* text : bad) {
     Level level;
     std::string error;

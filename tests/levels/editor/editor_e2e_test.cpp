@@ -44,8 +44,8 @@ class EditorRun : public QuorlRunTest {
 
 TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheSame) {
   const std::string script = std::string(QUORL_TEST_DIR) + "/levels/editor/scripts/editor.script";
-  const std::string args = "--headless --verbose --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" +
-                           script + "'";
+  const std::string args =
+      "--headless --verbose --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" + script + "'";
   // Stopped at 17.5 s: the editor has closed and a tap on a plug came after it.
   RunResult r = RunQuorl(args + " --frames 1050");
   ASSERT_EQ(r.code, 0) << r.Joined();

@@ -2,6 +2,8 @@
 // four ropes, its number field keeps only digits, it saves the board under the typed
 // (0-based) level number and saves nothing for an empty or oversized number, and
 // closing it leaves a board that ignores taps until play starts.
+#include "levels/menu_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "engine/core/game_object.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
@@ -17,12 +20,10 @@
 #include "engine/log/log.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/time/time.h"
-#include "engine/core/game_object.h"
 #include "game/game_controller.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"
 #include "game/rope_manager.h"
-#include "levels/menu_editor.h"
 #include "menus/menu_main.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/engine/io/temp_folder.h"

@@ -10,6 +10,9 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/transform.h"
 #include "engine/io/fault_points.h"
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
@@ -17,9 +20,6 @@
 #include "engine/reflect/describe.h"
 #include "engine/rope/blueprint.h"
 #include "engine/ui/animator.h"
-#include "engine/core/game_object.h"
-#include "engine/core/math.h"
-#include "engine/core/transform.h"
 #include "levels/levels_manager.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/engine/io/temp_folder.h"
@@ -88,7 +88,9 @@ class LoaderTest : public BoardTest {
     level._numberOfRope = static_cast<int>(sockets.size());
     return level;
   }
-  void WriteLevel(int n, const Level& level) { WriteText(LevelsDir() + "Level" + std::to_string(n) + ".json", engine::ToJson(level)); }
+  void WriteLevel(int n, const Level& level) {
+    WriteText(LevelsDir() + "Level" + std::to_string(n) + ".json", engine::ToJson(level));
+  }
   std::string ReadLevelFile(int n) {
     std::ifstream in(LevelsDir() + "Level" + std::to_string(n) + ".json");
     std::stringstream ss;
@@ -127,7 +129,8 @@ TEST_F(LoaderTest, ALevelBuildsItsRopesInTheirSocketsWithTheSavedParticles) {
     EXPECT_EQ(socket(level._levelRod[i]._pluggerIndex)->curRodPlugger, plug(i));
     EXPECT_FALSE(socket(level._levelRod[i]._pluggerIndex)->gameObject()->activeSelf());
     ExpectAt(plugPosition(i), socket(level._levelRod[i]._pluggerIndex)->pluggedPlace->position());
-    for (int p : {0, 7, Particles() - 1}) ExpectAt(SolverPosition(i, p), level._levelRod[i]._actorState.positions[p], 0);
+    for (int p : {0, 7, Particles() - 1})
+      ExpectAt(SolverPosition(i, p), level._levelRod[i]._actorState.positions[p], 0);
   }
   EXPECT_TRUE(socket(0)->gameObject()->activeSelf()) << "sockets no rope names are left alone";
   EXPECT_EQ(animator->GetInteger("state"), 2);
@@ -239,7 +242,8 @@ TEST_F(LoaderTest, DamagedLevelsAreRefusedAndALowerOneLoads) {
   std::string infiniteText = engine::ToJson(infinite);
   const size_t x = infiniteText.find("\"x\":") + 4;
   infiniteText.replace(x, infiniteText.find(',', x) - x, "1e300");  // a double no float holds
-  const std::string deep = "{\"_levelRod\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"_numberOfRope\":0}";
+  const std::string deep =
+      "{\"_levelRod\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"_numberOfRope\":0}";
   std::string huge = engine::ToJson(MakeLevel({1, 3}));
   huge.insert(huge.size() - 1, ",\"pad\":\"" + std::string(5u << 20, ' ') + "\"");
   const struct {
@@ -291,10 +295,8 @@ TEST_F(LoaderTest, ExtremeLevelCountsAndNumbersLoadNothingOrTheLastLevel) {
   const struct {
     int maxLevel, asked, built;
   } cases[] = {
-      {std::numeric_limits<int>::min(), 0, -1},
-      {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1},
-      {0, std::numeric_limits<int>::min(), -1},
-      {10, std::numeric_limits<int>::max(), 9},
+      {std::numeric_limits<int>::min(), 0, -1}, {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1},
+      {0, std::numeric_limits<int>::min(), -1}, {10, std::numeric_limits<int>::max(), 9},
       {10, std::numeric_limits<int>::min(), 0},
   };
   for (const auto& c : cases) {

@@ -124,7 +124,8 @@ TEST_F(MenuFrameworkTest, ZeroTimeShowsTheStartForOneFrameThenTheTarget) {
   EXPECT_EQ(PositionOf("Panel"), (Vec2{0, -1000}));
 
   int started = 0, done = 0;
-  menu->Fade(Color(1, 1, 1, 0), 0.0f, [&] { ++started; }, [&] { ++done; });
+  menu->Fade(
+      Color(1, 1, 1, 0), 0.0f, [&] { ++started; }, [&] { ++done; });
   EXPECT_EQ(started, 1);
   EXPECT_EQ(done, 0);
   EXPECT_EQ(menu->image->color, Color(1, 1, 1, 1));

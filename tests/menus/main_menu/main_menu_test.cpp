@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/ui/button.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/math.h"
+#include "engine/ui/button.h"
 #include "game/quorl_game.h"
 #include "menus/menu_main.h"
 #include "persist/kel_game_utilities.h"
@@ -21,8 +21,8 @@ using engine::Vec2;
 
 std::string Button(const std::string& name, const std::string& method) {
   return R"({"name": ")" + name + R"(", "components": [{"type": "RectTransform"}, {"type": "Image"},
-    {"type": "Button", "fields": {"onClick": [{"target": "Canvas/MenuMain", "method": "MenuMain.)" + method +
-         R"("}]}}]})";
+    {"type": "Button", "fields": {"onClick": [{"target": "Canvas/MenuMain", "method": "MenuMain.)" +
+         method + R"("}]}}]})";
 }
 
 // Two panels (top slides up, bottom slides down), a dark cover and the level text.

@@ -8,12 +8,12 @@
 
 #include "coins/coin_bar.h"
 #include "coins/ui_coin_amout.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "menus/menu_main.h"
 #include "menus/menu_theme.h"
 #include "menus/menu_well_done.h"
@@ -42,7 +42,8 @@ class GameSceneTest : public SceneTest {
   void OpenAllPanels() {
     for (MenuComponent* panel : canvas->GetComponentsInChildren<MenuComponent>(true))
       panel->rectTransform()->anchoredPosition = panel->openedPos();
-    for (engine::Transform* t : {canvas->transform()->Find("WellDone/WellDoneContent")}) t->gameObject()->SetActive(true);
+    for (engine::Transform* t : {canvas->transform()->Find("WellDone/WellDoneContent")})
+      t->gameObject()->SetActive(true);
   }
   // A button by its object's name, also inside a hidden menu.
   engine::Button* ButtonNamed(const std::string& name) const {
@@ -57,11 +58,16 @@ TEST_F(GameSceneTest, TheNamedButtonsCallTheirMenusOperations) {
   const struct {
     const char* button;
     const char* method;
-  } cases[] = {{"PlayButton", "MenuMain.PlayGame"},         {"SettingsButton", "MenuMain.OpenSettings"},
-               {"ThemeButton", "MenuMain.OpenTheme"},       {"ChallengeButton", "MenuMain.OpenChallenge"},
-               {"EditorButton", "MenuMain.OpenEditor"},     {"ResetButton", "MenuMain.ResetGame"},
-               {"RewardButton", "MenuWellDone.GetReward"}, {"X3RewardButton", "MenuWellDone.GetX3Reward"},
-               {"VibrationSwitch", "MenuSettings.ToggleVibration"}, {"AudioSwitch", "MenuSettings.ToggleAudio"},
+  } cases[] = {{"PlayButton", "MenuMain.PlayGame"},
+               {"SettingsButton", "MenuMain.OpenSettings"},
+               {"ThemeButton", "MenuMain.OpenTheme"},
+               {"ChallengeButton", "MenuMain.OpenChallenge"},
+               {"EditorButton", "MenuMain.OpenEditor"},
+               {"ResetButton", "MenuMain.ResetGame"},
+               {"RewardButton", "MenuWellDone.GetReward"},
+               {"X3RewardButton", "MenuWellDone.GetX3Reward"},
+               {"VibrationSwitch", "MenuSettings.ToggleVibration"},
+               {"AudioSwitch", "MenuSettings.ToggleAudio"},
                {"SettingsCloseButton", "MenuSettings.Close"},
                {"ThemeMaterial0", "MenuTheme.HandleSelectMaterial_Click"},
                {"ThemeMaterial1", "MenuTheme.HandleSelectMaterial_Click"},

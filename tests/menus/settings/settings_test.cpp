@@ -9,10 +9,10 @@
 #include <string>
 
 #include "engine/android/bridge.h"
-#include "engine/io/files.h"
-#include "engine/io/folders.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/io/files.h"
+#include "engine/io/folders.h"
 #include "menus/audio_setting.h"
 #include "menus/menu_settings.h"
 #include "menus/vibration.h"
@@ -37,10 +37,13 @@ std::string SwitchObject(const std::string& name, const std::string& method) {
                   {"name": "Toggle", "length": 1, "next": "Idle",
                    "tracks": [{"path": "Fader", "property": "color.a",
                                "keys": [{"time": 0, "value": 0}, {"time": 0.5, "value": 0.75}, {"time": 1, "value": 0}]}],
-                   "events": [{"time": 0.5, "method": "Switcher.OnMid", "target": ")" + path + R"("}]}],
+                   "events": [{"time": 0.5, "method": "Switcher.OnMid", "target": ")" +
+         path + R"("}]}],
         "transitions": [{"to": "Toggle", "trigger": "SwitchToggle"}]}},
-      {"type": "Switcher", "fields": {"_onGobj": ")" + path + R"(/On", "_offGobj": ")" + path + R"(/Off",
-        "_fader": ")" + path + R"(/Fader", "_faderAnim": ")" + path + R"(", "_swicherRT": ")" + path + R"(/Knob",
+      {"type": "Switcher", "fields": {"_onGobj": ")" +
+         path + R"(/On", "_offGobj": ")" + path + R"(/Off",
+        "_fader": ")" +
+         path + R"(/Fader", "_faderAnim": ")" + path + R"(", "_swicherRT": ")" + path + R"(/Knob",
         "_swicherOnPos": [55, 0], "_swicherOffPos": [-55, 0]}}],
     "children": [
       {"name": "Off", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
@@ -83,8 +86,10 @@ class SettingsTest : public SceneTest {
 
   // The stored settings as a player left them, then the scene.
   void Start(bool vibrate, bool audio = true) {
-    ASSERT_TRUE(engine::Files::WriteText(VibrationFile(), std::string("{\"isVibrate\":") + (vibrate ? "true" : "false") + "}"));
-    ASSERT_TRUE(engine::Files::WriteText(data_ / "(AudioSettingData).tavi", std::string("{\"isAudio\":") + (audio ? "true" : "false") + "}"));
+    ASSERT_TRUE(
+        engine::Files::WriteText(VibrationFile(), std::string("{\"isVibrate\":") + (vibrate ? "true" : "false") + "}"));
+    ASSERT_TRUE(engine::Files::WriteText(data_ / "(AudioSettingData).tavi",
+                                         std::string("{\"isAudio\":") + (audio ? "true" : "false") + "}"));
     Load(Scene());
     RunFrames(1);
   }

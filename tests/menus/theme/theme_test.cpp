@@ -8,10 +8,10 @@
 #include <string>
 
 #include "check/rod_checker.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/shader.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/shader.h"
 #include "menus/menu_challenge.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"

@@ -1,7 +1,6 @@
 // The well-done menu: the two reward figures, opening and closing, the paid reward
 // that moves on to the next level, the idle tripled offer and its late loading sign.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +11,11 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/io/fault_points.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
-#include "engine/core/game_object.h"
-#include "engine/core/transform.h"
 #include "game/quorl_game.h"
 #include "menus/menu_well_done.h"
 #include "persist/kel_game_utilities.h"
@@ -78,7 +77,7 @@ TEST_F(WellDoneTest, TheTripledOfferIsTheLevelTimesThreeTimesThePerLevelFigureUp
   const struct {
     int level, perLevel;
     const char* offer;
-  } cases[] = {{0, 5, "0"},   {1, 5, "15"},  {19, 5, "285"}, {20, 5, "300"},
+  } cases[] = {{0, 5, "0"},    {1, 5, "15"},  {19, 5, "285"},        {20, 5, "300"},
                {21, 5, "300"}, {3, 10, "90"}, {2000000000, 5, "300"}};
   for (const auto& c : cases) {
     Start(c.level, 0, c.perLevel);
@@ -181,7 +180,6 @@ TEST_F(WellDoneTest, TheOffersLoadingSignAppearsTwoRealSecondsAfterStartAlsoWith
     engine::ResetEngine();
   }
 }
-
 
 // Kill tests: a child process pays the reward on a real store file and is killed at one
 // step of the save (every step in turn), or at a random moment while paying again and

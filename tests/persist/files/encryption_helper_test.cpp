@@ -46,8 +46,7 @@ TEST(ProtectedFileFixtures, OpenWithTheirPasswords) {
     SCOPED_TRACE(f.file);
     std::string error;
     EXPECT_EQ(EncryptionHelper::Open(ReadFixture(f.file), f.password, &error), f.content) << error;
-    EXPECT_EQ(FileUtilities::LoadFileWithPassword(FixturePath(f.file), f.password, /*isAbsolutePath=*/true),
-              f.content);
+    EXPECT_EQ(FileUtilities::LoadFileWithPassword(FixturePath(f.file), f.password, /*isAbsolutePath=*/true), f.content);
     EXPECT_EQ(EncryptionHelper::Open(ReadFixture(f.file), "not the password", &error), std::nullopt);
   }
 }

@@ -36,7 +36,8 @@ std::string Hex(const Bytes& bytes) {
 
 Bytes FromHex(std::string_view hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -52,10 +53,8 @@ struct Vector {
   const char* cipherHex;
 };
 const Vector kVectors[] = {
-    {"Hello, Quorl!", "correct horse", "saltsalt",
-     "bbffefe8fc5b0f5265a03e755176e9264fc12e6f279dfc1f56668caf9773e93f"},
-    {"Đà Nẵng ✓ 𝄞", "mật khẩu", "muối-16-bytes!!",
-     "4dab3f7fd94848c5b46a2813dab41568a90d10d601ac812e2147434347349f03"},
+    {"Hello, Quorl!", "correct horse", "saltsalt", "bbffefe8fc5b0f5265a03e755176e9264fc12e6f279dfc1f56668caf9773e93f"},
+    {"Đà Nẵng ✓ 𝄞", "mật khẩu", "muối-16-bytes!!", "4dab3f7fd94848c5b46a2813dab41568a90d10d601ac812e2147434347349f03"},
     {"", "p", "12345678", "77a7163ef2a95a32469862c9bb3f8273"},
     {"{\"isVibrate\":true}", "pw", "0123456789abcdef0123456789abcdef",
      "d7a2c121a9a85aeae1e5d7de088d8baa29fb8a2388b606710d1c88ae126e90436bdf47c62a098033d00c2df2784fba01"},
@@ -237,8 +236,8 @@ TEST_F(FileUtilitiesTest, RecordLoadingReportsMissingUndecryptableAndEmptyInput)
        engine::LogLevel::Info, "gone.json not exist, returning null"},
       {"wrong password", [] { return FileUtilities::DeserializeObjectFromFile<SaveSlot>("locked.json", "pass"); },
        engine::LogLevel::Warning, "Can't decrypt file locked.json"},
-      {"empty text", [] { return FileUtilities::DeserializeObjectFromText<SaveSlot>(""); },
-       engine::LogLevel::Warning, "Trying to de-serialize object from empty text T_T, wtf man?"},
+      {"empty text", [] { return FileUtilities::DeserializeObjectFromText<SaveSlot>(""); }, engine::LogLevel::Warning,
+       "Trying to de-serialize object from empty text T_T, wtf man?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -264,16 +263,8 @@ TEST(FileNames, SanitizeReplacesRunsOfForbiddenCharactersAndTrailingDots) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"level1.json", "level1.json"},
-      {"a/b", "a_b"},
-      {"a//b", "a_b"},
-      {"a/\0/b"s, "a_b"},
-      {"name...", "name_"},
-      {"name/..", "name_"},
-      {"...", "_"},
-      {"a.b.", "a.b_"},
-      {"Đà/Nẵng", "Da_Nang"},
-      {"", ""},
+      {"level1.json", "level1.json"}, {"a/b", "a_b"}, {"a//b", "a_b"},  {"a/\0/b"s, "a_b"},     {"name...", "name_"},
+      {"name/..", "name_"},           {"...", "_"},   {"a.b.", "a.b_"}, {"Đà/Nẵng", "Da_Nang"}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(FileUtilities::SanitizeFileName(c.in), c.out) << c.in;
   EXPECT_EQ(FileUtilities::InvalidFileNameChars(), "\0/"s);
@@ -292,8 +283,8 @@ TEST(FileNames, SanitizeHandlesLongRunsAndMatchesThePatternOnEveryShortName) {
   using namespace std::string_literals;
   for (const std::string& set : {"\0/"s, "/."s, ""s}) {
     const std::string escaped = set == "\0/"s ? "\\x00/" : set == "/."s ? "/." : "";
-    const std::regex pattern = escaped.empty() ? std::regex("\\.+$")
-                                               : std::regex("([" + escaped + "]*\\.+$)|([" + escaped + "]+)");
+    const std::regex pattern =
+        escaped.empty() ? std::regex("\\.+$") : std::regex("([" + escaped + "]*\\.+$)|([" + escaped + "]+)");
     const char alphabet[] = {'a', '.', '/', '\0'};
     for (int length = 0; length <= 6; ++length) {
       int count = 1;
@@ -327,8 +318,7 @@ TEST(FileNames, StripAccentsKeepsCaseAsTheTableGivesIt) {
   EXPECT_EQ(table[0], "aAeEoOuUiIdDyY");
   // Every accented letter of a row becomes that row's plain letter.
   for (size_t row = 1; row < table.size(); ++row)
-    EXPECT_EQ(FileUtilities::StripVietnameseAccent(table[row]).find_first_not_of(table[0][row - 1]),
-              std::string::npos)
+    EXPECT_EQ(FileUtilities::StripVietnameseAccent(table[row]).find_first_not_of(table[0][row - 1]), std::string::npos)
         << table[row];
 }
 

@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "tests/persist/persist_env.h"
 
 namespace quorl {
@@ -143,9 +143,8 @@ TEST_F(PoolTest, UnknownKindsRepeatedKeysAndMissingTemplatesWarnWithoutFailing) 
 }
 
 TEST_F(PoolTest, TheAssetNamesTemplatesByTheirScenePath) {
-  WriteSettingsAsset("TavimorPool",
-                     R"({"InitData":[{"key":"Coin","poolAmount":2,"source":"Templates/Coin"},)"
-                     R"({"key":"Spark","poolAmount":1,"source":"Templates/Spark"}]})");
+  WriteSettingsAsset("TavimorPool", R"({"InitData":[{"key":"Coin","poolAmount":2,"source":"Templates/Coin"},)"
+                                    R"({"key":"Spark","poolAmount":1,"source":"Templates/Spark"}]})");
   TavimorPool* asset = TavimorPool::instance();
   ASSERT_NE(asset, nullptr);
   ASSERT_EQ(asset->InitData.size(), 2u);

@@ -1,5 +1,3 @@
-#include "persist/kel_game_utilities.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +6,7 @@
 #include "engine/core/lifecycle.h"
 #include "engine/io/prefs.h"
 #include "engine/reflect/describe.h"
+#include "persist/kel_game_utilities.h"
 #include "tests/persist/persist_env.h"
 
 namespace quorl {

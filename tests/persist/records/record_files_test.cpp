@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <functional>
+#include <limits>
 
 #include "engine/io/fault_points.h"
 #include "engine/io/files.h"
@@ -166,7 +166,9 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsThePreviousRecordIntactAndSaysSo) {
   // The child may write only a few bytes per file: the save's write fails half-way.
   const int outcome = RunInChild([] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {8, 8};
+    struct rlimit limit {
+      8, 8
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     engine::LogCapture log;
     SoundRecord::instance().label = "a label far longer than the few bytes this run may write";
@@ -200,7 +202,10 @@ TEST_F(RecordFilesTest, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
 }
 
 TEST_F(RecordFilesTest, AFileThatDoesNotParseIsKeptAsideAndTheDefaultsAreUsed) {
-  const std::string damaged[] = {"{\"volume\":3", "", "[1,2]", "{\"volume\":\"loud\"}",
+  const std::string damaged[] = {"{\"volume\":3",
+                                 "",
+                                 "[1,2]",
+                                 "{\"volume\":\"loud\"}",
                                  "{\"isOn\":true,\"volume\":5,\"label\":7}",
                                  "{\"label\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}"};
   for (const std::string& text : damaged) {

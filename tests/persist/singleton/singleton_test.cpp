@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "engine/log/log.h"
-#include "engine/reflect/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/reflect/describe.h"
 #include "persist/game_settings.h"
 #include "tests/persist/persist_env.h"
 

@@ -119,8 +119,10 @@ TEST_F(WebCrypto, TheBrowserOpensAFileSealedOnTheDesktop) {
 
 TEST_F(WebCrypto, TheBrowserOpensTheDesktopsKeptProtectedFilesAsTheDesktopDoes) {
   // The fixtures of tests/persist/files, each with its password.
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"record.qpf", "correct horse"}, {"unicode.qpf", "m\xE1\xBA\xADt kh\xE1\xBA\xA9u"}, {"empty.qpf", "p"}, {"long.qpf", "pw"}};
+  const std::vector<std::pair<std::string, std::string>> files = {{"record.qpf", "correct horse"},
+                                                                  {"unicode.qpf", "m\xE1\xBA\xADt kh\xE1\xBA\xA9u"},
+                                                                  {"empty.qpf", "p"},
+                                                                  {"long.qpf", "pw"}};
   for (const auto& [name, password] : files) {
     const std::string path = std::string(QUORL_TEST_DIR) + "/persist/files/fixtures/" + name;
     std::optional<std::string> desktop = quorl::FileUtilities::LoadFileWithPassword(path, password, true);
@@ -156,7 +158,8 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
   std::vector<std::uint8_t> out;
   if (hex == "-") return out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -181,7 +184,8 @@ std::string Desktop(const std::string& line) {
   if (op == "aes-encrypt" || op == "aes-decrypt") {
     in >> a >> b >> c;
     const auto key = FromHex(a), iv = FromHex(b), data = FromHex(c);
-    return result(op == "aes-encrypt" ? engine::Crypto::AesEncrypt(data, key, iv) : engine::Crypto::AesDecrypt(data, key, iv));
+    return result(op == "aes-encrypt" ? engine::Crypto::AesEncrypt(data, key, iv)
+                                      : engine::Crypto::AesDecrypt(data, key, iv));
   }
   if (op == "base64-encode") {
     in >> a;
@@ -197,34 +201,34 @@ TEST_F(WebCrypto, EachPrimitiveGivesTheSameBytes) {
   const std::string key = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4";
   const std::string iv = "000102030405060708090a0b0c0d0e0f";
   const std::vector<std::string> cases = {
-      "pbkdf2 70617373776f7264 73616c74 1 20",       // RFC 6070
+      "pbkdf2 70617373776f7264 73616c74 1 20",  // RFC 6070
       "pbkdf2 70617373776f7264 73616c74 4096 20",
-      "pbkdf2 - - 3 64",                              // empty password and salt
-      "pbkdf2 e29883 0001ff 1000 64",                 // the protected files' derivation size
-      "pbkdf2 70 73 0 20",                            // refused: no iterations
-      "pbkdf2 70 73 1 0",                             // refused: no output
+      "pbkdf2 - - 3 64",                                                 // empty password and salt
+      "pbkdf2 e29883 0001ff 1000 64",                                    // the protected files' derivation size
+      "pbkdf2 70 73 0 20",                                               // refused: no iterations
+      "pbkdf2 70 73 1 0",                                                // refused: no output
       "hmac 0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b 4869205468657265",  // RFC 2202 case 1
-      "hmac - -",                                     // empty key and data
-      "hmac " + std::string(160, 'a') + " 54657374",  // a key longer than a block is hashed first
+      "hmac - -",                                                        // empty key and data
+      "hmac " + std::string(160, 'a') + " 54657374",                     // a key longer than a block is hashed first
       "aes-encrypt " + key + " " + iv + " 6bc1bee22e409f96e93d7e117393172a",  // NIST SP 800-38A
-      "aes-encrypt " + key + " " + iv + " -",          // empty: one padding block
+      "aes-encrypt " + key + " " + iv + " -",                                 // empty: one padding block
       "aes-encrypt " + key + " " + iv + " 000102030405060708090a0b0c0d0e0f101112",
-      "aes-encrypt 0011 " + iv + " 00",                // refused: short key
-      "aes-encrypt " + key + " 0001 00",               // refused: short IV
+      "aes-encrypt 0011 " + iv + " 00",                                         // refused: short key
+      "aes-encrypt " + key + " 0001 00",                                        // refused: short IV
       "aes-decrypt " + key + "00 " + iv + " 00112233445566778899aabbccddeeff",  // refused: long key
       "aes-decrypt " + key + " " + iv + " -",                                   // refused: no block
       "aes-decrypt " + key + " " + iv + " f58c4c04d6e5f1ba779eabfb5f7bfbd6485a5c81519cf378fa36d42b8547edc0",
       "aes-decrypt " + key + " " + iv + " 00112233445566778899aabbccddeeff",  // bad padding
-      "aes-decrypt " + key + " " + iv + " 0011",                               // not whole blocks
+      "aes-decrypt " + key + " " + iv + " 0011",                              // not whole blocks
       "base64-encode -",
       "base64-encode 66",
       "base64-encode 666f6f62",
       "base64-encode 00ff10e0807f",
       "base64-decode Zm9vYmFy",
-      "base64-decode Zm9v\tYmE=",                     // white space skipped
+      "base64-decode Zm9v\tYmE=",  // white space skipped
       "base64-decode Zg==",
-      "base64-decode Zm9v!mFy",                       // refused
-      "base64-decode Zm9vY",                          // refused: length
+      "base64-decode Zm9v!mFy",  // refused
+      "base64-decode Zm9vY",     // refused: length
   };
   std::ofstream table(dir_ / "cases.txt");
   for (const std::string& c : cases) table << c << "\n";

@@ -7,7 +7,6 @@
 // level of three ropes, so `levelgen make` rejects such a level (its dead-end check wants a
 // solution from every state that near), and no shipped level may have it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +52,8 @@ class LevelgenTest : public ::testing::Test {
 };
 
 TEST_F(LevelgenTest, BadCommandLinesAreRefusedWithUsage) {
-  for (const char* args : {"", "fly", "solve", "solve --level x", "make --level 3", "verify --bogus",
-                           "solve --level 1 --from 1-5"}) {
+  for (const char* args :
+       {"", "fly", "solve", "solve --level x", "make --level 3", "verify --bogus", "solve --level 1 --from 1-5"}) {
     SCOPED_TRACE(args);
     Outcome r = Levelgen(args);
     if (std::string(args).find("--from") != std::string::npos) {

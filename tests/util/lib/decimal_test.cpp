@@ -28,8 +28,8 @@ TEST(Decimal, ParseKeepsScaleAndRejectsInexactOrBadText) {
   EXPECT_FALSE(D("-0.00").IsNegative());
   EXPECT_EQ(D(kMax).ToString(), kMax);
   EXPECT_EQ(D("0.0000000000000000000000000001").Scale(), 28);
-  for (const char* bad : {"", "-", "1.", ".5", "1e5", "1,5", " 1", "abc", "1.2.3",
-                          "79228162514264337593543950336", "0.00000000000000000000000000001"})
+  for (const char* bad : {"", "-", "1.", ".5", "1e5", "1,5", " 1", "abc", "1.2.3", "79228162514264337593543950336",
+                          "0.00000000000000000000000000001"})
     EXPECT_FALSE(Decimal::Parse(bad).has_value()) << bad;
 }
 

@@ -1,11 +1,11 @@
 // List operations: swap, merge without duplicates, hash comparison and copies.
+#include "util/list.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "util/list.h"
 
 using namespace Tavi::List;
 

@@ -1,4 +1,6 @@
 // Combinatorics, selections, percentages and evenness.
+#include "util/math.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,8 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "util/math.h"
 
 using namespace Tavi::Math;
 using Strings = std::vector<std::string>;
@@ -34,8 +34,7 @@ TEST(Combinatorics, FactorialArrangementCombination) {
 
 TEST(MatrixSelections, ListsSelectionsInSourceOrder) {
   Strings abcd{"a", "b", "c", "d"};
-  std::vector<Strings> expected{{"a", "b"}, {"a", "c"}, {"a", "d"},
-                                {"b", "c"}, {"b", "d"}, {"c", "d"}};
+  std::vector<Strings> expected{{"a", "b"}, {"a", "c"}, {"a", "d"}, {"b", "c"}, {"b", "d"}, {"c", "d"}};
   EXPECT_EQ(MatrixSelections(abcd, 2), expected);
   Strings abc{"a", "b", "c"};
   EXPECT_EQ(MatrixSelections(abc, 3), std::vector<Strings>{abc});

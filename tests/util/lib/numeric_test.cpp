@@ -1,4 +1,6 @@
 // Number text: the short K/M/B form, the grouped form, cultures and custom patterns.
+#include "util/numeric.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,8 +8,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-
-#include "util/numeric.h"
 
 using Tavi::Numeric::Culture;
 using Tavi::Numeric::Decimal;
@@ -50,9 +50,9 @@ enum class Op { ToKMB, ToKMBGreek, FormatVN, AutoKMB };
 struct FormatCase {
   Op op;
   const char* value;
-  int length;              // for AutoKMB
-  const char* asDecimal;   // expected text for the decimal kind
-  const char* asDouble;    // expected text for the double kind (nullptr: same as decimal)
+  int length;             // for AutoKMB
+  const char* asDecimal;  // expected text for the decimal kind
+  const char* asDouble;   // expected text for the double kind (nullptr: same as decimal)
 };
 
 std::string Apply(Op op, const Decimal& d, int length) {
@@ -117,8 +117,7 @@ TEST(NumbersFormat, ExamplesForBothNumberKinds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(Apply(c.op, D(c.value), c.length), c.asDecimal);
-    EXPECT_EQ(Apply(c.op, std::strtod(c.value, nullptr), c.length),
-              c.asDouble ? c.asDouble : c.asDecimal);
+    EXPECT_EQ(Apply(c.op, std::strtod(c.value, nullptr), c.length), c.asDouble ? c.asDouble : c.asDecimal);
   }
 }
 
@@ -220,8 +219,7 @@ TEST(FormatCustom, PatternsScaleGroupRoundAndQuote) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + " " + c.pattern);
     EXPECT_EQ(Tavi::Numeric::FormatCustom(D(c.value), c.pattern, *c.culture), c.text);
-    EXPECT_EQ(Tavi::Numeric::FormatCustom(std::strtod(c.value, nullptr), c.pattern, *c.culture),
-              c.text);
+    EXPECT_EQ(Tavi::Numeric::FormatCustom(std::strtod(c.value, nullptr), c.pattern, *c.culture), c.text);
   }
   // A double is taken to 15 digits before rounding: 1.005 (really 1.00499999...) gives 1.01.
   EXPECT_EQ(Tavi::Numeric::FormatCustom(1.005, "0.00"), "1.01");

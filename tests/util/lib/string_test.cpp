@@ -1,10 +1,10 @@
 // Colour tags, accent stripping and UTF-16 lengths.
+#include "util/string.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "util/string.h"
 
 using namespace Tavi::String;
 
@@ -12,8 +12,7 @@ TEST(StringColor, FloatAndByteColoursGiveEightLowercaseDigits) {
   EXPECT_EQ(Color("hi", engine::Color(1, 1, 1, 1)), "<color=#ffffffff>hi</color>");
   EXPECT_EQ(Color("go", engine::Color(0, 1, 0, 1)), "<color=#00ff00ff>go</color>");
   EXPECT_EQ(Color("", engine::Color(0, 0, 1, 0)), "<color=#0000ff00></color>");
-  EXPECT_EQ(Color("x", engine::Color(128 / 255.0f, 0.5f, 10 / 255.0f, 1)),
-            "<color=#80800aff>x</color>");
+  EXPECT_EQ(Color("x", engine::Color(128 / 255.0f, 0.5f, 10 / 255.0f, 1)), "<color=#80800aff>x</color>");
   // Outside 0..1 the components are clamped; NaN counts as 0.
   EXPECT_EQ(Color("x", engine::Color(2, -1, std::nanf(""), 1)), "<color=#ff0000ff>x</color>");
   EXPECT_EQ(Color("Đà", Color32{1, 2, 171, 255}), "<color=#0102abff>Đà</color>");
@@ -49,7 +48,10 @@ TEST(StripVietnameseAccent, KeepsEverythingElse) {
   // A base letter with a separate combining accent is not a table letter.
   EXPECT_EQ(StripVietnameseAccent("u\u0301"), "u\u0301");
   // Bytes that are not UTF-8 pass through untouched.
-  EXPECT_EQ(StripVietnameseAccent("\xff" "á\xc3"), "\xff" "a\xc3");
+  EXPECT_EQ(StripVietnameseAccent("\xff"
+                                  "á\xc3"),
+            "\xff"
+            "a\xc3");
   EXPECT_EQ(StripVietnameseAccent(""), "");
 }
 

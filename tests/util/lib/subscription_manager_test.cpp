@@ -1,8 +1,9 @@
 // The busy counter and its coloured log lines.
+#include "util/subscription_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/log/log.h"
-#include "util/subscription_manager.h"
 
 using TaviSubscriptionManager::ISubscriptionManager;
 using TaviSubscriptionManager::SubscriptionManager;
@@ -32,11 +33,10 @@ TEST(SubscriptionManager, LogsEveryWriteInColourOnlyWhenDebugging) {
   counter.setSubsCount(3);
   counter.setSubsCount(3);
   counter.setSubsCount(0);
-  const std::string busy =
-      "<color=#00ffffff>Net</color> | <color=#ff0000ff>True</color> | <color=#ff0000ff>3</color>";
+  const std::string busy = "<color=#00ffffff>Net</color> | <color=#ff0000ff>True</color> | <color=#ff0000ff>3</color>";
   EXPECT_EQ(log.Count(busy), 2);
-  EXPECT_TRUE(log.Contains(
-      "<color=#00ffffff>Net</color> | <color=#00ff00ff>False</color> | <color=#00ff00ff>0</color>"));
+  EXPECT_TRUE(
+      log.Contains("<color=#00ffffff>Net</color> | <color=#00ff00ff>False</color> | <color=#00ff00ff>0</color>"));
   ASSERT_EQ(log.lines().size(), 3u);
   EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Info);
   counter.DebugMode(false, "");

@@ -1,8 +1,7 @@
-#include "util/texture.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/log/log.h"
+#include "util/texture.h"
 
 using engine::Color;
 using engine::Texture;
@@ -75,7 +74,8 @@ TEST(TextureTools, ASpriteBlockSmallerThanItsRectFillsPartOfTheTextureAndSaysSo)
   auto cut = TextureTools::ToTexture2D(sprite);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->width(), 3);
-  EXPECT_TRUE(log.ContainsSubstring("'trimmed' has 2x1 pixels for a 3x2 texture")) << ::testing::PrintToString(log.Texts());
+  EXPECT_TRUE(log.ContainsSubstring("'trimmed' has 2x1 pixels for a 3x2 texture"))
+      << ::testing::PrintToString(log.Texts());
 }
 
 TEST(TextureTools, MismatchedSpriteRectanglesAreReportedNotCrashed) {

@@ -4,8 +4,6 @@
 // GL); skipped when there is no display.
 #include <gtest/gtest.h>
 
-#include "tests/support/display.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "engine/rope/impostors.h"
 #include "engine/rope/tube.h"
 #include "engine/time/time.h"
+#include "tests/support/display.h"
 
 namespace engine {
 namespace {
@@ -55,7 +54,7 @@ struct Scene {
   Vec3 tubeCentres[3];
   Color tubeColors[3];
   Vec3 impostorCentre;
-  Rect panel;          // canvas units
+  Rect panel;  // canvas units
   Color panelColor;
   TextLayout text;
   Vec2 textOrigin;
@@ -110,7 +109,8 @@ Scene BuildScene() {
       impostors->EditUv2().push_back({0.3f, 0, 0, 0});
       impostors->EditColors().push_back(Color::White());
     }
-    impostors->EditIndices().insert(impostors->EditIndices().end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    impostors->EditIndices().insert(impostors->EditIndices().end(),
+                                    {base, base + 1, base + 2, base, base + 2, base + 3});
   }
   impostors->dynamic = true;
   auto impostorMat = Make("Quorl/ParticleImpostor", {0.9f, 0.4f, 0.8f, 1});
@@ -142,7 +142,8 @@ Scene BuildScene() {
   s.panelColor = {0, 0, 0, 0.5f};
   auto panel = std::make_shared<Mesh>(MakeQuadMesh(s.panel.width, s.panel.height));
   const Vec2 pc = s.panel.center();
-  s.ui.push_back({panel, Mat4::TRS({pc.x, pc.y, 0}, Quat::Identity(), {1, 1, 1}), Make("Quorl/UI", s.panelColor), 0, 0});
+  s.ui.push_back(
+      {panel, Mat4::TRS({pc.x, pc.y, 0}, Quat::Identity(), {1, 1, 1}), Make("Quorl/UI", s.panelColor), 0, 0});
   if (auto font = Font::Default()) {
     TextSettings ts;
     ts.fontSize = 84;
@@ -240,9 +241,9 @@ TEST_F(GlRender, DrawsTheDemoSceneWithKnownPixels) {
   for (int i = 0; i < 3; ++i) {
     const Color c = PixelAt(*shot, Project(s.camera, s.tubeCentres[i]));
     const Color want = s.tubeColors[i];
-    const float dot = (c.r * want.r + c.g * want.g + c.b * want.b) /
-                      (std::sqrt(c.r * c.r + c.g * c.g + c.b * c.b) *
-                       std::sqrt(want.r * want.r + want.g * want.g + want.b * want.b));
+    const float dot =
+        (c.r * want.r + c.g * want.g + c.b * want.b) /
+        (std::sqrt(c.r * c.r + c.g * c.g + c.b * c.b) * std::sqrt(want.r * want.r + want.g * want.g + want.b * want.b));
     EXPECT_GT(dot, 0.97f) << "tube " << i << " hue at the crossing-free centre";
     EXPECT_GT(c.r + c.g + c.b, 0.5f) << "tube " << i << " is lit";
   }

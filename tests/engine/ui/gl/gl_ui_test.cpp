@@ -3,18 +3,16 @@
 // when there is no display.
 #include <gtest/gtest.h>
 
-#include "tests/support/display.h"
-
 #include <cstdio>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "engine/app/window_glfw.h"
-#include "engine/render/renderer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/render/renderer.h"
 #include "tests/engine/ui/ui_test_util.h"
+#include "tests/support/display.h"
 
 using namespace engine;
 
@@ -95,7 +93,7 @@ TEST(GlUi, DrawsPanelsButtonsAndTextWithKnownPixels) {
   EXPECT_TRUE(shot.SavePng(OutputPath("ui_demo.png"), &error)) << error;
 
   // Canvas units are halved in a 540 x 960 window.
-  const Color panelCentre = shot.GetPixel(270 - 150, 700);        // beside the text
+  const Color panelCentre = shot.GetPixel(270 - 150, 700);          // beside the text
   const Color panelCorner = shot.GetPixel(270 - 200 + 3, 600 + 3);  // inside the rounded-off corner
   const Color held = shot.GetPixel(270, 300 - 40);
   EXPECT_TRUE(Near(panelCentre, panelColor)) << Describe(panelCentre);
