@@ -12,7 +12,7 @@ SOAK_SEEDS ?= 3
 WERROR ?= OFF
 WEB_PORT ?= 8080
 
-.PHONY: all deps configure build test play bench test-debug fuzz soak tidy web serve-web clean verify-levels
+.PHONY: all deps configure build test play bench test-debug fuzz soak tidy format format-check web serve-web clean verify-levels
 
 all: build
 
@@ -78,6 +78,18 @@ tidy: deps
 	  sed 's/\x1b\[[0-9;]*m//g' $(TIDY_DIR)/tidy.log | grep -E ': (warning|error):' | sed 's|$(TIDY_DIR)/modules/[^/]*/||' | sort -u > $(TIDY_DIR)/findings.txt; \
 	  cat $(TIDY_DIR)/findings.txt; echo "tidy: $$(wc -l < $(TIDY_DIR)/findings.txt) findings"; \
 	  [ $$rc -eq 0 ] && [ ! -s $(TIDY_DIR)/findings.txt ]
+
+# The house layout (.clang-format) over every C++ file git knows: `format` rewrites them,
+# `format-check` lists the files that differ and fails (CI runs it).
+CLANG_FORMAT ?= clang-format-14
+format: deps
+	@git ls-files '*.h' '*.cpp' | xargs $(CLANG_FORMAT) -i
+
+format-check: deps
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format-check: $(CLANG_FORMAT) is not installed"; exit 1; }
+	@files=$$(git ls-files '*.h' '*.cpp' | xargs $(CLANG_FORMAT) --dry-run 2>&1 | grep -o '^[^: ]*\.\(h\|cpp\)' | sort -u); \
+	  if [ -n "$$files" ]; then echo "format-check: not in the house layout (make format):"; echo "$$files"; exit 1; fi; \
+	  echo "format-check: every C++ file in the house layout"
 
 # The browser build: build-web/quorl.html with quorl.js, quorl.wasm, quorl.data and the
 # crypto modules.
