@@ -5,27 +5,21 @@
 namespace engine::web {
 namespace {
 
-EM_JS(int, HasVibrateJs, (),
-      { return typeof navigator != = 'undefined' && typeof navigator.vibrate == = 'function' ? 1 : 0; });
+// The JavaScript inside EM_JS is not C++: left as written (the C++ layout splits !== and ===).
+// clang-format off
+EM_JS(int, HasVibrateJs, (), { return typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function' ? 1 : 0; });
 
 EM_JS(int, VibrateJs, (double milliseconds), {
-  try {
-    return navigator.vibrate(milliseconds) ? 1 : 0;
-  } catch (e) {
-    return 0;
-  }
+  try { return navigator.vibrate(milliseconds) ? 1 : 0; } catch (e) { return 0; }
 });
 
 // The browser's pattern starts with a buzz, Android's with a wait: a buzz of 0 first.
 EM_JS(int, VibratePatternJs, (const double* steps, int count), {
   var pattern = [0];
   for (var i = 0; i < count; i++) pattern.push(HEAPF64[(steps >> 3) + i]);
-  try {
-    return navigator.vibrate(pattern) ? 1 : 0;
-  } catch (e) {
-    return 0;
-  }
+  try { return navigator.vibrate(pattern) ? 1 : 0; } catch (e) { return 0; }
 });
+// clang-format on
 
 }  // namespace
 

@@ -18,10 +18,11 @@ struct Loop {
 };
 Loop* g_loop = nullptr;
 
+// The JavaScript inside EM_JS is not C++: left as written (the C++ layout splits !== and ===).
+// clang-format off
 // The page hides its loading bar on the first frame; tests read the frame figures.
 EM_JS(void, ReportFrame, (double cpuMs, int first, double gameTime), {
-  var stats =
-      Module['quorlFrames'] || (Module['quorlFrames'] = {'count' : 0, 'cpuMs' : 0, 'firstAt' : 0, 'gameTime' : 0});
+  var stats = Module['quorlFrames'] || (Module['quorlFrames'] = { 'count': 0, 'cpuMs': 0, 'firstAt': 0, 'gameTime': 0 });
   stats['count']++;
   stats['cpuMs'] += cpuMs;
   stats['gameTime'] = gameTime;
@@ -34,6 +35,7 @@ EM_JS(void, ReportFrame, (double cpuMs, int first, double gameTime), {
 EM_JS(void, ReportFailure, (const char* message), {
   if (Module['onGameFailed']) Module['onGameFailed'](UTF8ToString(message));
 });
+// clang-format on
 
 void Fail(const std::string& message) {
   Log::Error(message);

@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
+// The JavaScript inside EM_JS is not C++: left as written (the C++ layout splits !== and ===).
+// clang-format off
 // GLFW listens to touch as if it were the mouse; the html5 callbacks below replace it.
 EM_JS(void, DetachGlfwTouch, (), {
   var canvas = Module['canvas'];
@@ -30,6 +32,7 @@ EM_JS(void, DetachGlfwTouch, (), {
 EM_JS(void, SetBackingSize, (int width, int height), { Browser.setCanvasSize(width, height); });
 
 EM_JS(double, DevicePixelRatio, (), { return window.devicePixelRatio || 1; });
+// clang-format on
 
 struct QueuedInput {
   InputEdge edge;

@@ -16,39 +16,39 @@
 namespace engine::Crypto {
 namespace {
 
+// The JavaScript inside EM_JS is not C++: left as written (the C++ layout splits !== and ===).
+// clang-format off
 // Each writes its result into `out` (room for `capacity` bytes) and returns its length,
 // or -1 when the library refused the input (bad padding, ...), -2 when it is missing.
-EM_JS(int, CipherJs,
-      (int encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, int size, uint8_t* out, int capacity), {
-        var lib = globalThis['quorlCrypto'];
-        if (!lib) return -2;
-        try {
-          var cipher = lib['cbc'](HEAPU8.slice(key, key + 32), HEAPU8.slice(iv, iv + 16));
-          var input = HEAPU8.slice(data, data + size);
-          var result = encrypt ? cipher['encrypt'](input) : cipher['decrypt'](input);
-          if (result.length > capacity) return -1;
-          HEAPU8.set(result, out);
-          return result.length;
-        } catch (e) {
-          return -1;
-        }
-      });
+EM_JS(int, CipherJs, (int encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, int size,
+                      uint8_t* out, int capacity), {
+  var lib = globalThis['quorlCrypto'];
+  if (!lib) return -2;
+  try {
+    var cipher = lib['cbc'](HEAPU8.slice(key, key + 32), HEAPU8.slice(iv, iv + 16));
+    var input = HEAPU8.slice(data, data + size);
+    var result = encrypt ? cipher['encrypt'](input) : cipher['decrypt'](input);
+    if (result.length > capacity) return -1;
+    HEAPU8.set(result, out);
+    return result.length;
+  } catch (e) {
+    return -1;
+  }
+});
 
-EM_JS(int, Pbkdf2Js,
-      (const uint8_t* password, int passwordSize, const uint8_t* salt, int saltSize, int iterations, uint8_t* out,
-       int length),
-      {
-        var lib = globalThis['quorlCrypto'];
-        if (!lib) return -2;
-        try {
-          var result = lib['pbkdf2'](lib['sha1'], HEAPU8.slice(password, password + passwordSize),
-                                     HEAPU8.slice(salt, salt + saltSize), {'c' : iterations, 'dkLen' : length});
-          HEAPU8.set(result, out);
-          return result.length;
-        } catch (e) {
-          return -1;
-        }
-      });
+EM_JS(int, Pbkdf2Js, (const uint8_t* password, int passwordSize, const uint8_t* salt, int saltSize, int iterations,
+                      uint8_t* out, int length), {
+  var lib = globalThis['quorlCrypto'];
+  if (!lib) return -2;
+  try {
+    var result = lib['pbkdf2'](lib['sha1'], HEAPU8.slice(password, password + passwordSize),
+                               HEAPU8.slice(salt, salt + saltSize), {'c': iterations, 'dkLen': length});
+    HEAPU8.set(result, out);
+    return result.length;
+  } catch (e) {
+    return -1;
+  }
+});
 
 EM_JS(int, HmacJs, (const uint8_t* key, int keySize, const uint8_t* data, int dataSize, uint8_t* out), {
   var lib = globalThis['quorlCrypto'];
@@ -84,6 +84,7 @@ EM_JS(int, Base64DecodeJs, (const char* text, int size, uint8_t* out, int capaci
     return -1;
   }
 });
+// clang-format on
 
 BytesResult Fail(std::string message) { return {false, {}, std::move(message)}; }
 

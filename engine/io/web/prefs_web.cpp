@@ -19,55 +19,35 @@
 namespace engine {
 namespace {
 
+// The JavaScript inside EM_JS is not C++: left as written (the C++ layout splits !== and ===).
+// clang-format off
 // 1 found (value in *out), 0 missing or not an int, -1 storage unusable.
 EM_JS(int, StorageGet, (const char* key, int* out), {
   var text;
-  try {
-    text = window.localStorage.getItem(UTF8ToString(key));
-  } catch (e) {
-    return -1;
-  }
-  if (text == = null) return 0;
+  try { text = window.localStorage.getItem(UTF8ToString(key)); } catch (e) { return -1; }
+  if (text === null) return 0;
   var value = Number(text);  // only the plain decimal text of an int counts
-  if (!Number.isInteger(value) || String(value) != = text || value < -2147483648 || value > 2147483647) return 0;
+  if (!Number.isInteger(value) || String(value) !== text || value < -2147483648 || value > 2147483647) return 0;
   HEAP32[out >> 2] = value;
   return 1;
 });
 
 EM_JS(int, StorageSet, (const char* key, int value), {
-  try {
-    window.localStorage.setItem(UTF8ToString(key), String(value));
-    return 1;
-  } catch (e) {
-    return 0;
-  }
+  try { window.localStorage.setItem(UTF8ToString(key), String(value)); return 1; } catch (e) { return 0; }
 });
 
 EM_JS(int, StorageHas, (const char* key), {
-  try {
-    return window.localStorage.getItem(UTF8ToString(key)) == = null ? 0 : 1;
-  } catch (e) {
-    return -1;
-  }
+  try { return window.localStorage.getItem(UTF8ToString(key)) === null ? 0 : 1; } catch (e) { return -1; }
 });
 
 EM_JS(int, StorageDelete, (const char* key), {
-  try {
-    window.localStorage.removeItem(UTF8ToString(key));
-    return 1;
-  } catch (e) {
-    return 0;
-  }
+  try { window.localStorage.removeItem(UTF8ToString(key)); return 1; } catch (e) { return 0; }
 });
 
 EM_JS(int, StorageClear, (), {
-  try {
-    window.localStorage.clear();
-    return 1;
-  } catch (e) {
-    return 0;
-  }
+  try { window.localStorage.clear(); return 1; } catch (e) { return 0; }
 });
+// clang-format on
 
 constexpr const char* kStorageName = "localStorage";
 

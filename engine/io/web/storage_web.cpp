@@ -20,6 +20,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorl_user_data_flush_failed() {
 namespace engine::web {
 namespace {
 
+// The JavaScript inside EM_JS is not C++: left as written (the C++ layout splits !== and ===).
+// clang-format off
 EM_JS(void, MountJs, (const char* folder), {
   var path = UTF8ToString(folder);
   var ok = 1;
@@ -28,12 +30,8 @@ EM_JS(void, MountJs, (const char* folder), {
   } catch (e) {
     ok = 0;
   }
-  if (!ok) {
-    Module['_quorl_user_data_ready'](0);
-    return;
-  }
-  FS.syncfs(
-      true, function(error) { Module['_quorl_user_data_ready'](error ? 0 : 1); });
+  if (!ok) { Module['_quorl_user_data_ready'](0); return; }
+  FS.syncfs(true, function(error) { Module['_quorl_user_data_ready'](error ? 0 : 1); });
 });
 
 // One write-back at a time; changes made meanwhile are written by one more. The page can
@@ -41,28 +39,24 @@ EM_JS(void, MountJs, (const char* folder), {
 // loses it, and on a busy disk the write-back takes a while.
 EM_JS(void, FlushJs, (), {
   var state = Module['quorlUserData'] ||
-              (Module['quorlUserData'] = {'pending' : false, 'again' : false, 'writes' : 0, 'failures' : 0});
-  if (state['pending']) {
-    state['again'] = true;
-    return;
-  }
+      (Module['quorlUserData'] = { 'pending': false, 'again': false, 'writes': 0, 'failures': 0 });
+  if (state['pending']) { state['again'] = true; return; }
   state['pending'] = true;
   var run = function() {
     state['again'] = false;
-    FS.syncfs(
-        false, function(error) {
-          if (error) {
-            state['failures']++;
-            Module['_quorl_user_data_flush_failed']();
-          } else {
-            state['writes']++;
-          }
-          if (state['again']) run();
-          else state['pending'] = false;
-        });
+    FS.syncfs(false, function(error) {
+      if (error) {
+        state['failures']++;
+        Module['_quorl_user_data_flush_failed']();
+      } else {
+        state['writes']++;
+      }
+      if (state['again']) run(); else state['pending'] = false;
+    });
   };
   run();
 });
+// clang-format on
 
 }  // namespace
 
