@@ -5,60 +5,36 @@
 // the loader's reason, which reaches the error callback as GLFW's own errors do.
 #if QUORL_HAS_GLFW && !defined(__EMSCRIPTEN__)
 
-#include <dlfcn.h>
-
-#include <cstring>
-#include <string>
-
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "engine/io/shared_library.h"
+
 namespace {
 
-constexpr const char* kLibrary = "libglfw.so.3";
-std::string g_loadError;
 GLFWerrorfun g_errorCallback = nullptr;  // kept while there is no library to hand it to
 
-void* Library() {
-  static void* const library = [] {
-    void* opened = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!opened) {
-      const char* why = dlerror();
-      g_loadError = std::string("cannot load ") + kLibrary + ": " + (why ? why : "not found");
-    }
-    return opened;
-  }();
+const engine::SharedLibrary& Library() {
+  static const engine::SharedLibrary library("libglfw.so.3");
   return library;
-}
-
-template <class F>
-F* Bind(const char* name) {
-  void* library = Library();
-  void* symbol = library ? dlsym(library, name) : nullptr;
-  F* function = nullptr;
-  static_assert(sizeof function == sizeof symbol);
-  std::memcpy(&function, &symbol, sizeof function);
-  return function;
 }
 
 }  // namespace
 
-#define QUORL_FORWARD(name, failed, ...)                 \
-  static auto* const real = Bind<decltype(name)>(#name); \
-  if (!real) return failed;                              \
-  return real(__VA_ARGS__)
+#define QUORL_FORWARD(name, failed, ...) QUORL_FORWARD_TO(Library(), name, failed, __VA_ARGS__)
 
 extern "C" {
 
 int glfwInit(void) {
-  static auto* const real = Bind<decltype(glfwInit)>("glfwInit");
+  static auto* const real = Library().Find<decltype(glfwInit)>("glfwInit");
   if (real) return real();
-  if (g_errorCallback) g_errorCallback(GLFW_PLATFORM_ERROR, g_loadError.empty() ? "no glfwInit" : g_loadError.c_str());
+  if (g_errorCallback)
+    g_errorCallback(GLFW_PLATFORM_ERROR, Library().error().empty() ? "no glfwInit" : Library().error().c_str());
   return GLFW_FALSE;
 }
 
 GLFWerrorfun glfwSetErrorCallback(GLFWerrorfun callback) {
-  static auto* const real = Bind<decltype(glfwSetErrorCallback)>("glfwSetErrorCallback");
+  static auto* const real = Library().Find<decltype(glfwSetErrorCallback)>("glfwSetErrorCallback");
   if (real) return real(callback);
   GLFWerrorfun previous = g_errorCallback;
   g_errorCallback = callback;

@@ -8,33 +8,19 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <dlfcn.h>
 
-#include <cstring>
+#include "engine/io/shared_library.h"
 
 namespace {
 
-void* Library() {
-  static void* const library = dlopen("libopenal.so.1", RTLD_NOW | RTLD_LOCAL);
+const engine::SharedLibrary& Library() {
+  static const engine::SharedLibrary library("libopenal.so.1");
   return library;
-}
-
-template <class F>
-F* Bind(const char* name) {
-  void* library = Library();
-  void* symbol = library ? dlsym(library, name) : nullptr;
-  F* function = nullptr;
-  static_assert(sizeof function == sizeof symbol);
-  std::memcpy(&function, &symbol, sizeof function);
-  return function;
 }
 
 }  // namespace
 
-#define QUORL_FORWARD(name, failed, ...)                 \
-  static auto* const real = Bind<decltype(name)>(#name); \
-  if (!real) return failed;                              \
-  return real(__VA_ARGS__)
+#define QUORL_FORWARD(name, failed, ...) QUORL_FORWARD_TO(Library(), name, failed, __VA_ARGS__)
 
 extern "C" {
 

@@ -6,7 +6,6 @@
 // loader's reason (through ERR_get_error and ERR_error_string_n).
 #if !defined(__EMSCRIPTEN__)
 
-#include <dlfcn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -17,60 +16,43 @@
 #include <cstring>
 #include <string>
 
+#include "engine/io/shared_library.h"
+
 namespace {
 
-constexpr const char* kLibrary = "libcrypto.so.3";
-std::string g_loadError;
 // Without the library, each failed call queues the loader's reason as one error, which
 // ERR_get_error hands out once, as OpenSSL's queue would.
 std::atomic<bool> g_errorQueued{false};
 
-void* Library() {
-  static void* const library = [] {
-    void* opened = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!opened) {
-      const char* why = dlerror();
-      g_loadError = std::string("cannot load ") + kLibrary + ": " + (why ? why : "not found");
-    }
-    return opened;
-  }();
+const engine::SharedLibrary& Library() {
+  static const engine::SharedLibrary library("libcrypto.so.3");
   return library;
-}
-
-template <class F>
-F* Bind(const char* name) {
-  void* library = Library();
-  void* symbol = library ? dlsym(library, name) : nullptr;
-  F* function = nullptr;
-  static_assert(sizeof function == sizeof symbol);
-  std::memcpy(&function, &symbol, sizeof function);
-  return function;
 }
 
 }  // namespace
 
-#define QUORL_FORWARD(name, failed, ...)                 \
-  static auto* const real = Bind<decltype(name)>(#name); \
-  if (!real) {                                           \
-    g_errorQueued = true;                                \
-    return failed;                                       \
-  }                                                      \
+#define QUORL_FORWARD(name, failed, ...)                           \
+  static auto* const real = Library().Find<decltype(name)>(#name); \
+  if (!real) {                                                     \
+    g_errorQueued = true;                                          \
+    return failed;                                                 \
+  }                                                                \
   return real(__VA_ARGS__)
 
 extern "C" {
 
 unsigned long ERR_get_error(void) {
-  static auto* const real = Bind<decltype(ERR_get_error)>("ERR_get_error");
+  static auto* const real = Library().Find<decltype(ERR_get_error)>("ERR_get_error");
   if (real) return real();
   return g_errorQueued.exchange(false) ? 1ul : 0ul;
 }
 void ERR_error_string_n(unsigned long e, char* buf, size_t len) {
-  static auto* const real = Bind<decltype(ERR_error_string_n)>("ERR_error_string_n");
+  static auto* const real = Library().Find<decltype(ERR_error_string_n)>("ERR_error_string_n");
   if (real) return real(e, buf, len);
-  if (len > 0) std::snprintf(buf, len, "%s", g_loadError.c_str());
+  if (len > 0) std::snprintf(buf, len, "%s", Library().error().c_str());
 }
 void ERR_clear_error(void) {
-  static auto* const real = Bind<decltype(ERR_clear_error)>("ERR_clear_error");
+  static auto* const real = Library().Find<decltype(ERR_clear_error)>("ERR_clear_error");
   if (real) return real();
   g_errorQueued = false;
 }
@@ -103,7 +85,7 @@ int EVP_DecodeBlock(unsigned char* t, const unsigned char* f, int n) { QUORL_FOR
 // Encoding cannot fail by its signature; the game encodes only what a sealing step made
 // with the library, which without it has failed already.
 int EVP_EncodeBlock(unsigned char* t, const unsigned char* f, int n) {
-  static auto* const real = Bind<decltype(EVP_EncodeBlock)>("EVP_EncodeBlock");
+  static auto* const real = Library().Find<decltype(EVP_EncodeBlock)>("EVP_EncodeBlock");
   if (real) return real(t, f, n);
   t[0] = '\0';
   return 0;
