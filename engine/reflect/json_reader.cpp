@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/utf8.h"
+
 namespace engine {
 namespace {
 
@@ -178,24 +180,6 @@ class Reader {
     return value;
   }
 
-  static void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   bool Escape(std::string& out) {
     ++p_;  // the backslash
     if (p_ == end_) return false;
@@ -216,14 +200,14 @@ class Reader {
     if (unit < 0) return false;
     if (unit >= 0xDC00 && unit <= 0xDFFF) return false;  // a low surrogate alone
     if (unit < 0xD800 || unit > 0xDBFF) {
-      AppendUtf8(out, static_cast<uint32_t>(unit));
+      engine::AppendUtf8(out, static_cast<char32_t>(unit));
       return true;
     }
     if (!Word("\\u", 2)) return false;  // a high surrogate needs its low one
     const int low = CodeUnit();
     if (low < 0xDC00 || low > 0xDFFF) return false;
-    AppendUtf8(out,
-               0x10000u + ((static_cast<uint32_t>(unit) - 0xD800u) << 10) + (static_cast<uint32_t>(low) - 0xDC00u));
+    engine::AppendUtf8(out, static_cast<char32_t>(0x10000u + ((static_cast<uint32_t>(unit) - 0xD800u) << 10) +
+                                                  (static_cast<uint32_t>(low) - 0xDC00u)));
     return true;
   }
 
