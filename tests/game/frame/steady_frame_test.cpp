@@ -6,49 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "engine/core/scene_manager.h"
-#include "engine/io/folders.h"
-#include "engine/io/resources.h"
-#include "engine/rope/rope_components.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/game_run.h"
 #include "tests/support/counting_allocator.h"
 
 namespace quorl::test {
 namespace {
 
-class LevelZeroFrames : public BoardTest {
+class LevelZeroFrames : public GameRunTest {
  protected:
-  void StartLevelZero() {
-    engine::ResetEngine();
-    prefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());  // level 0, nothing stored
-    engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
-    engine::Resources::Init(QUORL_SOURCE_ASSETS);
-    engine::AppOptions options;
-    std::string error;
-    ASSERT_TRUE(SetupGame(options, &error)) << error;
-    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
-  }
-  static const engine::RopeSolver* Solver() {
-    for (engine::GameObject* root : engine::RootObjects())
-      if (auto* s = root->GetComponentInChildren<engine::RopeSolverComponent>()) return &s->solver();
-    return nullptr;
-  }
-  std::unique_ptr<engine::PrefStore> prefs_;
-  // Plays the script for `frames` frames and returns the solver's positions and velocities.
+  // Plays the script for `frames` frames of a fresh level 0; the solver's positions and velocities then.
   std::vector<engine::Vec4> Play(const std::string& script, int frames) {
-    StartLevelZero();
-    std::vector<engine::ScriptCommand> commands;
-    std::string error;
-    EXPECT_TRUE(engine::ParseScript(script, &commands, &error)) << error;
-    engine::ScriptPlayer player(commands);
-    for (int i = 0; i < frames; ++i) {
-      engine::FrameIo io;
-      io.script = &player;
-      engine::RunOneFrame(kFrame, &io);
-      EXPECT_TRUE(io.error.empty()) << io.error;
-    }
+    StartLevel(0);
+    PlayScript(script, frames);
     const engine::RopeSolver* solver = Solver();
     EXPECT_NE(solver, nullptr);
     std::vector<engine::Vec4> state;
@@ -60,7 +30,7 @@ class LevelZeroFrames : public BoardTest {
 };
 
 TEST_F(LevelZeroFrames, ASteadyFrameOfPlayAllocatesNothing) {
-  StartLevelZero();
+  StartLevel(0);
   RunSeconds(4.0);  // past the level's opening: play has begun, the ropes have settled, every buffer has grown
   ASSERT_TRUE(QuorlGame::instance()->isInPlay());
   const uint64_t before = HeapAllocations();

@@ -9,13 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/game_object.h"
-#include "engine/core/scene_manager.h"
-#include "engine/io/folders.h"
-#include "engine/io/resources.h"
-#include "engine/rope/rope_components.h"
-#include "persist/kel_game_utilities.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/game_run.h"
 
 namespace quorl::test {
 namespace {
@@ -26,34 +20,12 @@ uint64_t Fnv1a(uint64_t h, const void* data, size_t bytes) {
   return h;
 }
 
-class LevelGolden : public BoardTest {
+class LevelGolden : public GameRunTest {
  protected:
-  static const engine::RopeSolver* Solver() {
-    for (engine::GameObject* root : engine::RootObjects())
-      if (auto* s = root->GetComponentInChildren<engine::RopeSolverComponent>()) return &s->solver();
-    return nullptr;
-  }
-
   // Plays `level` with `script` for `frames` frames; the hash of the solver's arrays then.
   uint64_t Play(int level, const std::string& script, int frames) {
-    engine::ResetEngine();
-    prefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
-    engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, level);
-    engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
-    engine::Resources::Init(QUORL_SOURCE_ASSETS);
-    engine::AppOptions options;
-    std::string error;
-    EXPECT_TRUE(SetupGame(options, &error)) << error;
-    EXPECT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
-    std::vector<engine::ScriptCommand> commands;
-    EXPECT_TRUE(engine::ParseScript(script, &commands, &error)) << error;
-    engine::ScriptPlayer player(commands);
-    for (int i = 0; i < frames; ++i) {
-      engine::FrameIo io;
-      io.script = &player;
-      engine::RunOneFrame(kFrame, &io);
-      EXPECT_TRUE(io.error.empty()) << io.error;
-    }
+    StartLevel(level);
+    PlayScript(script, frames);
     const engine::RopeSolver* s = Solver();
     EXPECT_NE(s, nullptr);
     if (!s) return 0;
@@ -63,7 +35,6 @@ class LevelGolden : public BoardTest {
     h = Fnv1a(h, s->orientations().data(), s->orientations().size_bytes());
     return Fnv1a(h, s->angularVelocities().data(), s->angularVelocities().size_bytes());
   }
-  std::unique_ptr<engine::PrefStore> prefs_;
 };
 
 std::string Hex(uint64_t h) {

@@ -1,0 +1,60 @@
+// The authored game scene started on a stored level and played by a script frame by frame,
+// as the binary plays headless (null renderer): for tests of whole frames of play.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/io/folders.h"
+#include "engine/io/resources.h"
+#include "engine/rope/rope_components.h"
+#include "persist/kel_game_utilities.h"
+#include "tests/game/board_fixture.h"
+
+namespace quorl::test {
+
+class GameRunTest : public BoardTest {
+ protected:
+  // A fresh engine with the game scene loaded on `level`, over an in-memory store.
+  void StartLevel(int level) {
+    engine::ResetEngine();
+    prefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
+    if (level != 0) engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, level);
+    engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
+    engine::Resources::Init(QUORL_SOURCE_ASSETS);
+    engine::AppOptions options;
+    std::string error;
+    ASSERT_TRUE(SetupGame(options, &error)) << error;
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
+  }
+
+  // Runs `frames` frames with `script` playing from the first of them.
+  void PlayScript(const std::string& script, int frames) {
+    std::vector<engine::ScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(engine::ParseScript(script, &commands, &error)) << error;
+    engine::ScriptPlayer player(commands);
+    for (int i = 0; i < frames; ++i) {
+      engine::FrameIo io;
+      io.script = &player;
+      engine::RunOneFrame(kFrame, &io);
+      EXPECT_TRUE(io.error.empty()) << io.error;
+    }
+  }
+
+  // The scene's rope solver (null before a scene is loaded).
+  static const engine::RopeSolver* Solver() {
+    for (engine::GameObject* root : engine::RootObjects())
+      if (auto* s = root->GetComponentInChildren<engine::RopeSolverComponent>()) return &s->solver();
+    return nullptr;
+  }
+
+  std::unique_ptr<engine::PrefStore> prefs_;
+};
+
+}  // namespace quorl::test
