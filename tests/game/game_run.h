@@ -25,6 +25,12 @@ class GameRunTest : public BoardTest {
     engine::ResetEngine();
     prefs_ = engine::Prefs::Install(engine::PrefStore::OpenInMemory());
     if (level != 0) engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, level);
+    LoadGameScene();
+  }
+
+  // The game wired as the binary wires it and its scene loaded from the shipped assets, on
+  // whatever store is installed.
+  void LoadGameScene() {
     engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
     engine::Resources::Init(QUORL_SOURCE_ASSETS);
     engine::AppOptions options;

@@ -12,12 +12,10 @@
 #include "check/rod_checker.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
-#include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
-#include "engine/io/resources.h"
 #include "engine/render/camera.h"
 #include "engine/rope/solver.h"
 #include "engine/ui/button.h"
@@ -32,23 +30,19 @@
 #include "persist/game_settings.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/engine/io/temp_folder.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/game_run.h"
 
 namespace quorl::test {
 namespace {
 
-class ScenePlay : public BoardTest {
+class ScenePlay : public GameRunTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
+    GameRunTest::SetUp();
     engine::Folders::SetUserDataFolder(data_.path());
     Serializable<AudioSettingData>::ResetInstance();
-    engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
-    engine::Resources::Init(QUORL_SOURCE_ASSETS);
-    engine::AppOptions options;
-    std::string error;
-    ASSERT_TRUE(SetupGame(options, &error)) << error;
-    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
+    LoadGameScene();
+    if (HasFatalFailure()) return;
     game = QuorlGame::instance();
     roster = RopeManager::instance();
     socketList = PlugPlacesManager::instance();
@@ -59,7 +53,7 @@ class ScenePlay : public BoardTest {
     Serializable<AudioSettingData>::ResetInstance();
     TaviDebug::SetCommandLineDebug(false);
     engine::Input::SetKey(engine::Key::W, false);
-    BoardTest::TearDown();
+    GameRunTest::TearDown();
   }
   // The lowest particle of every rope on the board.
   float LowestParticle() const {

@@ -9,10 +9,7 @@
 #include "check/rod_check_box_collider_2d.h"
 #include "check/rod_checker.h"
 #include "engine/core/game_object.h"
-#include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
-#include "engine/io/folders.h"
-#include "engine/io/resources.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/animator.h"
@@ -21,21 +18,16 @@
 #include "levels/levels_manager.h"
 #include "persist/game_manager.h"
 #include "persist/game_settings.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/game_run.h"
 
 namespace quorl::test {
 namespace {
 
-class SceneTest : public BoardTest {
+class SceneTest : public GameRunTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
-    engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
-    engine::Resources::Init(QUORL_SOURCE_ASSETS);
-    engine::AppOptions options;
-    std::string error;
-    ASSERT_TRUE(SetupGame(options, &error)) << error;
-    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
+    GameRunTest::SetUp();
+    LoadGameScene();
   }
 };
 
