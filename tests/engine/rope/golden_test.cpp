@@ -36,15 +36,29 @@ uint64_t HashSolver(const RopeSolver& s) {
   return HashSpan(h, s.renderPositions());
 }
 
-// The game's board: four crossed ropes of 61 particles between knots and plugs over the board's
-// plane, a box on the way, a rod; one plug is lifted, carried over the others and seated again
-// while another rope is reeled in and out.
-struct GameBoard {
+// Ropes pinned at their knot and their plug, bowed sideways at the middle: how each board below
+// lays its ropes out.
+struct PinnedRopes {
   RopeSolver solver;
   std::vector<RopeActorId> ropes;
   std::vector<RopePinId> plugs;
   std::vector<Vec3> plugHome;
 
+  void AddRope(Vec3 knot, Vec3 bow, Vec3 plug, int extraPool = 0) {
+    RopeActorDef def;
+    def.blueprint = LineBlueprint({knot, (knot + plug) * 0.5f + bow, plug}, extraPool);
+    RopeActorId id = solver.CreateActor(def);
+    ropes.push_back(id);
+    solver.AddPin(id, 0, knot);
+    plugs.push_back(solver.AddPin(id, solver.GetActor(id)->particleCount - 1, plug));
+    plugHome.push_back(plug);
+  }
+};
+
+// The game's board: four crossed ropes of 61 particles between knots and plugs over the board's
+// plane, a box on the way, a rod; one plug is lifted, carried over the others and seated again
+// while another rope is reeled in and out.
+struct GameBoard : PinnedRopes {
   GameBoard() {
     solver.AddPlane({0, 0, 0}, {0, 0, 1});
     solver.AddBox({0.9f, -1.0f, 0.15f}, {0.25f, 0.1f, 0.15f}, Quat::AxisAngle({0, 0, 1}, 0.3f));
@@ -53,13 +67,7 @@ struct GameBoard {
       Vec3 knot{-0.9f + 0.6f * i, 1.6f, 0.05f};
       Vec3 plug{-0.9f + 0.6f * perm[i], -1.6f, 0.05f + 0.1f * (i % 2)};
       Vec3 bow{0.5f * (i % 2 ? 1.0f : -1.0f), 0, 0};
-      RopeActorDef def;
-      def.blueprint = LineBlueprint({knot, (knot + plug) * 0.5f + bow, plug}, 12);
-      RopeActorId id = solver.CreateActor(def);
-      ropes.push_back(id);
-      solver.AddPin(id, 0, knot);
-      plugs.push_back(solver.AddPin(id, solver.GetActor(id)->particleCount - 1, plug));
-      plugHome.push_back(plug);
+      AddRope(knot, bow, plug, 12);
     }
     RopeActorDef rod;
     rod.kind = RopeActorKind::Rod;
@@ -83,11 +91,7 @@ struct GameBoard {
 
 // Many long ropes piled across each other, tiled like the stress benchmark: every broad-phase
 // path at work (self contacts, shared cells, fast plugs).
-struct Pile {
-  RopeSolver solver;
-  std::vector<RopePinId> plugs;
-  std::vector<Vec3> plugHome;
-
+struct Pile : PinnedRopes {
   Pile() {
     solver.AddPlane({0, 0, 0}, {0, 0, 1});
     const int perm[4] = {2, 3, 0, 1};
@@ -97,12 +101,7 @@ struct Pile {
       Vec3 knot{gx - 0.9f + 0.6f * i, 0, 0.05f};
       Vec3 plug{gx - 0.9f + 0.6f * perm[i], -5.0f, 0.05f + 0.1f * (i % 2)};
       Vec3 bow{1.2f * (i % 2 ? 1.0f : -1.0f), 0, 0};
-      RopeActorDef def;
-      def.blueprint = LineBlueprint({knot, (knot + plug) * 0.5f + bow, plug});
-      RopeActorId id = solver.CreateActor(def);
-      solver.AddPin(id, 0, knot);
-      plugs.push_back(solver.AddPin(id, solver.GetActor(id)->particleCount - 1, plug));
-      plugHome.push_back(plug);
+      AddRope(knot, bow, plug);
     }
   }
 
@@ -117,12 +116,7 @@ struct Pile {
 // Ropes and rods of a few shared lengths, reeled in and out together and one by one: chains of
 // one length are solved side by side, so the groups of four, three, two and one, the particles
 // the cursor adds on top of each other and the rods must all keep the bits of one chain alone.
-struct Groups {
-  RopeSolver solver;
-  std::vector<RopeActorId> ropes;
-  std::vector<RopePinId> plugs;
-  std::vector<Vec3> plugHome;
-
+struct Groups : PinnedRopes {
   Groups() {
     solver.AddPlane({0, 0, 0}, {0, 0, 1});
     // Same shapes side by side, so each class has one particle count: 4, 3, 2 and 1 ropes.
@@ -132,13 +126,7 @@ struct Groups {
       Vec3 knot{-2.0f + 0.45f * r, 1.5f, 0.05f};
       Vec3 plug = knot + drop[shape[r]];
       Vec3 bow{0.6f * (shape[r] % 2 ? 1.0f : -1.0f), 0, 0};
-      RopeActorDef def;
-      def.blueprint = LineBlueprint({knot, (knot + plug) * 0.5f + bow, plug}, 20);
-      RopeActorId id = solver.CreateActor(def);
-      ropes.push_back(id);
-      solver.AddPin(id, 0, knot);
-      plugs.push_back(solver.AddPin(id, solver.GetActor(id)->particleCount - 1, plug));
-      plugHome.push_back(plug);
+      AddRope(knot, bow, plug, 20);
     }
     // Particles on top of each other (segments of no length): a run in the middle of one rope
     // of the four, the whole of one of the two.
