@@ -146,24 +146,6 @@ class Reader {
     }
   }
 
-  // The length of one well-formed UTF-8 sequence at p_ (the library's table), 0 if none.
-  int Utf8Length() const {
-    const auto byte = [&](ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-    const ptrdiff_t left = end_ - p_;
-    const unsigned char c = byte(0);
-    auto inRange = [&](ptrdiff_t i, unsigned lo, unsigned hi) { return i < left && byte(i) >= lo && byte(i) <= hi; };
-    if (c >= 0xC2 && c <= 0xDF) return inRange(1, 0x80, 0xBF) ? 2 : 0;
-    if (c == 0xE0) return inRange(1, 0xA0, 0xBF) && inRange(2, 0x80, 0xBF) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-      return inRange(1, 0x80, 0xBF) && inRange(2, 0x80, 0xBF) ? 3 : 0;
-    if (c == 0xED) return inRange(1, 0x80, 0x9F) && inRange(2, 0x80, 0xBF) ? 3 : 0;
-    if (c == 0xF0) return inRange(1, 0x90, 0xBF) && inRange(2, 0x80, 0xBF) && inRange(3, 0x80, 0xBF) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3)
-      return inRange(1, 0x80, 0xBF) && inRange(2, 0x80, 0xBF) && inRange(3, 0x80, 0xBF) ? 4 : 0;
-    if (c == 0xF4) return inRange(1, 0x80, 0x8F) && inRange(2, 0x80, 0xBF) && inRange(3, 0x80, 0xBF) ? 4 : 0;
-    return 0;
-  }
-
   // Four hex digits after "\u"; -1 if they are not there.
   int CodeUnit() {
     if (end_ - p_ < 4) return -1;
@@ -231,8 +213,11 @@ class Reader {
       } else if (c < 0x80) {
         ++p_;
       } else {
-        const int n = Utf8Length();
-        if (n == 0) return false;
+        // Only well-formed UTF-8, as the library's reader: no overlong forms, surrogates or cut sequences.
+        size_t n = 0;
+        bool valid = false;
+        engine::DecodeUtf8At(std::string_view(p_, static_cast<size_t>(end_ - p_)), 0, &n, &valid);
+        if (!valid) return false;
         p_ += n;
       }
     }
