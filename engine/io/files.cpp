@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +220,43 @@ FileResult Files::CreateDirectories(const std::string& path) {
 
 std::string Files::JoinPath(std::string_view folder, std::string_view name) {
   return (fs::path(folder) / fs::path(name)).string();
+}
+
+std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::Open(const std::string& path, std::string* error) {
+#if !defined(__EMSCRIPTEN__)
+  if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    struct stat st {};
+    void* mapping = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+      mapping = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapping != MAP_FAILED) {
+      std::shared_ptr<ReadOnlyFile> file(new ReadOnlyFile());
+      file->mapping_ = mapping;
+      file->data_ = static_cast<const uint8_t*>(mapping);
+      file->size_ = static_cast<size_t>(st.st_size);
+      return file;
+    }
+  }
+#endif
+  BytesResult read = Files::ReadBytes(path);
+  if (!read) {
+    if (error) *error = read.error;
+    return nullptr;
+  }
+  return FromBytes(std::move(read.bytes));
+}
+
+std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::FromBytes(std::vector<uint8_t> bytes) {
+  std::shared_ptr<ReadOnlyFile> file(new ReadOnlyFile());
+  file->bytes_ = std::move(bytes);
+  file->data_ = file->bytes_.data();
+  file->size_ = file->bytes_.size();
+  return file;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (mapping_) ::munmap(mapping_, size_);
 }
 
 void WorkerThread::Start(std::function<void()> work) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,6 +53,31 @@ FileResult CreateDirectories(const std::string& path);
 // The platform's path joining rule: an absolute `name` replaces `folder`.
 std::string JoinPath(std::string_view folder, std::string_view name);
 }  // namespace Files
+
+// A whole file's bytes, read only, for readers that look at a small part of a large file (a
+// font's glyphs): mapped into memory where the platform maps files, so only the parts read are
+// loaded; read whole in the browser (whose mapping would copy it anyway), for an empty file or
+// where mapping fails.
+class ReadOnlyFile {
+ public:
+  // Null with the reason ("cannot open /x/y: No such file or directory") when the file cannot be read.
+  static std::shared_ptr<const ReadOnlyFile> Open(const std::string& path, std::string* error);
+  // Bytes already in memory, held the same way.
+  static std::shared_ptr<const ReadOnlyFile> FromBytes(std::vector<uint8_t> bytes);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  ReadOnlyFile() = default;
+  std::vector<uint8_t> bytes_;
+  void* mapping_ = nullptr;  // what munmap takes back, when mapped
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 // A worker thread with start and join. An exception thrown by the work is caught and logged
 // as a warning; the destructor joins, so a forgotten Join never ends the process.

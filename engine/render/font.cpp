@@ -4,13 +4,6 @@
 #include <filesystem>
 #include <mutex>
 
-#if !defined(__EMSCRIPTEN__)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "engine/io/files.h"
 #include "engine/log/log.h"
 
@@ -28,20 +21,7 @@
 namespace engine {
 
 struct Font::Impl {
-  // The font file, which info reads in place: `bytes` points into `data` or into a
-  // read-only mapping of the file.
-  std::vector<uint8_t> data;
-  const unsigned char* bytes = nullptr;
-  size_t size = 0;
-  void* mapping = nullptr;
-  Impl() = default;
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  ~Impl() {
-#if !defined(__EMSCRIPTEN__)
-    if (mapping) munmap(mapping, size);
-#endif
-  }
+  std::shared_ptr<const ReadOnlyFile> file;  // the font file, which info reads in place
   stbtt_fontinfo info;
   std::vector<int> codepoints;  // the glyphs in the atlas
   bool atlasMatches = false;
@@ -76,54 +56,32 @@ std::vector<int> BakedCodepoints() {
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
-  std::string reason;
-#if !defined(__EMSCRIPTEN__)
-  // Mapped rather than read: laying the glyphs out reads a small part of the file, and
-  // copying all of it into fresh memory was a good part of a headless start.
-  if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-    struct stat st {};
-    void* mapping = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-      mapping = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapping != MAP_FAILED) {
-      auto impl = std::make_shared<Impl>();
-      impl->mapping = mapping;
-      impl->bytes = static_cast<const unsigned char*>(mapping);
-      impl->size = static_cast<size_t>(st.st_size);
-      auto font = FromImpl(std::move(impl), &reason);
-      if (!font && error) *error = path + ": " + reason;
-      return font;
-    }
-  }
-#endif
-  // One read of the whole file: a byte-by-byte stream copy was most of a headless start.
-  BytesResult file = Files::ReadBytes(path);
+  // Mapped rather than read where it can be: laying the glyphs out reads a small part of the
+  // file, and copying all of it into fresh memory was a good part of a headless start.
+  auto file = ReadOnlyFile::Open(path, nullptr);
   if (!file) {
     if (error) *error = "cannot open font " + path;
     return nullptr;
   }
-  auto font = LoadFromMemory(std::move(file.bytes), &reason);
+  std::string reason;
+  auto font = FromFile(std::move(file), &reason);
   if (!font && error) *error = path + ": " + reason;
   return font;
 }
 
 std::shared_ptr<Font> Font::LoadFromMemory(std::vector<uint8_t> bytes, std::string* error) {
-  auto impl = std::make_shared<Impl>();
-  impl->data = std::move(bytes);
-  impl->bytes = impl->data.data();
-  impl->size = impl->data.size();
-  return FromImpl(std::move(impl), error);
+  return FromFile(ReadOnlyFile::FromBytes(std::move(bytes)), error);
 }
 
-std::shared_ptr<Font> Font::FromImpl(std::shared_ptr<Impl> file, std::string* error) {
-  const unsigned char* data = file->bytes;
-  if (file->size < 12 || stbtt_GetNumberOfFonts(data) < 1) {
+std::shared_ptr<Font> Font::FromFile(std::shared_ptr<const ReadOnlyFile> file, std::string* error) {
+  const unsigned char* data = file->data();
+  if (file->size() < 12 || stbtt_GetNumberOfFonts(data) < 1) {
     if (error) *error = "not a TrueType font";
     return nullptr;
   }
   std::shared_ptr<Font> font(new Font());
-  font->impl_ = std::move(file);
+  font->impl_ = std::make_shared<Impl>();
+  font->impl_->file = std::move(file);
   if (!stbtt_InitFont(&font->impl_->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
     if (error) *error = "not a TrueType font";
     return nullptr;

@@ -17,6 +17,8 @@
 
 namespace engine {
 
+class ReadOnlyFile;  // engine/io/files.h
+
 enum class TextAnchor {
   UpperLeft,
   UpperCenter,
@@ -84,8 +86,8 @@ class Font {
     bool operator==(const Glyph&) const = default;
   };
   struct Impl;
-  // The font of the file `file` holds, laid out (no pixels yet).
-  static std::shared_ptr<Font> FromImpl(std::shared_ptr<Impl> file, std::string* error);
+  // The font of the file, laid out (no pixels yet).
+  static std::shared_ptr<Font> FromFile(std::shared_ptr<const ReadOnlyFile> file, std::string* error);
   const Glyph* GlyphFor(char32_t codepoint) const;
   float Kerning(char32_t a, char32_t b) const;
 

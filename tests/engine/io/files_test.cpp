@@ -52,6 +52,37 @@ TEST(Files, BytesRoundTripIncludingZeroesAndLargeFiles) {
   EXPECT_TRUE(empty.bytes.empty());
 }
 
+// A mapped file reads as the file's bytes and stays readable after the file is replaced (the
+// font keeps reading its glyphs while a save may rewrite the folder); an empty file, a folder
+// and a missing file take the read path and its messages.
+TEST(ReadOnlyFile, HoldsTheFilesBytesMappedOrReadWithTheReadersMessages) {
+  TempFolder dir;
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<uint8_t>(i * 13));
+  ASSERT_TRUE(Files::WriteBytes(dir / "font.ttf", bytes));
+  std::string error;
+  auto file = ReadOnlyFile::Open(dir / "font.ttf", &error);
+  ASSERT_TRUE(file) << error;
+  ASSERT_TRUE(Files::ReplaceAtomically(dir / "font.ttf", "replaced"));
+  ASSERT_EQ(file->size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file->data()));
+
+  ASSERT_TRUE(Files::WriteBytes(dir / "empty", {}));
+  auto empty = ReadOnlyFile::Open(dir / "empty", &error);
+  ASSERT_TRUE(empty) << error;
+  EXPECT_EQ(empty->size(), 0u);
+
+  EXPECT_FALSE(ReadOnlyFile::Open(dir / "missing", &error));
+  EXPECT_EQ(error, Files::ReadBytes(dir / "missing").error);
+  ASSERT_TRUE(Files::CreateDirectories(dir / "folder"));
+  EXPECT_FALSE(ReadOnlyFile::Open(dir / "folder", &error));
+  EXPECT_EQ(error, Files::ReadBytes(dir / "folder").error);
+
+  auto held = ReadOnlyFile::FromBytes({1, 2, 3});
+  ASSERT_EQ(held->size(), 3u);
+  EXPECT_EQ(held->data()[2], 3);
+}
+
 TEST(Files, FailuresAreResultsThatNameThePath) {
   TempFolder dir;
   ASSERT_TRUE(Files::CreateDirectories(dir / "folder"));
