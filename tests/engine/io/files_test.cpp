@@ -57,8 +57,8 @@ TEST(Files, BytesRoundTripIncludingZeroesAndLargeFiles) {
 // and a missing file take the read path and its messages.
 TEST(ReadOnlyFile, HoldsTheFilesBytesMappedOrReadWithTheReadersMessages) {
   TempFolder dir;
-  std::vector<uint8_t> bytes;
-  for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<uint8_t>(i * 13));
+  std::vector<uint8_t> bytes(100000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
   ASSERT_TRUE(Files::WriteBytes(dir / "font.ttf", bytes));
   std::string error;
   auto file = ReadOnlyFile::Open(dir / "font.ttf", &error);
