@@ -11,6 +11,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "engine/ui/animator.h"
+#include "game/board.h"
 #include "game/game_controller.h"
 #include "game/game_sounds.h"
 #include "game/plug_place.h"
@@ -107,10 +108,7 @@ void QuorlGame::RestartLevel() {
     for (const auto& rope : rm->ropes())
       if (rope) {
         // Its socket is empty and shown again, as after a free sequence.
-        if (PlugPlace* socket = rope->curPlugPlace.get()) {
-          socket->curRodPlugger = nullptr;
-          socket->SetUnPlugged();
-        }
+        if (PlugPlace* socket = rope->curPlugPlace.get()) Board::Release(*socket);
         rope->OnNextLevel();
         rope->gameObject()->SetActive(false);
       }
@@ -181,9 +179,7 @@ void QuorlGame::OnPlugSlotClicked(PlugPlace* plugPlace) {
 
 void QuorlGame::SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace) {
   Rope* rope = ropePlugger->rodHost.get();
-  if (PlugPlace* old = rope->curPlugPlace.get()) old->curRodPlugger = nullptr;
-  rope->curPlugPlace = plugPlace;
-  plugPlace->curRodPlugger = ropePlugger;
+  Board::Seat(*rope, *plugPlace);
   rope->SetPlugged();
 }
 
@@ -240,9 +236,7 @@ void QuorlGame::ResetOriginRopes() {
     Rope* rope = ropes[i].get();
     // More ropes than sockets cannot be seated; the editor keeps within the sockets.
     if (!rope || i >= pm->plugPlaces.size() || !pm->plugPlaces[i]) continue;
-    PlugPlace* socket = pm->plugPlaces[i].get();
-    rope->curPlugPlace = socket;
-    socket->curRodPlugger = rope->rodPlugger;
+    Board::Seat(*rope, *pm->plugPlaces[i]);
     rope->SetPlugged();
   }
   // A plug lifted before the re-seat is back in a socket now (or its rope has left the

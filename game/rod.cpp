@@ -5,6 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "game/board.h"
 #include "game/game_controller.h"
 #include "game/plug_place.h"
 #include "game/rod_plugger.h"
@@ -47,10 +48,7 @@ engine::Task Rod::SetFreeIE(Callback onDone) {
 
 engine::Task Rod::ReleaseIE(Callback onDone) {
   co_await engine::WaitForSeconds(kReleaseDelay);
-  if (PlugPlace* socket = curPlugPlace.get()) {
-    socket->SetUnPlugged();
-    socket->curRodPlugger = nullptr;
-  }
+  if (PlugPlace* socket = curPlugPlace.get()) Board::Release(*socket);
   gameObject()->SetActive(false);
   if (onDone) onDone();
 }

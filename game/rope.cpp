@@ -8,6 +8,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "game/board.h"
 #include "game/game_controller.h"
 #include "game/nut_controller.h"
 #include "game/plug_place.h"
@@ -55,7 +56,7 @@ engine::Task Rope::SetFreeIE(Callback onDone) {
   FreeEffect();
   co_await engine::WaitWhile([this] { return RestLength() > kReeledInLength; });
   engine::Log::Info("@LOG SetFreeIE");
-  if (PlugPlace* socket = curPlugPlace.get()) socket->curRodPlugger = nullptr;
+  if (PlugPlace* socket = curPlugPlace.get()) Board::Release(*socket);  // shown since FreeEffect
   if (onDone) onDone();
   gameObject()->SetActive(false);
 }

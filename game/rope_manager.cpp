@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "game/board.h"
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"
@@ -52,10 +53,7 @@ void RopeManager::InstantiateNewRope(int numberRope) {
 void RopeManager::ReleaseSockets() {
   for (const auto& rope : _ropes) {
     if (!rope) continue;
-    if (PlugPlace* socket = rope->curPlugPlace.get()) {
-      socket->curRodPlugger = nullptr;
-      socket->gameObject()->SetActive(true);
-    }
+    if (PlugPlace* socket = rope->curPlugPlace.get()) Board::Release(*socket);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/reflect/reflect.h"
+#include "engine/rope/solver.h"
 #include "persist/singleton.h"
 
 namespace quorl {
@@ -23,6 +24,12 @@ struct ActorState {
   std::vector<engine::Vec3> velocities;
   std::vector<engine::Quat> orientations;
   std::vector<engine::Vec3> angularVelocities;
+
+  // The one conversion between the solver's particles (four floats) and a level text's: the
+  // fourth component is dropped when saving and written as 0 when loading; a body without
+  // oriented particles takes no orientations.
+  static ActorState FromParticles(const engine::RopeParticleState& particles);
+  engine::RopeParticleState ToParticles(bool oriented) const;
 };
 
 // One rope of a level.

@@ -12,6 +12,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/rope/rope_components.h"
 #include "engine/ui/animator.h"
+#include "game/board.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
 #include "game/rod_plugger.h"
@@ -186,9 +187,7 @@ void LevelsManager::BuildBoard(const Level& level) {
     const LevelRod& entry = level._levelRod[i];
     rope->Reset();
     rope->gameObject()->SetActive(true);
-    PlugPlace* socket = sockets->plugPlaces[entry._pluggerIndex].get();
-    rope->curPlugPlace = socket;
-    socket->curRodPlugger = rope->rodPlugger;
+    Board::Seat(*rope, *sockets->plugPlaces[entry._pluggerIndex]);
     rope->SetPluggedAbs();
     if (engine::RopeActorComponent* body = rope->simRope.get()) LoadActorState(*body, entry._actorState);
   }
@@ -208,29 +207,12 @@ void LevelsManager::ChooseLevelModel(int level) {
 }
 
 bool LevelsManager::LoadActorState(engine::RopeActorComponent& actor, const ActorState& state) {
-  engine::RopeSolverComponent* solver = actor.solver();
-  if (!solver) return false;
-  const bool oriented = actor.usesOrientedParticles();
-  engine::RopeParticleState particles;
-  for (const engine::Vec3& p : state.positions) particles.positions.emplace_back(p, 0);
-  for (const engine::Vec3& v : state.velocities) particles.velocities.emplace_back(v, 0);
-  if (oriented) {
-    particles.orientations = state.orientations;
-    for (const engine::Vec3& w : state.angularVelocities) particles.angularVelocities.emplace_back(w, 0);
-  }
-  return solver->solver().WriteParticles(actor.actorId(), particles);
+  return actor.WriteParticles(state.ToParticles(actor.usesOrientedParticles()));
 }
 
 ActorState LevelsManager::SaveActorState(const engine::RopeActorComponent& actor) {
-  ActorState state;
-  engine::RopeSolverComponent* solver = actor.solver();
   engine::RopeParticleState particles;
-  if (!solver || !solver->solver().ReadParticles(actor.actorId(), particles)) return state;
-  for (const engine::Vec4& p : particles.positions) state.positions.push_back(p.xyz());
-  for (const engine::Vec4& v : particles.velocities) state.velocities.push_back(v.xyz());
-  state.orientations = particles.orientations;
-  for (const engine::Vec4& w : particles.angularVelocities) state.angularVelocities.push_back(w.xyz());
-  return state;
+  return actor.ReadParticles(particles) ? ActorState::FromParticles(particles) : ActorState{};
 }
 
 bool LevelsManager::SaveCurMeshState(int level) {

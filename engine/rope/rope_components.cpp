@@ -146,6 +146,16 @@ std::span<const int> RopeActorComponent::solverIndices() const {
   return a ? std::span<const int>(a->solverIndices.data(), a->particleCount) : std::span<const int>();
 }
 
+bool RopeActorComponent::ReadParticles(RopeParticleState& out) const {
+  const RopeSolver* s = isLoaded() ? coreSolver() : nullptr;
+  return s && s->ReadParticles(actorId_, out);
+}
+
+bool RopeActorComponent::WriteParticles(const RopeParticleState& in) {
+  RopeSolver* s = isLoaded() ? coreSolver() : nullptr;
+  return s && s->WriteParticles(actorId_, in);
+}
+
 float RopeActorComponent::restLength() const {
   const RopeActor* a = actor();
   return a ? a->restLength : 0.0f;

@@ -88,6 +88,11 @@ class RopeActorComponent : public Component {
   std::span<const int> solverIndices() const;  // particle i -> solver slot
   bool usesOrientedParticles() const { return kind_ == RopeActorKind::Rod; }
   float restLength() const;
+  // The body's particles in its own order, as the solver holds them (RopeSolver::ReadParticles,
+  // WriteParticles): what level files and board snapshots keep. False while not loaded, and
+  // for a write whose lists do not fit the particle count (nothing is written then).
+  bool ReadParticles(RopeParticleState& out) const;
+  bool WriteParticles(const RopeParticleState& in);
   // The world position of a solver slot's particle (as last interpolated); zero while not loaded.
   Vec3 GetParticlePosition(int solverIndex) const;
   void ResetParticles();  // back to the blueprint at the body's present place, at rest

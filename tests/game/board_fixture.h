@@ -21,6 +21,7 @@
 #include "engine/render/camera.h"
 #include "engine/rope/rope_components.h"
 #include "engine/time/time.h"
+#include "game/board.h"
 #include "game/game_controller.h"
 #include "game/plug_place.h"
 #include "game/plug_places_manager.h"
@@ -137,9 +138,7 @@ class BoardTest : public engine::test::CleanEngineTest {
       Rope* r = rope(static_cast<int>(i));
       r->Reset();
       r->gameObject()->SetActive(true);
-      PlugPlace* s = socket(socketOfRope[i]);
-      r->curPlugPlace = s;
-      s->curRodPlugger = r->rodPlugger;
+      Board::Seat(*r, *socket(socketOfRope[i]));
       r->SetPluggedAbs();
     }
   }

@@ -22,8 +22,7 @@ class RodTest : public BoardTest {
     engine::GameObject* plugObject = engine::CreateGameObject("RodPlug", go->transform());
     rod->rodPlugger = plugObject->AddComponent<RodPlugger>();
     rod->Reset();
-    rod->curPlugPlace = socket(1);
-    socket(1)->curRodPlugger = rod->rodPlugger;
+    Board::Seat(*rod, *socket(1));
     rod->SetPluggedAbs();
   }
   Rod* rod = nullptr;
