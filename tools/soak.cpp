@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_setup.h"
+#include "app/headless_game.h"
 #include "engine/app/app.h"
 #include "engine/app/command_line.h"
 #include "engine/core/game_object.h"
@@ -40,7 +40,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double kFrame = 1.0 / 60.0;
 constexpr double kMaxStuckSeconds = 5.0;
 
 // The UI the player can reach; the level editor is left out (it has neither a menu nor a
@@ -75,7 +74,7 @@ bool StartGame(const engine::AppOptions& options, std::string* error) {
   engine::ResetEngine();
   engine::InitServices(options);
   engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-  return quorl::SetupGame(options, error) && engine::SceneManager::LoadSceneNow(0, error);
+  return quorl::headless::LoadGame(options, error);
 }
 
 engine::ScriptCommand RandomEvent(std::mt19937& random, Totals& totals) {
@@ -151,11 +150,11 @@ bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const st
   bool ok = true;
   std::unique_ptr<engine::ScriptPlayer> solving;
   while (ok && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
-    engine::FrameIo io;
+    engine::ScriptPlayer* script = nullptr;
     engine::ScriptPlayer player({});
     if (solving && solving->finished()) solving.reset();
     if (solving) {
-      io.script = solving.get();
+      script = solving.get();
     } else if (engine::Time::time() >= nextEvent) {
       const int roll = std::uniform_int_distribution<int>(0, 999)(random);
       if (roll < 10) {
@@ -175,14 +174,15 @@ bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const st
         if (!solution.empty()) solving = std::make_unique<engine::ScriptPlayer>(std::move(solution));
       } else {
         player = engine::ScriptPlayer({RandomEvent(random, totals)});
-        io.script = &player;
+        script = &player;
       }
       ++totals.events;
       nextEvent = engine::Time::time() + std::uniform_real_distribution<double>(0.05, 1.2)(random);
     }
     const int levelBefore = quorl::QuorlGame::instance() ? engine::Prefs::GetInt("QL_CURRENTLEVEL") : 0;
-    engine::RunOneFrame(kFrame, &io);
-    if (!io.error.empty()) {
+    std::string missed;
+    quorl::headless::RunFrames(1, script, &missed);
+    if (!missed.empty()) {
       ++totals.missed;  // a target not on screen now: a tap that found nothing
       solving.reset();
     }

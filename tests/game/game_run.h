@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_game.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/io/folders.h"
@@ -35,8 +36,7 @@ class GameRunTest : public BoardTest {
     engine::Resources::Init(QUORL_SOURCE_ASSETS);
     engine::AppOptions options;
     std::string error;
-    ASSERT_TRUE(SetupGame(options, &error)) << error;
-    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
+    ASSERT_TRUE(headless::LoadGame(options, &error)) << error;
   }
 
   // Runs `frames` frames with `script` playing from the first of them.
@@ -45,12 +45,8 @@ class GameRunTest : public BoardTest {
     std::string error;
     ASSERT_TRUE(engine::ParseScript(script, &commands, &error)) << error;
     engine::ScriptPlayer player(commands);
-    for (int i = 0; i < frames; ++i) {
-      engine::FrameIo io;
-      io.script = &player;
-      engine::RunOneFrame(kFrame, &io);
-      EXPECT_TRUE(io.error.empty()) << io.error;
-    }
+    headless::RunFrames(frames, &player, &error);
+    EXPECT_EQ(error, "");
   }
 
   // The scene's rope solver (null before a scene is loaded).

@@ -1,0 +1,40 @@
+// The level tool on the real board: the game scene, rope solver and tangle checkers of play,
+// headless. A state is restored on a freshly loaded level by Board::Apply, so every move is
+// played by the real physics from where its path left the board. A move lifts a plug, seats it in
+// an empty socket half a second later and lets the ropes settle until the checkers have decided:
+// no rope is being reeled in and nothing has moved for half a second.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/levelgen/state.h"
+
+namespace quorl::levelgen {
+
+constexpr int kLiftFrames = 30;  // tap-plug to tap-socket: 0.5 s
+
+int SocketCount();  // the loaded board's
+
+// Scene 0 afresh with level `level` stored as the current one: the game loads it at start.
+bool LoadGame(int level, std::string* error);
+
+// The script's two taps of a move; `at` is the state's time, the taps fall in the next frames.
+struct MoveTimes {
+  double plug, socket;
+};
+MoveTimes TimesOf(double at);
+
+// Plays one move from the board as it stands; *out (its time the state's it left) becomes the
+// state once the checkers have decided.
+bool PlayMove(const Move& m, BoardState* out, std::string* error);
+
+// The level's own start, played from the beginning as the game does: the first state.
+bool StartState(int level, BoardState* out, std::string* error);
+
+// Restores `from` on a fresh board of `level` and plays `moves` there, one after another, until
+// the board is solved; a move that the board no longer allows (its rope gone, its socket taken)
+// ends the sequence early.
+bool Expand(int level, const BoardState& from, const std::vector<Move>& moves, BoardState* out, std::string* error);
+
+}  // namespace quorl::levelgen

@@ -1,0 +1,63 @@
+// The level generator: solves, makes and verifies levels on the real board, headless.
+//
+//   levelgen solve  --level N [--assets DIR] [--from R:S,R:S...] [--json] [--jobs J]
+//   levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]
+//   levelgen verify [--assets DIR] [--full] [--jobs J]
+//
+// A board between moves is the state of its ropes (state.h); a state is restored on a freshly
+// loaded game scene and every move is played by the real physics (live_board.h), on one worker
+// process per core (pool.h). Each level has one graph of states (search.h): every state is
+// expanded once and its moves are kept, so the dead-end check (every state within 2 moves, 3 with
+// at most three ropes, still reaches a solution) is decided backwards from the solved states over
+// that graph, expanding outwards only where a state is not yet proven (proof.h). Solutions are
+// kept as the game's scripts (script.h); the commands are solve.cpp, make.cpp and verify.cpp.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/game_setup.h"
+#include "engine/app/app.h"
+#include "engine/app/command_line.h"
+#include "engine/io/prefs.h"
+#include "engine/log/log.h"
+#include "tools/levelgen/commands.h"
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  using namespace quorl;
+  using namespace quorl::levelgen;
+  Options o;
+  std::string error;
+  std::string message;
+  if (int code = Parse(argc, argv, &o, &message); code != engine::CommandLine::kRun) {
+    std::fputs(message.c_str(), code == 0 ? stdout : stderr);
+    return code;
+  }
+  if (o.assets.empty()) o.assets = QUORL_SOURCE_ASSETS;
+  o.assets = fs::absolute(o.assets).string();
+  if (o.quorl.empty()) o.quorl = std::string(QUORL_BIN_DIR) + "/quorl";
+  engine::AppOptions app;
+  app.headless = true;
+  app.assets = o.assets;
+  const std::string scratch = (fs::temp_directory_path() / ("quorl-levelgen-" + std::to_string(getpid()))).string();
+  fs::create_directories(scratch);
+  app.dataDir = scratch;
+  engine::InitServices(app);
+  // A store in memory: the tool never touches a player's progress.
+  engine::Prefs::Install(engine::PrefStore::OpenInMemory());
+  if (!SetupGame(app, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  engine::Log::SetConsoleEnabled(false);
+  int code = 0;
+  if (o.command == "solve") code = Solve(o);
+  else if (o.command == "make") code = Make(o);
+  else code = Verify(o);
+  std::fflush(nullptr);
+  engine::ResetEngine();
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  return code;
+}

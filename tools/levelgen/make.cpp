@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/headless_game.h"
+#include "check/rod_checker.h"
+#include "engine/io/files.h"
+#include "engine/io/folders.h"
+#include "engine/io/resources.h"
+#include "game/plug_places_manager.h"
+#include "game/quorl_game.h"
+#include "game/rope.h"
+#include "game/rope_manager.h"
+#include "levels/levels_manager.h"
+#include "tools/levelgen/commands.h"
+#include "tools/levelgen/live_board.h"
+#include "tools/levelgen/proof.h"
+#include "tools/levelgen/script.h"
+
+namespace quorl::levelgen {
+namespace {
+
+namespace fs = std::filesystem;
+using headless::RunFrames;
+
+// Builds a tangle the way an author does in the editor: seat the ropes one per socket, move plugs
+// with the tangle tests off, let the ropes settle, save through SaveCurMeshState.
+bool Author(const Options& o, const std::vector<Move>& moves, std::string* error) {
+  if (!LoadGame(0, error)) return false;
+  QuorlGame* game = QuorlGame::instance();
+  RopeManager* roster = RopeManager::instance();
+  PlugPlacesManager* sockets = PlugPlacesManager::instance();
+  if (o.ropes > static_cast<int>(roster->ropePref.size()) || o.ropes > SocketCount()) {
+    *error = "the board has " + std::to_string(roster->ropePref.size()) + " rope templates and " +
+             std::to_string(SocketCount()) + " sockets";
+    return false;
+  }
+  RunFrames(35);
+  game->EditorMode();
+  while (roster->ropes().size() > 1) {
+    roster->RemoveRope();
+    RunFrames(1);
+  }
+  while (static_cast<int>(roster->ropes().size()) < o.ropes) roster->AddRope();
+  game->ResetOriginRopes();
+  for (const auto& r : roster->ropes()) {
+    r->ResetRopeLength();
+    if (r->rodChecker) r->rodChecker->isCheckFree(false);
+  }
+  RunFrames(180);
+  for (const Move& m : moves) {
+    Rope* rope = roster->ropes()[m.rope].get();
+    game->OnRodPluggerClicked(rope->rodPlugger.get());
+    RunFrames(21);
+    game->OnPlugSlotClicked(sockets->plugPlaces[m.socket].get());
+    RunFrames(90);
+  }
+  RunFrames(180);
+  if (!LevelsManager::instance()->SaveCurMeshState(o.level)) {
+    *error = "the level could not be saved";
+    return false;
+  }
+  return true;
+}
+
+// Random plug moves for the tangle: each to an empty socket, never straight back.
+std::vector<Move> Scramble(int ropes, int sockets, int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<int> socketOf(ropes);
+  for (int i = 0; i < ropes; ++i) socketOf[i] = i;
+  std::vector<Move> moves;
+  int last = -1;
+  while (static_cast<int>(moves.size()) < count) {
+    int rope = static_cast<int>(rng() % ropes);
+    if (rope == last && ropes > 1) continue;
+    std::vector<int> empty;
+    for (int s = 0; s < sockets; ++s)
+      if (std::find(socketOf.begin(), socketOf.end(), s) == socketOf.end()) empty.push_back(s);
+    if (empty.empty()) break;
+    int s = empty[rng() % empty.size()];
+    socketOf[rope] = s;
+    moves.push_back({rope, s});
+    last = rope;
+  }
+  return moves;
+}
+
+bool SameStartAsAnother(const Options& o) {
+  // Two levels start alike when their ropes sit in the same sockets: the shape follows from the
+  // moves, and a different set of sockets is what a player sees first.
+  auto sockets = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Level l;
+    std::string err;
+    std::vector<int> out;
+    if (!engine::FromJson(ss.str(), l, &err)) return out;
+    for (const LevelRod& r : l._levelRod) out.push_back(r._pluggerIndex);
+    return out;
+  };
+  const std::vector<int> mine = sockets(LevelsDir(o) + "/Level" + std::to_string(o.level) + ".json");
+  for (int other = 0; other < 64; ++other) {
+    if (other == o.level) continue;
+    const std::string path = LevelsDir(o) + "/Level" + std::to_string(other) + ".json";
+    if (!fs::exists(path)) continue;
+    if (sockets(path) == mine) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int Make(const Options& o) {
+  std::string error;
+  std::vector<Move> moves;
+  if (o.scramble.empty()) {
+    moves = Scramble(o.ropes, 6, o.scrambleMoves > 0 ? o.scrambleMoves : o.moves + 2, o.seed);
+  } else if (!ParseMoves(o.scramble, &moves)) {
+    std::fprintf(stderr, "--scramble wants ROPE:SOCKET,...\n");
+    return 2;
+  }
+  std::vector<int> socketOf(o.ropes);
+  for (int i = 0; i < o.ropes; ++i) socketOf[i] = i;
+  for (const Move& m : moves) {
+    if (m.rope >= o.ropes || m.socket >= 6 || std::find(socketOf.begin(), socketOf.end(), m.socket) != socketOf.end()) {
+      std::fprintf(stderr, "scramble move %d:%d is not possible\n", m.rope, m.socket);
+      return 2;
+    }
+    socketOf[m.rope] = m.socket;
+  }
+  const std::string levelPath = LevelsDir(o) + "/Level" + std::to_string(o.level) + ".json";
+  const std::string backup = levelPath + ".before-make";
+  const bool hadLevel = fs::exists(levelPath);
+  if (hadLevel) fs::copy_file(levelPath, backup, fs::copy_options::overwrite_existing);
+  auto refuse = [&](const std::string& why) {
+    if (hadLevel) fs::rename(backup, levelPath);
+    else fs::remove(levelPath);
+    engine::Resources::Init(engine::Folders::AssetRoot());
+    std::printf("level %d (seed %u, scramble %s) rejected: %s\n", o.level, o.seed, MovesText(moves).c_str(),
+                why.c_str());
+    return 3;
+  };
+  if (!Author(o, moves, &error)) return refuse(error);
+  engine::Resources::Init(engine::Folders::AssetRoot());  // the resource store sees the new text
+  if (SameStartAsAnother(o)) return refuse("another level starts with the ropes in the same sockets");
+  BoardState start;
+  if (!StartState(o.level, &start, &error)) return refuse(error);
+  if (start.ropesLeft() < o.ropes) return refuse("a rope is free at the start");
+  Proof p;
+  ProofAsk ask;
+  ask.maxDepth = std::max(o.moves + 4, 6);
+  ask.rejectBelow = o.moves;
+  ask.deadEndDepth = o.deadEndDepth >= 0 ? o.deadEndDepth : DeadEndDepth(o.ropes);
+  ask.anchorOrder = o.level > 3;
+  if (!Prove(o, start, ask, &p, &error)) return refuse(error);
+  const Search& s = p.search;
+  if (s.solutionDepth < 0) return refuse("no solution found");
+  if (s.solutionDepth < o.moves)
+    return refuse("the shortest solution has " + std::to_string(s.solutionDepth) + " moves");
+  if (p.solvedByAnchorOrder) return refuse("it is solved by putting the plugs in anchor order");
+  if (!p.deadEnds.empty())
+    return refuse("dead end after " + MovesText(s.Path(p.deadEnds.front())) + " (" + std::to_string(p.deadEnds.size()) +
+                  " such states)");
+  fs::remove(backup);
+  fs::create_directories(SolutionsDir(o));
+  // Replaced whole or not at all: a stopped run leaves the previous script.
+  engine::FileResult written =
+      engine::Files::ReplaceAtomically(ScriptPath(o, o.level), ScriptText(o.level, s, p.ropes, p.deadEndDepth));
+  if (!written) return refuse("the solution could not be written: " + written.error);
+  std::printf("level %d made (seed %u): %d ropes, shortest %d moves %s, %d states within 3 moves, %zu explored\n",
+              o.level, o.seed, p.ropes, s.solutionDepth, MovesText(s.Path(s.solutionNode)).c_str(),
+              s.StatesWithin(3, false), s.nodes.size());
+  return 0;
+}
+
+
+}  // namespace quorl::levelgen

@@ -1,0 +1,77 @@
+#include "tools/levelgen/options.h"
+
+#include <unistd.h>
+
+#include "engine/app/command_line.h"
+
+namespace quorl::levelgen {
+namespace {
+
+const char* kUsage =
+    "usage: levelgen solve  --level N [--assets DIR] [--from R:S,...] [--json] [--jobs J]\n"
+    "       levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]\n"
+    "                       [--dead-end-depth D] [--scramble R:S,... | --scramble-moves K]\n"
+    "       levelgen verify [--assets DIR] [--level N] [--full] [--jobs J] [--quorl BIN]\n"
+    "  --solutions DIR  where the solution scripts are (default: beside the level texts)\n";
+
+}  // namespace
+
+int Parse(int argc, char** argv, Options* o, std::string* message) {
+  const std::string usage = kUsage;
+  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    *message = usage;
+    return 0;
+  }
+  if (argc < 2) {
+    *message = "levelgen: no command\n" + usage;
+    return 2;
+  }
+  o->command = argv[1];
+  if (o->command != "solve" && o->command != "make" && o->command != "verify") {
+    *message = "levelgen: unknown command " + o->command + "\n" + usage;
+    return 2;
+  }
+  engine::CommandLine cl("levelgen " + o->command, usage);
+  cl.Whole("--level", &o->level, "a level number", 0, 1000000);
+  cl.Whole("--ropes", &o->ropes, "a number of ropes", 0, 1000000);
+  cl.Whole("--moves", &o->moves, "a number of moves", 0, 1000000);
+  cl.Whole("--jobs", &o->jobs, "a number of jobs", 0, 1000000);
+  int seed = static_cast<int>(o->seed);
+  cl.Whole("--seed", &seed, "a seed", 0, 1000000);
+  cl.Whole("--dead-end-depth", &o->deadEndDepth, "a depth", 0, 1000000);
+  cl.Whole("--scramble-moves", &o->scrambleMoves, "a number of moves", 0, 1000000);
+  cl.Text("--assets", &o->assets);
+  cl.Text("--solutions", &o->solutions);
+  cl.Text("--from", &o->from);
+  cl.Text("--scramble", &o->scramble);
+  cl.Text("--quorl", &o->quorl);
+  cl.Flag("--json", &o->json);
+  cl.Flag("--full", &o->full);
+  // The options follow the command: the command stands where a program's name would.
+  const int code = cl.Parse(argc - 1, argv + 1, message);
+  o->seed = static_cast<unsigned>(seed);
+  if (code != engine::CommandLine::kRun) return code;
+  std::string missing;
+  if ((o->command == "solve" || o->command == "make") && o->level < 0) missing = "--level is needed";
+  else if (o->command == "make" && (o->ropes < 1 || o->moves < 1)) missing = "make needs --ropes and --moves";
+  if (!missing.empty()) {
+    *message = "levelgen: " + missing + "\n" + usage;
+    return 2;
+  }
+  return engine::CommandLine::kRun;
+}
+
+int Jobs(const Options& o) {
+  if (o.jobs > 0) return o.jobs;
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::string LevelsDir(const Options& o) { return o.assets + "/Game/Resources/Levels"; }
+// Beside the level texts but outside the resource folders: the game never reads them.
+std::string SolutionsDir(const Options& o) { return o.solutions.empty() ? o.assets + "/LevelSolutions" : o.solutions; }
+std::string ScriptPath(const Options& o, int level) {
+  return SolutionsDir(o) + "/Level" + std::to_string(level) + ".script";
+}
+
+}  // namespace quorl::levelgen

@@ -1,0 +1,34 @@
+// The level tool's command line and the places it reads and writes.
+#pragma once
+
+#include <string>
+
+namespace quorl::levelgen {
+
+struct Options {
+  std::string command;
+  int level = -1;
+  int ropes = 0;
+  int moves = 0;
+  unsigned seed = 1;
+  int jobs = 0;
+  bool json = false;
+  bool full = false;
+  std::string assets;
+  std::string solutions;  // where the solution scripts live
+  std::string from;       // solve: moves played before the search starts
+  std::string scramble;   // make: the author's plug moves instead of random ones
+  int scrambleMoves = 0;  // make: how many random plug moves build the tangle (default: --moves + 2)
+  std::string quorl;      // verify: the game binary
+  int deadEndDepth = -1;  // make: how many moves from the start the dead-end check reaches (default by ropes)
+};
+
+// engine::CommandLine::kRun, or the exit code with what to print in *message. The command comes first.
+int Parse(int argc, char** argv, Options* o, std::string* message);
+
+int Jobs(const Options& o);  // --jobs, else one per core
+std::string LevelsDir(const Options& o);
+std::string SolutionsDir(const Options& o);
+std::string ScriptPath(const Options& o, int level);
+
+}  // namespace quorl::levelgen
