@@ -67,6 +67,24 @@ TEST_F(RopeComponentsTest, BodyIsLoadedWithItsBlueprintAsSoonAsItIsLive) {
   EXPECT_NEAR(first.y, 1, 1e-5f);
 }
 
+// The body's own particle access is the solver's, while it is loaded; unloaded it reads and
+// writes nothing.
+TEST_F(RopeComponentsTest, ReadsAndWritesItsParticlesOnlyWhileLoaded) {
+  RopeParticleState particles;
+  ASSERT_TRUE(body->ReadParticles(particles));
+  ASSERT_EQ(static_cast<int>(particles.positions.size()), body->particleCount());
+  particles.positions[3] = Vec4(0.5f, 2, 0.25f, 0);
+  ASSERT_TRUE(body->WriteParticles(particles));
+  const Vec4& written = solver->solver().positions()[body->solverIndices()[3]];
+  EXPECT_EQ(written.x, 0.5f);
+  EXPECT_EQ(written.z, 0.25f);
+  particles.velocities.pop_back();
+  EXPECT_FALSE(body->WriteParticles(particles)) << "a list that does not fit writes nothing";
+  rope->SetActive(false);
+  EXPECT_FALSE(body->ReadParticles(particles));
+  EXPECT_FALSE(body->WriteParticles(particles));
+}
+
 TEST_F(RopeComponentsTest, HangsBetweenItsPinsAndRaisesItsEventEveryFrame) {
   int events = 0;
   RopeActorComponent* seen = nullptr;
