@@ -177,5 +177,4 @@ int Make(const Options& o) {
   return 0;
 }
 
-
 }  // namespace quorl::levelgen

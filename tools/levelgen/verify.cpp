@@ -214,5 +214,4 @@ int Verify(const Options& o) {
   return ok == count && count > 0 ? 0 : 1;
 }
 
-
 }  // namespace quorl::levelgen
