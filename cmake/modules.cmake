@@ -3,8 +3,8 @@
 #   quorl_module(engine/audio USES engine/core engine/log LIBS OpenAL::OpenAL)
 #
 # declares the folder as one library (HEADERS_ONLY: only its headers), quorl_<folder with _ for />, made of every .cpp
-# under it (files in a web/ subfolder only in the Emscripten build). A module sees
-# the headers of the modules it USES, of theirs in turn, and its own; no others.
+# under it (files in a web/ subfolder only in the Emscripten build, files in a desktop/
+# subfolder only outside it). A module sees the headers of the modules it USES, of theirs in turn, and its own; no others.
 # Each module's headers are reached through a folder of its own in the build tree
 # (build/modules/<name>/<folder> links to the sources), so an include of a module it
 # does not use is "No such file or directory". LIBS are outside libraries its code
@@ -41,7 +41,9 @@ function(quorl_module dir)
   if(NOT M_HEADERS_ONLY)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   endif()
-  if(NOT EMSCRIPTEN)
+  if(EMSCRIPTEN)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/(.*/)?desktop/")
+  else()
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/(.*/)?web/")
   endif()
   foreach(excluded ${M_EXCLUDE})

@@ -10,12 +10,12 @@ foreach(link nlohmann stb GL/glcorearb.h)
   endif()
 endforeach()
 
-# The engine with its browser back ends in place of the SQLite, OpenSSL and
-# thread-based ones; every folder of the game.
-# (A module's web/ folder holds its browser back ends.)
+# The engine with its browser back ends in place of the desktop's (SQLite, OpenSSL, shared
+# libraries, threads, mapped files); every folder of the game. A module's web/ folder holds
+# what the browser does differently, its desktop/ folder what the desktop does instead.
 file(GLOB_RECURSE QUORL_WEB_SOURCES CONFIGURE_DEPENDS
   engine/*.cpp game/*.cpp check/*.cpp levels/*.cpp persist/*.cpp menus/*.cpp coins/*.cpp util/*.cpp app/*.cpp)
-list(FILTER QUORL_WEB_SOURCES EXCLUDE REGEX "/engine/io/(prefs_sqlite|crypto)\\.cpp$")
+list(FILTER QUORL_WEB_SOURCES EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/(.*/)?desktop/")
 
 set(QUORL_WEB_FLAGS -fexceptions)
 # Emscripten's linker runs on node and needs Debian's acorn.

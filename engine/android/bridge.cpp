@@ -3,10 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/android/vibrator.h"
 #include "engine/log/log.h"
-#ifdef __EMSCRIPTEN__
-#include "engine/android/web/vibrate.h"
-#endif
 
 namespace engine {
 namespace {
@@ -16,19 +14,13 @@ std::vector<BridgeCall> g_calls;
 std::map<std::string, JavaValue, std::less<>> g_answers;
 int g_nextId = 1;
 
-#ifdef __EMSCRIPTEN__
 constexpr int64_t kDefaultVibrationMs = 200;  // about the phone's default short buzz
-#endif
 
 std::map<std::string, JavaValue, std::less<>> DefaultAnswers() {
   return {
       {"vibrate", std::monostate{}},
       {"cancel", std::monostate{}},
-#ifdef __EMSCRIPTEN__
-      {"hasVibrator", web::CanVibrate()},
-#else
-      {"hasVibrator", false},  // a desktop has none
-#endif
+      {"hasVibrator", Vibrator::Available()},
       {"VIBRATOR_SERVICE", std::string("vibrator")},
   };
 }
@@ -120,14 +112,12 @@ JavaValue Android::Call(JavaObject target, std::string_view method, std::vector<
   for (size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + Describe(args[i]);
   line += ")";
   if (!std::holds_alternative<std::monostate>(result)) line += " -> " + Describe(result);
-#ifdef __EMSCRIPTEN__
-  // The vibrator's calls reach the browser's navigator.vibrate.
-  if (method == "cancel") web::Vibrate(0);
+  // The vibrator's calls reach the device's vibrator.
+  if (method == "cancel") Vibrator::Vibrate(0);
   if (method == "vibrate" && !args.empty()) {
-    if (const int64_t* ms = std::get_if<int64_t>(&args[0])) web::Vibrate(*ms);
-    else if (const auto* pattern = std::get_if<std::vector<int64_t>>(&args[0])) web::VibratePattern(*pattern);
+    if (const int64_t* ms = std::get_if<int64_t>(&args[0])) Vibrator::Vibrate(*ms);
+    else if (const auto* pattern = std::get_if<std::vector<int64_t>>(&args[0])) Vibrator::Pattern(*pattern);
   }
-#endif
   Record({BridgeOp::Call, target, std::string(method), std::move(args), result, std::move(line)});
   return result;
 }
@@ -173,9 +163,7 @@ void Android::ResetBridge() {
 void Handheld::Vibrate() {
   std::lock_guard lock(g_mutex);
   Record({BridgeOp::Vibrate, {}, "Vibrate", {}, std::monostate{}, "Android: Handheld.Vibrate()"});
-#ifdef __EMSCRIPTEN__
-  web::Vibrate(kDefaultVibrationMs);
-#endif
+  Vibrator::Vibrate(kDefaultVibrationMs);
 }
 
 }  // namespace engine

@@ -1,31 +1,25 @@
 #include "engine/app/app.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "engine/app/command_line.h"
+#include "engine/app/main_loop.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/script.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
 #include "engine/log/log.h"
+#include "engine/log/profiler.h"
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
-#ifdef __EMSCRIPTEN__
-#include "engine/app/web/page.h"
-#endif
 
 namespace engine {
 namespace {
 WindowFactory g_windowFactory;
-// Headless runs without --frames stop this long after the script's last command,
-// or after this long when there is no script.
-constexpr double kHeadlessTailSeconds = 2.0;
-constexpr double kHeadlessDefaultSeconds = 10.0;
 
 bool ReadWindowSize(const std::string& v, AppOptions* options, std::string* why) {
   int w = 0, h = 0;
@@ -76,13 +70,20 @@ int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std
 
 void SetWindowFactory(WindowFactory factory) { g_windowFactory = std::move(factory); }
 
-#include "engine/app/command_line.h"
 void InitServices(const AppOptions& options) {
   Log::SetConsoleLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
   Folders::SetUserDataFolder(options.dataDir);
   Folders::SetAssetRoot(options.assets);
   Prefs::Open(Folders::UserDataFolder());
   Resources::Init(Folders::AssetRoot());
+  // What closes each frame: the preference store retries the writes a lock kept back, the
+  // profiler closes the frame's samples (once, however many times the services start).
+  static const bool kEndOfFrameWork = [] {
+    AddSystem(FramePhase::EndOfFrame, Prefs::Flush);
+    AddSystem(FramePhase::EndOfFrame, Profiler::EndFrame);
+    return true;
+  }();
+  (void)kEndOfFrameWork;
   // The scene is drawn (to the null renderer until a window installs the GL one) and
   // the UI takes input and scripted taps in every run, headless included.
   RenderSystem::Install();
@@ -134,53 +135,7 @@ int RunApp(const AppOptions& options) {
       w->Resize(static_cast<int>(c.position.x), static_cast<int>(c.position.y));
       return true;
     });
-#ifdef __EMSCRIPTEN__
-  // The browser owns the loop; the scene loads once the saved files are read in.
-  return web::RunBrowserLoop(std::move(window), std::make_unique<ScriptPlayer>(std::move(player)));
-#endif
-  if (SceneManager::sceneCountInBuildSettings() == 0 || !SceneManager::LoadSceneNow(0)) {
-    Log::Error("the game scene could not be loaded");
-    return 1;
-  }
-
-  const double headlessLimit =
-      options.script.empty() ? kHeadlessDefaultSeconds : player.lastTime() + kHeadlessTailSeconds;
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  int64_t frame = 0;
-  int exitCode = 0;
-  while (options.frames != 0) {  // --frames 0 loads the scene and runs no frame
-    double dt = 1.0 / 60.0;
-    if (!options.headless) {
-      auto now = Clock::now();
-      dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-      if (dt > 0.1) dt = 0.1;  // after a stall, do not jump the game ahead
-      if (dt <= 0) dt = 1e-4;
-    }
-    FrameIo io;
-    io.window = window.get();
-    io.script = &player;
-    const bool lastFrame = options.frames >= 0 && frame + 1 >= options.frames;
-    if (lastFrame) io.screenshot = options.screenshot;
-    RunOneFrame(dt, &io);
-    if (!io.error.empty()) {
-      Log::Error(io.error);
-      exitCode = 1;
-      break;
-    }
-    if (io.windowClosed) break;
-    ++frame;
-    if (options.frames >= 0 && frame >= options.frames) break;
-    if (options.frames < 0 && options.headless && Time::time() >= headlessLimit) break;
-    if (window && Time::targetFrameRate() > 0) {
-      auto target = last + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
-      std::this_thread::sleep_until(target);
-    }
-  }
-  ResetEngine();
-  return exitCode;
+  return RunMainLoop(options, std::move(window), std::make_unique<ScriptPlayer>(std::move(player)));
 }
 
 }  // namespace engine

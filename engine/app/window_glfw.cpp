@@ -2,20 +2,18 @@
 
 #include <cstdlib>
 
+#include "engine/app/window_platform.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/render/font.h"
+#include "engine/render/gl/renderer_gl.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
-#include "engine/render/renderer_gl.h"
 #include "engine/time/time.h"
 
 #if QUORL_HAS_GLFW
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-#endif
-#ifdef __EMSCRIPTEN__
-#include "engine/app/web/page.h"
 #endif
 
 namespace engine {
@@ -54,18 +52,6 @@ bool MapKey(int glfwKey, Key* key) {
 }
 
 }  // namespace
-
-#ifdef __EMSCRIPTEN__
-// The browser calls these between frames; they reach Input when the next frame polls.
-template <auto Callback>
-struct Deferred;
-template <class... Args, void (*Callback)(GLFWwindow*, Args...)>
-struct Deferred<Callback> {
-  static void Call(GLFWwindow* w, Args... args) {
-    web::QueueInput(web::InputEdge::None, [=] { Callback(w, args...); });
-  }
-};
-#endif
 
 struct GlfwWindow::Impl {
   GLFWwindow* window = nullptr;
@@ -119,9 +105,7 @@ GlfwWindow::GlfwWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std::string* error) {
   WindowOptions options = requested;
-#ifdef __EMSCRIPTEN__
-  options.openGlEs = true;  // WebGL 2 is OpenGL ES 3.0
-#endif
+  WindowPlatform::AdaptOptions(&options);
   auto fail = [&](const std::string& why) -> std::unique_ptr<GlfwWindow> {
     if (error) *error = why;
     return nullptr;
@@ -169,9 +153,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std
   GlRendererOptions ro;
   ro.dialect = options.openGlEs ? GlslDialect::Es300 : GlslDialect::Core330;
   ro.msaaSamples = options.msaaSamples;
-#ifdef __EMSCRIPTEN__
-  ro.errorCheckInterval = 600;
-#endif
+  WindowPlatform::AdaptRenderer(&ro);
   std::string why;
   std::unique_ptr<Renderer> renderer = CreateGlRenderer(glfwGetProcAddress, ro, &why);
   if (!renderer) {
@@ -183,27 +165,8 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std
   RenderSystem::Install();  // a window shows frames even when no component asked for drawing
 
   glfwSetWindowUserPointer(window, impl.get());
-#ifdef __EMSCRIPTEN__
-  glfwSetFramebufferSizeCallback(window, Deferred<Impl::OnFramebufferSize>::Call);
-  glfwSetCursorPosCallback(window, Deferred<Impl::OnCursor>::Call);
-  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-    const web::InputEdge edge = action == GLFW_PRESS ? web::InputEdge::Press : web::InputEdge::Release;
-    web::QueueInput(edge, [=] { Impl::OnMouseButton(w, button, action, mods); });
-  });
-  glfwSetKeyCallback(window, Deferred<Impl::OnKey>::Call);
-  glfwSetCharCallback(window, Deferred<Impl::OnChar>::Call);
-  glfwSetWindowFocusCallback(window, Deferred<Impl::OnFocus>::Call);
-#else
-  glfwSetFramebufferSizeCallback(window, Impl::OnFramebufferSize);
-  glfwSetCursorPosCallback(window, Impl::OnCursor);
-  glfwSetMouseButtonCallback(window, Impl::OnMouseButton);
-  glfwSetKeyCallback(window, Impl::OnKey);
-  glfwSetCharCallback(window, Impl::OnChar);
-  glfwSetWindowFocusCallback(window, Impl::OnFocus);
-#endif
-#ifdef __EMSCRIPTEN__
-  web::AttachToPage(window);
-#endif
+  WindowPlatform::Connect(
+      window, {Impl::OnFramebufferSize, Impl::OnCursor, Impl::OnMouseButton, Impl::OnKey, Impl::OnChar, Impl::OnFocus});
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
   Screen::SetSize(fw, fh);
@@ -221,10 +184,7 @@ GlfwWindow::~GlfwWindow() {
 
 bool GlfwWindow::PollEvents() {
   glfwPollEvents();
-#ifdef __EMSCRIPTEN__
-  web::FollowPageSize(impl_->window);
-  web::DeliverQueuedInput();
-#endif
+  WindowPlatform::AfterPoll(impl_->window);
   return !glfwWindowShouldClose(impl_->window);
 }
 

@@ -2,14 +2,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/audio/open_device.h"
 #include "engine/log/log.h"
 
 namespace engine::audio_device {
@@ -28,30 +27,9 @@ void WarnOnce(const char* why) {
 }
 }  // namespace
 
-// The sound libraries under OpenAL print their own lines while they look for a device;
-// the game says once, in its own words, when there is none.
-ALCdevice* OpenQuietly() {
-#ifdef __EMSCRIPTEN__
-  return alcOpenDevice(nullptr);
-#else
-  std::fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-  ALCdevice* device = alcOpenDevice(nullptr);
-  std::fflush(stderr);
-  if (saved >= 0) {
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-  }
-  if (null >= 0) close(null);
-  return device;
-#endif
-}
-
 bool Open() {
   if (g_device) return true;
-  g_device = OpenQuietly();
+  g_device = OpenDefaultDevice();
   if (!g_device) {
     WarnOnce("none could be opened");
     return false;

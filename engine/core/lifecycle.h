@@ -26,7 +26,10 @@ void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
 
 // Engine systems that run at fixed points of the frame (rope solver, renderer...).
-enum class FramePhase { Input, FixedStep, AfterLateUpdate, Render };
+// EndOfFrame systems close the frame, after its destroys: work whose owner keeps state
+// per frame registers there (the app registers the preference store's retries and the
+// profiler's frame close), so the frame never calls them by name.
+enum class FramePhase { Input, FixedStep, AfterLateUpdate, Render, EndOfFrame };
 using SystemId = int;
 SystemId AddSystem(FramePhase phase, std::function<void()> run, int order = 0);
 void RemoveSystem(SystemId id);

@@ -5,8 +5,6 @@
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"
-#include "engine/io/prefs.h"
-#include "engine/log/profiler.h"
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"
 #include "engine/time/time.h"
@@ -60,8 +58,7 @@ void RunStage(FrameStage stage, FrameIo* io) {
     case FrameStage::EndOfFrameWaits: Tasks::ResumeEndOfFrame(); break;
     case FrameStage::EndOfFrameDestroys:
       Frame::RunEndOfFrameDestroys();
-      Prefs::Flush();
-      Profiler::EndFrame();
+      Frame::RunPhase(FramePhase::EndOfFrame);
       break;
   }
 }

@@ -11,9 +11,10 @@
 //   7. Render: Render systems, then present the frame
 //   8. EndOfFrameWaits: resume end-of-frame waits
 //   9. EndOfFrameDestroys: destroy what was scheduled for the end of the frame (and
-//      timed destroys that fell due); a requested scene load happens here; the
-//      preference store retries writes a lock kept back; the profiler closes the
-//      frame's samples
+//      timed destroys that fell due); a requested scene load happens here; then
+//      EndOfFrame systems, the work registered to close the frame (in the game: the
+//      preference store retries writes a lock kept back, the profiler closes the
+//      frame's samples; engine/app's InitServices registers both)
 #pragma once
 
 #include <string>

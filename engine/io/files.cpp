@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,19 +14,15 @@
 #include <system_error>
 
 #include "engine/io/fault_points.h"
+#include "engine/io/files_platform.h"
 #include "engine/log/log.h"
-#ifdef __EMSCRIPTEN__
-#include "engine/io/web/storage.h"
-#endif
 
 namespace engine {
 namespace {
 
-// In the browser the per-user files live in memory until written back to IndexedDB.
+// A change the platform may have to carry further (the browser's files live in memory).
 FileResult Persisted(FileResult result) {
-#ifdef __EMSCRIPTEN__
-  if (result) web::FlushUserData();
-#endif
+  if (result) FilesPlatform::Changed();
   return result;
 }
 
@@ -223,22 +218,15 @@ std::string Files::JoinPath(std::string_view folder, std::string_view name) {
 }
 
 std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::Open(const std::string& path, std::string* error) {
-#if !defined(__EMSCRIPTEN__)
-  if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-    struct stat st {};
-    void* mapping = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-      mapping = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapping != MAP_FAILED) {
-      std::shared_ptr<ReadOnlyFile> file(new ReadOnlyFile());
-      file->mapping_ = mapping;
-      file->data_ = static_cast<const uint8_t*>(mapping);
-      file->size_ = static_cast<size_t>(st.st_size);
-      return file;
-    }
+  void* mapping = nullptr;
+  size_t size = 0;
+  if (FilesPlatform::Map(path, &mapping, &size)) {
+    std::shared_ptr<ReadOnlyFile> file(new ReadOnlyFile());
+    file->mapping_ = mapping;
+    file->data_ = static_cast<const uint8_t*>(mapping);
+    file->size_ = size;
+    return file;
   }
-#endif
   BytesResult read = Files::ReadBytes(path);
   if (!read) {
     if (error) *error = read.error;
@@ -256,7 +244,7 @@ std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::FromBytes(std::vector<uint8_t>
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
-  if (mapping_) ::munmap(mapping_, size_);
+  if (mapping_) FilesPlatform::Unmap(mapping_, size_);
 }
 
 void WorkerThread::Start(std::function<void()> work) {
@@ -270,11 +258,7 @@ void WorkerThread::Start(std::function<void()> work) {
       Log::Warning("worker thread failed with an unknown error");
     }
   };
-#ifdef __EMSCRIPTEN__
-  run();  // the page has one thread (threads need cross-origin isolation); callers join at once anyway
-#else
-  thread_ = std::thread(std::move(run));
-#endif
+  FilesPlatform::Run(&thread_, std::move(run));
 }
 
 void WorkerThread::Join() {

@@ -1,23 +1,15 @@
 #include "engine/log/log.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "engine/log/console.h"
 
 namespace engine {
 namespace {
 Log::Sink g_sink;
 bool g_console = true;
 LogLevel g_consoleLevel = LogLevel::Info;
-
-bool StderrIsTerminal() {
-#ifdef __EMSCRIPTEN__
-  return false;  // the browser's console shows no terminal colours
-#endif
-  static const bool tty = isatty(fileno(stderr)) != 0;
-  return tty;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -64,7 +56,7 @@ std::string Log::RenderForTerminal(std::string_view text) {
 void Log::Write(LogLevel level, std::string_view text) {
   if (g_console && level >= g_consoleLevel) {
     const char* prefix = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
-    std::string shown = StderrIsTerminal() ? RenderForTerminal(text) : std::string(text);
+    std::string shown = ConsoleIsTerminal() ? RenderForTerminal(text) : std::string(text);
     std::fprintf(stderr, "%s%s\n", prefix, shown.c_str());
   }
   if (g_sink) g_sink(LogLine{level, std::string(text)});

@@ -9,7 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/physics/ray.h"
+#include "engine/core/ray.h"
 
 namespace engine {
 
@@ -61,6 +61,8 @@ class Camera final : public Component {
   float SafeFov() const;
   float SafeNear() const;
   float SafeFar() const;
+  // The view-space direction through a pixel, at depth 1 in front of the camera.
+  Vec3 ViewDirection(Vec2 pixel) const;
   bool registered_ = false;
   bool customRect_ = false;
   PixelRect rect_{};

@@ -1,6 +1,7 @@
 // Emscripten's libc++ has only <experimental/coroutine>; everything else has <coroutine>.
 #pragma once
 
+// Which header the compiler's own library has, so it stays here rather than in a web/ folder.
 #if __has_include(<coroutine>) && !defined(__EMSCRIPTEN__)
 #include <coroutine>
 namespace engine::coro {

@@ -1,5 +1,6 @@
 #include <emscripten.h>
 
+#include "engine/app/main_loop.h"
 #include "engine/app/web/page.h"
 #include "engine/core/scene_manager.h"
 #include "engine/io/folders.h"
@@ -69,12 +70,15 @@ void Frame() {
 }
 
 }  // namespace
+}  // namespace engine::web
 
-int RunBrowserLoop(std::unique_ptr<WindowBackend> window, std::unique_ptr<ScriptPlayer> script) {
-  g_loop = new Loop{std::move(window), std::move(script)};  // lives as long as the page
-  MountUserData(Folders::UserDataFolder());
-  emscripten_set_main_loop(Frame, 0, 1);  // requestAnimationFrame; never returns
+namespace engine {
+
+int RunMainLoop(const AppOptions&, std::unique_ptr<WindowBackend> window, std::unique_ptr<ScriptPlayer> script) {
+  web::g_loop = new web::Loop{std::move(window), std::move(script)};  // lives as long as the page
+  web::MountUserData(Folders::UserDataFolder());
+  emscripten_set_main_loop(web::Frame, 0, 1);  // requestAnimationFrame; never returns
   return 0;
 }
 
-}  // namespace engine::web
+}  // namespace engine

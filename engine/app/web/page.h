@@ -29,8 +29,4 @@ void AttachToPage(GLFWwindow* window);
 // Keeps the backing store at the canvas's CSS size x devicePixelRatio (once a frame).
 void FollowPageSize(GLFWwindow* window);
 
-// Runs the game one frame per animation frame. Does not return to the caller (the
-// browser owns the loop).
-int RunBrowserLoop(std::unique_ptr<WindowBackend> window, std::unique_ptr<ScriptPlayer> script);
-
 }  // namespace engine::web

@@ -52,6 +52,7 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
   probe->StartTask(AtFrameEnd());
   Timer::DelayedCall(0.0f, [] { Record("delayed call"); });
   systems.push_back(AddSystem(FramePhase::Render, [] { Record("Render system"); }));
+  systems.push_back(AddSystem(FramePhase::EndOfFrame, [] { Record("EndOfFrame system"); }));
   systems.push_back(AddSystem(FramePhase::AfterLateUpdate, [] { Record("AfterLateUpdate system"); }));
   systems.push_back(AddSystem(FramePhase::FixedStep, [] { Record("FixedStep system"); }));
   systems.push_back(AddSystem(FramePhase::Input, [] {
@@ -94,6 +95,7 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
                           "Probe.OnDisable",  // the load clears the old scene before building
                           "Probe.OnDestroy",
                           "requested scene load",
+                          "EndOfFrame system",  // what closes the frame, after its destroys
                       }));
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/log.h"
-#include "engine/render/renderer_gl.h"
+#include "engine/render/gl/renderer_gl.h"
 
 namespace engine {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/frame/frame.h"
 #include "engine/log/profiler.h"
 #include "engine/ui/graphic.h"
@@ -12,6 +13,11 @@ using ProfilerOverlay = engine::test::CleanEngineTest;
 
 TEST_F(ProfilerOverlay, ShowsTheLastFrameAsTextOnAHiddenCanvas) {
   static engine::ProfilerMarker marker("OverlayMarker");
+  // The app registers the profiler's frame close (engine/app InitServices); so does this test.
+  struct FrameClose {
+    engine::SystemId id = engine::AddSystem(engine::FramePhase::EndOfFrame, engine::Profiler::EndFrame);
+    ~FrameClose() { engine::RemoveSystem(id); }
+  } close;
   engine::ProfilerOverlay::SetVisible(true);
   { auto scope = marker.Auto(); }
   engine::RunOneFrame(1.0 / 60.0);

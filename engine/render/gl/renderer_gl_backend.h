@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/render/gl_api.h"
-#include "engine/render/renderer_gl.h"
+#include "engine/render/gl/gl_api.h"
+#include "engine/render/gl/renderer_gl.h"
 
 namespace engine::gl {
 

@@ -4,12 +4,10 @@
 // game calls goes to the library's own, found on first use; without the library a call
 // does nothing and answers as a failure does (no device, an error), so the game plays
 // without sound, as it does on a machine without a sound device.
-#if !defined(__EMSCRIPTEN__)
-
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include "engine/io/shared_library.h"
+#include "engine/os/shared_library.h"
 
 namespace {
 
@@ -49,5 +47,3 @@ void alSourcePlay(ALuint source) { QUORL_FORWARD(alSourcePlay, void(), source); 
 void alSourceStop(ALuint source) { QUORL_FORWARD(alSourceStop, void(), source); }
 
 }  // extern "C"
-
-#endif

@@ -1,11 +1,9 @@
 // OpenSSL's crypto library is opened when the game first seals or opens a protected file,
 // not when the program starts: its loading (a large library that probes the processor
 // as it loads) was a good part of a headless start, which never needs it. Each function
-// crypto.cpp calls goes to the library's own, found on first use. Without the library
+// desktop/crypto.cpp calls goes to the library's own, found on first use. Without the library
 // every call fails as OpenSSL's own failures do, and the failure's message carries the
 // loader's reason (through ERR_get_error and ERR_error_string_n).
-#if !defined(__EMSCRIPTEN__)
-
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -16,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/io/shared_library.h"
+#include "engine/os/shared_library.h"
 
 namespace {
 
@@ -92,5 +90,3 @@ int EVP_EncodeBlock(unsigned char* t, const unsigned char* f, int n) {
 }
 
 }  // extern "C"
-
-#endif

@@ -1,13 +1,13 @@
 // The GL back end's context and frame: the function table, the offscreen frame
 // targets, a frame's begin and end, and reading the frame back.
-#include "engine/render/renderer_gl.h"
+#include "engine/render/gl/renderer_gl.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 
 #include "engine/log/log.h"
-#include "engine/render/renderer_gl_backend.h"
+#include "engine/render/gl/renderer_gl_backend.h"
 
 namespace engine {
 

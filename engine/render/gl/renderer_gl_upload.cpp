@@ -1,7 +1,7 @@
 // Meshes and textures up to the GPU, again only when their version moved.
 #include <vector>
 
-#include "engine/render/renderer_gl_backend.h"
+#include "engine/render/gl/renderer_gl_backend.h"
 
 namespace engine::gl {
 

@@ -1,4 +1,4 @@
-// The preference store on SQLite (the desktop's; the browser's is engine/web/prefs_web.cpp).
+// The preference store on SQLite (the desktop's; the browser's is engine/io/web/prefs_web.cpp).
 #include <sqlite3.h>
 
 #include <chrono>

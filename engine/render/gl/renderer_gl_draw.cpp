@@ -1,7 +1,7 @@
 // One view's draws: pipeline state, the engine's and the material's uniforms, the call.
 #include <cmath>
 
-#include "engine/render/renderer_gl_backend.h"
+#include "engine/render/gl/renderer_gl_backend.h"
 
 namespace engine::gl {
 

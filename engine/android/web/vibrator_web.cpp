@@ -1,8 +1,8 @@
 #include <emscripten.h>
 
-#include "engine/android/web/vibrate.h"
+#include "engine/android/vibrator.h"
 
-namespace engine::web {
+namespace engine::Vibrator {
 namespace {
 
 // The JavaScript inside EM_JS is not C++: left as written (the C++ layout splits !== and ===).
@@ -23,18 +23,18 @@ EM_JS(int, VibratePatternJs, (const double* steps, int count), {
 
 }  // namespace
 
-bool VibratePattern(const std::vector<int64_t>& pattern) {
-  if (!CanVibrate() || pattern.empty()) return false;
+bool Pattern(const std::vector<int64_t>& pattern) {
+  if (!Available() || pattern.empty()) return false;
   std::vector<double> steps;
   for (int64_t ms : pattern) steps.push_back(static_cast<double>(ms < 0 ? 0 : ms));
   return VibratePatternJs(steps.data(), static_cast<int>(steps.size())) != 0;
 }
 
-bool CanVibrate() { return HasVibrateJs() != 0; }
+bool Available() { return HasVibrateJs() != 0; }
 
 bool Vibrate(int64_t milliseconds) {
-  if (!CanVibrate()) return false;  // desktop browsers and iOS: silently nothing
+  if (!Available()) return false;  // desktop browsers and iOS: silently nothing
   return VibrateJs(static_cast<double>(milliseconds < 0 ? 0 : milliseconds)) != 0;
 }
 
-}  // namespace engine::web
+}  // namespace engine::Vibrator

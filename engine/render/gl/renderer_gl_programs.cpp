@@ -1,7 +1,7 @@
 // Shader programs: both stages compiled with the dialect's header, linked, and their
 // uniforms sorted into the engine's own and the material's.
 #include "engine/log/log.h"
-#include "engine/render/renderer_gl_backend.h"
+#include "engine/render/gl/renderer_gl_backend.h"
 
 namespace engine::gl {
 

@@ -3,12 +3,12 @@
 // it), whose loading was a good part of a headless start. Each function the game calls
 // goes to the library's own, found on first use; without the library glfwInit fails with
 // the loader's reason, which reaches the error callback as GLFW's own errors do.
-#if QUORL_HAS_GLFW && !defined(__EMSCRIPTEN__)
+#if QUORL_HAS_GLFW
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "engine/io/shared_library.h"
+#include "engine/os/shared_library.h"
 
 namespace {
 

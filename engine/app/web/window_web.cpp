@@ -1,0 +1,60 @@
+// The browser's window: WebGL 2 (OpenGL ES 3.0), GL errors checked every 600 frames (each
+// check waits for the browser's GPU process), events held until the next frame's poll and the
+// canvas kept at the page's size.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "engine/app/web/page.h"
+#include "engine/app/window_glfw.h"
+#include "engine/app/window_platform.h"
+#include "engine/render/gl/renderer_gl.h"
+
+namespace engine {
+namespace {
+
+WindowEvents g_events{};
+
+// The browser calls these between frames; they reach Input when the next frame polls.
+void OnFramebufferSize(GLFWwindow* w, int width, int height) {
+  web::QueueInput(web::InputEdge::None, [=] { g_events.framebufferSize(w, width, height); });
+}
+void OnCursor(GLFWwindow* w, double x, double y) {
+  web::QueueInput(web::InputEdge::None, [=] { g_events.cursor(w, x, y); });
+}
+void OnMouseButton(GLFWwindow* w, int button, int action, int mods) {
+  const web::InputEdge edge = action == GLFW_PRESS ? web::InputEdge::Press : web::InputEdge::Release;
+  web::QueueInput(edge, [=] { g_events.mouseButton(w, button, action, mods); });
+}
+void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
+  web::QueueInput(web::InputEdge::None, [=] { g_events.key(w, key, scancode, action, mods); });
+}
+void OnChar(GLFWwindow* w, unsigned int codepoint) {
+  web::QueueInput(web::InputEdge::None, [=] { g_events.character(w, codepoint); });
+}
+void OnFocus(GLFWwindow* w, int focused) {
+  web::QueueInput(web::InputEdge::None, [=] { g_events.focus(w, focused); });
+}
+
+}  // namespace
+
+void WindowPlatform::AdaptOptions(WindowOptions* window) { window->openGlEs = true; }
+
+void WindowPlatform::AdaptRenderer(GlRendererOptions* renderer) { renderer->errorCheckInterval = 600; }
+
+void WindowPlatform::Connect(GLFWwindow* window, const WindowEvents& events) {
+  g_events = events;
+  glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
+  glfwSetCursorPosCallback(window, OnCursor);
+  glfwSetMouseButtonCallback(window, OnMouseButton);
+  glfwSetKeyCallback(window, OnKey);
+  glfwSetCharCallback(window, OnChar);
+  glfwSetWindowFocusCallback(window, OnFocus);
+  web::AttachToPage(window);
+}
+
+void WindowPlatform::AfterPoll(GLFWwindow* window) {
+  web::FollowPageSize(window);
+  web::DeliverQueuedInput();
+}
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "engine/log/console.h"
+
+namespace engine {
+
+bool ConsoleIsTerminal() { return false; }
+
+}  // namespace engine
