@@ -106,13 +106,17 @@ Mat4 Camera::projectionMatrix() const { return Mat4::Perspective(SafeFov(), aspe
 
 // View space: x right, y up, the camera looking down -z. A pixel maps to the view
 // direction (ndc.x * aspect * tanHalf, ndc.y * tanHalf, -1).
-Ray Camera::ScreenPointToRay(Vec2 pixel) const {
+Vec3 Camera::ViewDirection(Vec2 pixel) const {
   PixelRect r = pixelRect();
   float w = r.width > 0 ? r.width : 1.0f, h = r.height > 0 ? r.height : 1.0f;
   float tanHalf = std::tan(SafeFov() * kDeg2Rad * 0.5f);
   float ndcX = 2.0f * (pixel.x - r.x) / w - 1.0f;
   float ndcY = 2.0f * (pixel.y - r.y) / h - 1.0f;
-  Vec3 viewDir{ndcX * aspect() * tanHalf, ndcY * tanHalf, -1.0f};
+  return {ndcX * aspect() * tanHalf, ndcY * tanHalf, -1.0f};
+}
+
+Ray Camera::ScreenPointToRay(Vec2 pixel) const {
+  const Vec3 viewDir = ViewDirection(pixel);
   const Transform* t = transform();
   Vec3 pos = t ? t->position() : Vec3{};
   Quat rot = t ? t->rotation().Normalized() : Quat{};
@@ -136,13 +140,8 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
-  PixelRect r = pixelRect();
-  float w = r.width > 0 ? r.width : 1.0f, h = r.height > 0 ? r.height : 1.0f;
-  float tanHalf = std::tan(SafeFov() * kDeg2Rad * 0.5f);
-  float ndcX = 2.0f * (screen.x - r.x) / w - 1.0f;
-  float ndcY = 2.0f * (screen.y - r.y) / h - 1.0f;
-  float dist = screen.z;
-  Vec3 v{ndcX * aspect() * tanHalf * dist, ndcY * tanHalf * dist, -dist};
+  const float dist = screen.z;
+  const Vec3 v = ViewDirection({screen.x, screen.y}) * dist;
   const Transform* t = transform();
   Vec3 pos = t ? t->position() : Vec3{};
   Quat rot = t ? t->rotation().Normalized() : Quat{};
