@@ -34,8 +34,8 @@ void Vibration::SetUp() {
   if (_isSetUp) return;
   _isSetUp = true;
   namespace Android = engine::Android;
-  unityPlayer = Android::FindClass(engine::Android::kPlayerClass);
-  currentActivity = Android::AsObject(Android::GetStatic(unityPlayer, "currentActivity"));
+  playerClass = Android::FindClass(engine::Android::kPlayerClass);
+  currentActivity = Android::AsObject(Android::GetStatic(playerClass, "currentActivity"));
   vibrator = Android::AsObject(Android::Call(currentActivity, "getSystemService", {std::string("vibrator")}));
   context = Android::AsObject(Android::Call(currentActivity, "getApplicationContext"));
 }

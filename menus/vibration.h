@@ -50,7 +50,7 @@ class Vibration {
  private:
   static void SetUp();
   static inline bool _isSetUp = false;
-  static inline engine::JavaObject unityPlayer{};
+  static inline engine::JavaObject playerClass{};
   static inline engine::JavaObject currentActivity{};
   static inline engine::JavaObject vibrator{};
   static inline engine::JavaObject context{};

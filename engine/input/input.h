@@ -29,7 +29,10 @@ struct InputState {
 };
 
 namespace Input {
-bool GetMouseButtonDown(int button);  // button 0 is the primary pointer
+// The pointer keeps the mouse's names on a touch game: one pointer is all the game reads, and
+// button 0 is it, whether a finger, the left mouse button or a script's tap moves it. Other
+// buttons never report.
+bool GetMouseButtonDown(int button);
 bool GetMouseButtonUp(int button);
 bool GetMouseButton(int button);
 Vec2 mousePosition();

@@ -16,7 +16,7 @@ class BridgeTest : public ::testing::Test {
 
 // The vibrator as the settings menu reaches it: player class, activity, service, vibrate.
 TEST_F(BridgeTest, VibratorSetUpAndVibrateAreLoggedAndRecorded) {
-  JavaObject player = Android::FindClass("com.unity3d.player.UnityPlayer");
+  JavaObject player = Android::FindClass(Android::kPlayerClass);
   JavaObject activity = Android::AsObject(Android::GetStatic(player, "currentActivity"));
   JavaObject vibrator = Android::AsObject(Android::Call(activity, "getSystemService", {std::string("vibrator")}));
   JavaObject context = Android::AsObject(Android::Call(activity, "getApplicationContext"));
@@ -26,7 +26,7 @@ TEST_F(BridgeTest, VibratorSetUpAndVibrateAreLoggedAndRecorded) {
   Android::Call(vibrator, "cancel");
 
   const std::vector<std::string> lines = {
-      "Android: class com.unity3d.player.UnityPlayer -> #1",
+      "Android: class com.quorl.engine.QuorlPlayer -> #1",
       "Android: #1.currentActivity -> #2",
       "Android: #2.getSystemService(\"vibrator\") -> #3",
       "Android: #2.getApplicationContext() -> #4",
