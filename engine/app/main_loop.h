@@ -13,7 +13,6 @@
 namespace engine {
 
 // Returns the process exit code.
-int RunMainLoop(const AppOptions& options, std::unique_ptr<WindowBackend> window,
-                std::unique_ptr<ScriptPlayer> script);
+int RunMainLoop(const AppOptions& options, std::unique_ptr<WindowBackend> window, std::unique_ptr<ScriptPlayer> script);
 
 }  // namespace engine

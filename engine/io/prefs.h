@@ -1,5 +1,7 @@
 // The preference store: int values by key, kept in the SQLite file prefs.sqlite3 of the
-// per-user data folder (table prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)).
+// per-user data folder (table prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+// engine/io/desktop/prefs_sqlite.cpp). The browser keeps them in the page's localStorage
+// under the same keys (engine/io/web/prefs_web.cpp).
 // Every write is committed at once and every read asks the file, so two stores on one file
 // (or two processes) always agree. A file that cannot be opened gives one warning and an
 // in-memory store, so the game runs on without saving rather than stopping.
@@ -16,8 +18,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
 
 namespace engine {
 
@@ -49,7 +49,8 @@ class PrefStore {
   size_t pendingWrites() const;
 
  private:
-  struct State;  // statements, the values seen in the file, the writes kept back
+  // The back end's: the connection and its statements, the values seen, the writes kept back.
+  struct State;
   enum class Ready { Yes, Locked, Failed };
   PrefStore() = default;
   bool Open(const std::string& target, std::string& error);
@@ -58,7 +59,6 @@ class PrefStore {
   bool Commit(bool force);
   void ApplyCommitted();
 
-  sqlite3* db_ = nullptr;
   std::unique_ptr<State> state_;
   std::string path_;
 };

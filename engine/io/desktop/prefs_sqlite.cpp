@@ -87,6 +87,7 @@ std::optional<int> IntColumn(sqlite3_stmt* st, int column) {
 }  // namespace
 
 struct PrefStore::State {
+  sqlite3* db = nullptr;
   sqlite3_stmt* st[kStatementCount] = {};
   std::mutex mutex;
   bool ready = false;  // the schema is read, the statements prepared, the values seen
@@ -106,7 +107,8 @@ struct PrefStore::State {
   bool warnedRead = false;
 
   ~State() {
-    for (sqlite3_stmt* s : st) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : st) sqlite3_finalize(s);  // statements go before the connection
+    sqlite3_close(db);
   }
   bool hasPending() const { return pendingDeleteAll || !pending.empty(); }
   // The value a read gives without the file: a kept write, else what was seen.
@@ -122,33 +124,32 @@ struct PrefStore::State {
 };
 
 PrefStore::~PrefStore() {
-  if (state_ && state_->hasPending() && db_) {
+  if (state_ && state_->hasPending() && state_->db) {
     std::lock_guard lock(state_->mutex);
-    sqlite3_busy_timeout(db_, kExitWaitMs);
+    sqlite3_busy_timeout(state_->db, kExitWaitMs);
     state_->nextTry = {};
     if (!Commit(/*force=*/true))
       Log::Warning("preference store " + path_ + ": " + std::to_string(pendingWrites()) +
                    " writes could not be saved before exit (the file stayed locked or unwritable)");
   }
-  state_.reset();  // statements go before the connection
-  if (db_) sqlite3_close(db_);
 }
 
 bool PrefStore::Open(const std::string& target, std::string& error) {
   const bool memory = target == ":memory:";
-  int rc = sqlite3_open_v2(target.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto state = std::make_unique<State>();
+  int rc = sqlite3_open_v2(target.c_str(), &state->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    error = Message(db_, rc);
+    error = Message(state->db, rc);
     return false;
   }
-  if (!memory && sqlite3_db_readonly(db_, "main") == 1) {
+  if (!memory && sqlite3_db_readonly(state->db, "main") == 1) {
     error = "the file is read-only";
     return false;
   }
-  state_ = std::make_unique<State>();
-  sqlite3_busy_timeout(db_, kOpenWaitMs);  // another process writing the same file
+  state_ = std::move(state);
+  sqlite3_busy_timeout(state_->db, kOpenWaitMs);  // another process writing the same file
   const Ready ready = Prepare(error);
-  sqlite3_busy_timeout(db_, kPlayWaitMs);
+  sqlite3_busy_timeout(state_->db, kPlayWaitMs);
   if (ready == Ready::Failed) return false;
   if (ready == Ready::Locked) {
     Log::Warning("preference store " + target + " is locked by another program (" + error +
@@ -163,33 +164,33 @@ bool PrefStore::Open(const std::string& target, std::string& error) {
 PrefStore::Ready PrefStore::Prepare(std::string& error) {
   const bool memory = path_.empty();
   sqlite3_stmt* check = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr);
+  int rc = sqlite3_prepare_v2(state_->db, "PRAGMA quick_check(1)", -1, &check, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(check);
   const bool healthy =
       rc == SQLITE_ROW && std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
-  if (!healthy) error = rc == SQLITE_ROW ? "the database is damaged" : Message(db_, rc);
+  if (!healthy) error = rc == SQLITE_ROW ? "the database is damaged" : Message(state_->db, rc);
   sqlite3_finalize(check);
   if (!healthy) return IsLocked(rc) ? Ready::Locked : Ready::Failed;
-  if ((rc = Exec(db_, kCreateTable, error)) != SQLITE_OK) return IsLocked(rc) ? Ready::Locked : Ready::Failed;
+  if ((rc = Exec(state_->db, kCreateTable, error)) != SQLITE_OK) return IsLocked(rc) ? Ready::Locked : Ready::Failed;
   // A write that is rolled back: finds a folder where the journal cannot be made before
   // the first real write would fail.
   if (!memory) {
-    rc = Exec(db_, "BEGIN; CREATE TABLE quorl_write_probe(x); ROLLBACK", error);
+    rc = Exec(state_->db, "BEGIN; CREATE TABLE quorl_write_probe(x); ROLLBACK", error);
     if (rc != SQLITE_OK) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(state_->db, "ROLLBACK", nullptr, nullptr, nullptr);
       return IsLocked(rc) ? Ready::Locked : Ready::Failed;
     }
   }
   for (int i = 0; i < kStatementCount; ++i) {
     if (state_->st[i]) continue;
-    rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &state_->st[i], nullptr);
+    rc = sqlite3_prepare_v3(state_->db, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &state_->st[i], nullptr);
     if (rc != SQLITE_OK) {
-      error = Message(db_, rc);
+      error = Message(state_->db, rc);
       return IsLocked(rc) ? Ready::Locked : Ready::Failed;
     }
   }
   sqlite3_stmt* all = nullptr;
-  rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &all, nullptr);
+  rc = sqlite3_prepare_v2(state_->db, "SELECT key, value FROM prefs", -1, &all, nullptr);
   std::map<std::string, int, std::less<>> seen;
   if (rc == SQLITE_OK)
     while ((rc = sqlite3_step(all)) == SQLITE_ROW)
@@ -197,7 +198,7 @@ PrefStore::Ready PrefStore::Prepare(std::string& error) {
         if (std::optional<int> v = IntColumn(all, 1)) seen.emplace(reinterpret_cast<const char*>(key), *v);
   sqlite3_finalize(all);
   if (rc != SQLITE_DONE) {
-    error = Message(db_, rc);
+    error = Message(state_->db, rc);
     return IsLocked(rc) ? Ready::Locked : Ready::Failed;
   }
   state_->seen = std::move(seen);
@@ -272,13 +273,13 @@ bool PrefStore::Commit(bool force) {
     if (value) sqlite3_bind_int(st, 2, *value);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-      error = sqlite3_errmsg(db_);
+      error = sqlite3_errmsg(state_->db);
       ok = false;
     }
     sqlite3_reset(st);
     FaultPoints::Reached();
   };
-  int rc = Exec(db_, "BEGIN IMMEDIATE", error);
+  int rc = Exec(state_->db, "BEGIN IMMEDIATE", error);
   ok = rc == SQLITE_OK;
   FaultPoints::Reached();
   if (ok && s.pendingDeleteAll) step(kDeleteAll, nullptr, nullptr);
@@ -287,11 +288,11 @@ bool PrefStore::Commit(bool force) {
     else step(kDelete, &it->first, nullptr);
   }
   if (ok) {
-    rc = Exec(db_, "COMMIT", error);
+    rc = Exec(state_->db, "COMMIT", error);
     ok = rc == SQLITE_OK;
   }
   if (!ok) {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(state_->db)) sqlite3_exec(state_->db, "ROLLBACK", nullptr, nullptr, nullptr);
     s.nextTry = Clock::now() + kRetryEvery;
     if (!s.warnedWrite)
       Log::Warning("preference store " + (path_.empty() ? std::string("in memory") : path_) + ": cannot write (" +
@@ -333,7 +334,7 @@ int PrefStore::GetInt(std::string_view key, int defaultValue) {
     result = IntColumn(st, 0);
   } else if (rc != SQLITE_DONE) {
     if (!s.warnedRead)
-      Log::Warning("preference store: cannot read \"" + std::string(key) + "\" (" + sqlite3_errmsg(db_) +
+      Log::Warning("preference store: cannot read \"" + std::string(key) + "\" (" + sqlite3_errmsg(state_->db) +
                    "); using the value last seen");
     s.warnedRead = true;
     sqlite3_reset(st);
