@@ -30,7 +30,7 @@ engine::ProfilerMarker& RodChecker::m_DrawParticlesPerfMarker() {
   return marker;
 }
 
-engine::ProfilerMarker& RodChecker::m_UpdateCollidersPerfMarker() {
+engine::ProfilerMarker& RodChecker::updateCollidersPerfMarker() {
   static engine::ProfilerMarker marker("RodChecker.UpdateColliderPosition");
   return marker;
 }
@@ -43,23 +43,23 @@ engine::RopeActorComponent* RodChecker::Body() const {
 void RodChecker::OnEnable() {
   impostors = std::make_unique<engine::ImpostorMeshBuilder>();
   if (auto* body = GetComponent<engine::RopeActorComponent>()) {
-    subscribedBody_ = body;
-    interpolationToken_ =
+    _subscribedBody = body;
+    _interpolationToken =
         body->SubscribeInterpolation([this](engine::RopeActorComponent& actor) { DrawParticles(actor); });
   }
   KelGameUtilities::OnChangeMaterialRope += IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
-  updateCorou_ = StartTask(UpdateColliderPosition());
+  _updateCorou = StartTask(UpdateColliderPosition());
 }
 
 void RodChecker::OnDisable() {
-  if (engine::RopeActorComponent* body = subscribedBody_.get()) body->UnsubscribeInterpolation(interpolationToken_);
-  subscribedBody_ = nullptr;
-  interpolationToken_ = 0;
+  if (engine::RopeActorComponent* body = _subscribedBody.get()) body->UnsubscribeInterpolation(_interpolationToken);
+  _subscribedBody = nullptr;
+  _interpolationToken = 0;
   KelGameUtilities::OnChangeMaterialRope -= IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
   if (impostors) impostors->Clear();
   material.reset();
   // The collider task is a task of this component: stopping it keeps one per enabling.
-  StopTask(updateCorou_);
+  StopTask(_updateCorou);
 }
 
 void RodChecker::Start() { CreateListCheckBoxCollider(); }
@@ -98,7 +98,7 @@ RodCheckBoxCollider2D* RodChecker::CreateBoxCollider2D() {
 engine::Task RodChecker::UpdateColliderPosition() {
   while (true) {
     co_await engine::WaitForSeconds(kUpdateInterval);
-    auto sample = m_UpdateCollidersPerfMarker().Auto();
+    auto sample = updateCollidersPerfMarker().Auto();
     if (impostors) {
       for (const engine::RopeMesh& mesh : impostors->meshes()) {
         count = 0;
@@ -184,11 +184,11 @@ void RodChecker::DrawParticles() {
   material->SetColor("_Color", particleColor);
   if (!render || !impostors) return;
   const auto& meshes = impostors->meshes();
-  if (drawMeshes_.size() < meshes.size()) drawMeshes_.resize(meshes.size());
+  if (_drawMeshes.size() < meshes.size()) _drawMeshes.resize(meshes.size());
   for (size_t i = 0; i < meshes.size(); ++i) {
-    if (!drawMeshes_[i]) drawMeshes_[i] = std::make_shared<engine::Mesh>();
-    engine::CopyToMesh(meshes[i], drawMeshes_[i].get());
-    engine::Graphics::DrawMesh(drawMeshes_[i], engine::Mat4::Identity(), material, gameObject()->layer);
+    if (!_drawMeshes[i]) _drawMeshes[i] = std::make_shared<engine::Mesh>();
+    engine::CopyToMesh(meshes[i], _drawMeshes[i].get());
+    engine::Graphics::DrawMesh(_drawMeshes[i], engine::Mat4::Identity(), material, gameObject()->layer);
   }
 }
 

@@ -77,9 +77,10 @@ class RodChecker : public engine::Component {
   const std::vector<engine::Ref<RodCheckBoxCollider2D>>& boxes() const { return _rodCheckBoxCollider2DList; }
   const engine::ImpostorMeshBuilder* impostorBuilder() const { return impostors.get(); }
 
-  // Brackets each run of the interpolation callback, and each collider update and test.
+  // Brackets each run of the interpolation callback (the game's design names this one), and
+  // each collider update and test.
   static engine::ProfilerMarker& m_DrawParticlesPerfMarker();
-  static engine::ProfilerMarker& m_UpdateCollidersPerfMarker();
+  static engine::ProfilerMarker& updateCollidersPerfMarker();
 
   static constexpr float kUpdateInterval = 0.1f;
   static constexpr float kConfirmDelay = 0.3f;
@@ -103,10 +104,10 @@ class RodChecker : public engine::Component {
   bool _isCheckFree = false;
   std::vector<engine::Ref<RodCheckBoxCollider2D>> _rodCheckBoxCollider2DList;
   std::vector<engine::Ref<engine::BoxCollider2D>> colliders;
-  std::vector<std::shared_ptr<engine::Mesh>> drawMeshes_;
-  engine::TaskHandle updateCorou_;
-  int interpolationToken_ = 0;
-  engine::Ref<engine::RopeActorComponent> subscribedBody_;
+  std::vector<std::shared_ptr<engine::Mesh>> _drawMeshes;
+  engine::TaskHandle _updateCorou;
+  int _interpolationToken = 0;
+  engine::Ref<engine::RopeActorComponent> _subscribedBody;
 };
 
 }  // namespace quorl

@@ -20,11 +20,11 @@ engine::Material* NutController::OwnMaterial() {
   if (!renderer) return nullptr;
   std::shared_ptr<engine::Material> current = renderer->material();
   if (!current) return nullptr;
-  if (current != ownMaterial_) {
-    ownMaterial_ = std::make_shared<engine::Material>(*current);
-    renderer->SetMaterial(ownMaterial_);
+  if (current != _ownMaterial) {
+    _ownMaterial = std::make_shared<engine::Material>(*current);
+    renderer->SetMaterial(_ownMaterial);
   }
-  return ownMaterial_.get();
+  return _ownMaterial.get();
 }
 
 void NutController::Update() {

@@ -31,7 +31,7 @@ class NutController : public engine::Component {
   // The renderer's own copy of its material, made on first use so that other pieces
   // sharing the material do not scroll.
   engine::Material* OwnMaterial();
-  std::shared_ptr<engine::Material> ownMaterial_;
+  std::shared_ptr<engine::Material> _ownMaterial;
 };
 
 }  // namespace quorl

@@ -25,44 +25,44 @@ class IntHandler {
  public:
   // A member operation of a receiver.
   template <class C>
-  IntHandler(std::type_identity_t<C>* receiver, void (C::*operation)(int)) : receiver_(receiver), kind_(typeid(C)) {
+  IntHandler(std::type_identity_t<C>* receiver, void (C::*operation)(int)) : _receiver(receiver), _kind(typeid(C)) {
     static_assert(sizeof(operation) <= sizeof(Key), "member operation pointer too large");
-    std::memcpy(key_.data(), &operation, sizeof(operation));
-    if constexpr (std::is_base_of_v<engine::Object, C>) receiverId_ = static_cast<engine::Object*>(receiver)->id();
-    call_ = [receiver, operation](int value) { (receiver->*operation)(value); };
+    std::memcpy(_key.data(), &operation, sizeof(operation));
+    if constexpr (std::is_base_of_v<engine::Object, C>) _receiverId = static_cast<engine::Object*>(receiver)->id();
+    _call = [receiver, operation](int value) { (receiver->*operation)(value); };
   }
   // A free function; identified by the function alone.
-  explicit IntHandler(void (*function)(int)) : kind_(typeid(void (*)(int))) {
-    std::memcpy(key_.data(), &function, sizeof(function));
-    call_ = function;
+  explicit IntHandler(void (*function)(int)) : _kind(typeid(void (*)(int))) {
+    std::memcpy(_key.data(), &function, sizeof(function));
+    _call = function;
   }
 
   bool operator==(const IntHandler& other) const {
-    return receiver_ == other.receiver_ && kind_ == other.kind_ && key_ == other.key_;
+    return _receiver == other._receiver && _kind == other._kind && _key == other._key;
   }
 
   // False once an engine-object receiver has been destroyed.
-  bool alive() const { return receiverId_.IsNull() || engine::detail::LookupObject(receiverId_) != nullptr; }
-  void operator()(int value) const { call_(value); }
+  bool alive() const { return _receiverId.IsNull() || engine::detail::LookupObject(_receiverId) != nullptr; }
+  void operator()(int value) const { _call(value); }
 
  private:
   using Key = std::array<unsigned char, 2 * sizeof(void*)>;
-  const void* receiver_ = nullptr;
-  engine::ObjectId receiverId_{};
-  std::type_index kind_;
-  Key key_{};
-  std::function<void(int)> call_;
+  const void* _receiver = nullptr;
+  engine::ObjectId _receiverId{};
+  std::type_index _kind;
+  Key _key{};
+  std::function<void(int)> _call;
 };
 
 class IntEvent {
  public:
   // Each subscription adds one call: the same handler twice runs twice.
-  void Subscribe(IntHandler handler) { handlers_.push_back(std::move(handler)); }
+  void Subscribe(IntHandler handler) { _handlers.push_back(std::move(handler)); }
   // Removes the last subscription equal to handler; nothing when there is none.
   void Unsubscribe(const IntHandler& handler) {
-    for (size_t i = handlers_.size(); i-- > 0;)
-      if (handlers_[i] == handler) {
-        handlers_.erase(handlers_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = _handlers.size(); i-- > 0;)
+      if (_handlers[i] == handler) {
+        _handlers.erase(_handlers.begin() + static_cast<std::ptrdiff_t>(i));
         return;
       }
   }
@@ -78,17 +78,17 @@ class IntEvent {
   // Calls every handler in subscription order. The list is taken as it stands when the
   // event is raised: handlers added or removed by a handler apply from the next raise.
   void Invoke(int value) {
-    std::erase_if(handlers_, [](const IntHandler& h) { return !h.alive(); });
-    const std::vector<IntHandler> snapshot = handlers_;
+    std::erase_if(_handlers, [](const IntHandler& h) { return !h.alive(); });
+    const std::vector<IntHandler> snapshot = _handlers;
     for (const IntHandler& h : snapshot)
       if (h.alive()) h(value);
   }
 
-  size_t count() const { return handlers_.size(); }
-  void Clear() { handlers_.clear(); }
+  size_t count() const { return _handlers.size(); }
+  void Clear() { _handlers.clear(); }
 
  private:
-  std::vector<IntHandler> handlers_;
+  std::vector<IntHandler> _handlers;
 };
 
 }  // namespace quorl

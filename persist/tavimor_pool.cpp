@@ -16,8 +16,8 @@ QUORL_DESCRIBE(PoolData) {
 QUORL_DESCRIBE(TavimorPool) { t.Field("InitData", &TavimorPool::InitData); }
 
 void TavimorPool::Init() {
-  if (initialized_) return;
-  initialized_ = true;
+  if (_initialized) return;
+  _initialized = true;
   for (size_t i = 0; i < InitData.size(); ++i) {
     const PoolData& data = InitData[i];
     if (PoolHolder.count(data.key)) {
@@ -33,7 +33,7 @@ void TavimorPool::Init() {
     }
     for (int j = 0; j < amount; ++j) {
       engine::GameObject* copy = engine::Instantiate(data.source.get());
-      inst_ = copy;
+      _inst = copy;
       copy->SetActive(false);
       PoolList.back()[static_cast<size_t>(j)] = copy;
       engine::DontDestroyOnLoad(copy);
@@ -59,7 +59,7 @@ engine::GameObject* TavimorPool::TakeCopy(const std::string& key, bool actived) 
 void TavimorPool::PoolOnDisable() {
   PoolHolder.clear();
   PoolList.clear();
-  initialized_ = false;
+  _initialized = false;
 }
 
 }  // namespace quorl

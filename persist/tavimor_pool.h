@@ -39,9 +39,9 @@ class TavimorPool : public AssetSingleton<TavimorPool> {
   std::vector<std::vector<engine::Ref<engine::GameObject>>> PoolList;
 
   // The copy made last while filling the pool.
-  static engine::GameObject* inst() { return inst_.get(); }
-  static bool initialized() { return initialized_; }
-  static void setInitialized(bool value) { initialized_ = value; }
+  static engine::GameObject* inst() { return _inst.get(); }
+  static bool initialized() { return _initialized; }
+  static void setInitialized(bool value) { _initialized = value; }
 
   // Fills the pool once. A repeated key stops the filling at that entry (with a warning).
   void Init();
@@ -75,8 +75,8 @@ class TavimorPool : public AssetSingleton<TavimorPool> {
     }
   }
 
-  static inline engine::Ref<engine::GameObject> inst_;
-  static inline bool initialized_ = false;
+  static inline engine::Ref<engine::GameObject> _inst;
+  static inline bool _initialized = false;
 };
 
 }  // namespace quorl

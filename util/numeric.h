@@ -35,10 +35,10 @@ class Decimal {
   static Decimal FromDouble(double value);
   static Decimal FromFloat(float value);
 
-  UInt128 Mantissa() const { return mantissa_; }
-  int Scale() const { return scale_; }
-  bool IsNegative() const { return negative_; }
-  bool IsZero() const { return mantissa_ == 0; }
+  UInt128 Mantissa() const { return _mantissa; }
+  int Scale() const { return _scale; }
+  bool IsNegative() const { return _negative; }
+  bool IsZero() const { return _mantissa == 0; }
   double ToDouble() const;       // the nearest double, or its neighbour
   std::string ToString() const;  // general form in the invariant culture
 
@@ -57,9 +57,9 @@ class Decimal {
   friend bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
 
  private:
-  UInt128 mantissa_ = 0;
-  std::uint8_t scale_ = 0;
-  bool negative_ = false;
+  UInt128 _mantissa = 0;
+  std::uint8_t _scale = 0;
+  bool _negative = false;
 };
 
 // Symbols of a culture for number text. Digits are always ASCII; named cultures write

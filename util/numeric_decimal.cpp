@@ -144,16 +144,16 @@ Decimal Normalize(Wide m, int scale, Tail tail, bool negative) {
 }  // namespace
 
 Decimal::Decimal(std::int64_t value) {
-  negative_ = value < 0;
-  mantissa_ = negative_ ? UInt128(-(value + 1)) + 1 : UInt128(value);
+  _negative = value < 0;
+  _mantissa = _negative ? UInt128(-(value + 1)) + 1 : UInt128(value);
 }
 
 Decimal Decimal::FromParts(UInt128 mantissa, int scale, bool negative) {
   if (mantissa > kMaxMantissa || scale < 0 || scale > kMaxScale) Overflow();
   Decimal d;
-  d.mantissa_ = mantissa;
-  d.scale_ = static_cast<std::uint8_t>(scale);
-  d.negative_ = negative && mantissa != 0;
+  d._mantissa = mantissa;
+  d._scale = static_cast<std::uint8_t>(scale);
+  d._negative = negative && mantissa != 0;
   return d;
 }
 
@@ -217,26 +217,26 @@ Decimal Decimal::FromDouble(double value) { return FromBinary(value, 15); }
 Decimal Decimal::FromFloat(float value) { return FromBinary(value, 7); }
 
 double Decimal::ToDouble() const {
-  double v = static_cast<double>(mantissa_) / std::pow(10.0, scale_);
-  return negative_ ? -v : v;
+  double v = static_cast<double>(_mantissa) / std::pow(10.0, _scale);
+  return _negative ? -v : v;
 }
 
 std::string Decimal::ToString() const {
   std::string digits;
-  UInt128 m = mantissa_;
+  UInt128 m = _mantissa;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
     m /= 10;
   } while (m != 0);
-  if (static_cast<int>(digits.size()) <= scale_)
-    digits.insert(0, static_cast<std::size_t>(scale_) + 1 - digits.size(), '0');
-  if (scale_ > 0) digits.insert(digits.size() - scale_, 1, '.');
-  return negative_ ? "-" + digits : digits;
+  if (static_cast<int>(digits.size()) <= _scale)
+    digits.insert(0, static_cast<std::size_t>(_scale) + 1 - digits.size(), '0');
+  if (_scale > 0) digits.insert(digits.size() - _scale, 1, '.');
+  return _negative ? "-" + digits : digits;
 }
 
 Decimal Decimal::operator-() const {
   Decimal d = *this;
-  d.negative_ = !negative_ && mantissa_ != 0;
+  d._negative = !_negative && _mantissa != 0;
   return d;
 }
 
