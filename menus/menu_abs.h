@@ -1,6 +1,6 @@
 // The base of every full-screen menu: one scene-wide instance per menu class, a
 // container of content that the base Open and Close show and hide, and the colour
-// fade that dims or uncovers the board behind a menu.
+// fade that dims or uncovers the board behind a menu (its backdrop).
 //
 //   class MenuMain : public MenuAbs<MenuMain> {
 //     QUORL_COMPONENT(MenuMain, MenuAbs<MenuMain>)
@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/tasks/task.h"
 #include "engine/ui/graphic.h"
 #include "menus/menu_interfaces.h"
@@ -22,6 +23,8 @@ namespace quorl {
 
 // Shows or hides a menu's content object, when it has one.
 void ShowContent(const engine::Ref<engine::GameObject>& content, bool shown);
+// Shows or hides a menu's backdrop image's object, when the image is still there.
+void ShowBg(const engine::Ref<engine::Image>& bg, bool shown);
 
 template <class T>
 class MenuAbs : public TaviSingleton<T>, public IMenu {
@@ -56,10 +59,33 @@ class MenuAbs : public TaviSingleton<T>, public IMenu {
     corou = this->StartTask(ColorLerpIE(image, startColor, tarColor, inTime, std::move(onStart), std::move(onDone)));
   }
 
+  // The backdrop fade of a dimming menu, from the colour `bg` has now (mid-fade too) to the
+  // same colour at `alpha`. Opening shows `bg` as the fade starts; closing fades to alpha 0,
+  // hides `bg` when it ends and then runs `atClosed`.
+  void OpenBg(engine::TaskHandle& corou, const engine::Ref<engine::Image>& bg, float alpha, float inTime) {
+    engine::Ref<engine::Image> shown = bg;
+    ColorLerp(corou, bg, BgColor(bg), WithAlpha(BgColor(bg), alpha), inTime, [shown] { ShowBg(shown, true); });
+  }
+  void CloseBg(engine::TaskHandle& corou, const engine::Ref<engine::Image>& bg, float inTime,
+               std::function<void()> atClosed = {}) {
+    engine::Ref<engine::Image> hidden = bg;
+    ColorLerp(corou, bg, BgColor(bg), WithAlpha(BgColor(bg), 0.0f), inTime, {},
+              [hidden, atClosed = std::move(atClosed)] {
+                ShowBg(hidden, false);
+                if (atClosed) atClosed();
+              });
+  }
+
   engine::Ref<engine::GameObject> components;
   bool _isOpened = false;
 
  private:
+  static engine::Color BgColor(const engine::Ref<engine::Image>& bg) { return bg ? bg->color : engine::Color::Clear(); }
+  static engine::Color WithAlpha(engine::Color c, float alpha) {
+    c.a = alpha;
+    return c;
+  }
+
   static engine::Task ColorLerpIE(engine::Ref<engine::Image> image, engine::Color startColor, engine::Color tarColor,
                                   float inTime, std::function<void()> onStart, std::function<void()> onDone) {
     if (image) image->color = startColor;

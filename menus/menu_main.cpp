@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
@@ -25,13 +24,6 @@ QUORL_DESCRIBE(MenuMain) {
   t.Method("OpenEditor", &MenuMain::OpenEditor);
   t.Method("ResetGame", &MenuMain::ResetGame);
 }
-
-namespace {
-engine::Color WithAlpha(engine::Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
-}  // namespace
 
 void MenuMain::Awake() {
   MenuAbs::Awake();
@@ -55,17 +47,13 @@ void MenuMain::OnDestroy() {
 void MenuMain::Open() {
   _isOpened = true;
   // The main menu opens over a transparent background: the board stays in view.
-  engine::Ref<engine::Image> bgRef = _bg;
-  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
-  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, 0.0f), kFadeTime, [bgRef] {
-    if (bgRef) bgRef->gameObject()->SetActive(true);
-  });
+  OpenBg(_bgCorou, _bg, 0.0f, kFadeTime);
   SlidePanels(MenuState::open);
 }
 
 void MenuMain::Close() {
   _isOpened = false;
-  FadeOutBg({});
+  CloseBg(_bgCorou, _bg, kFadeTime);
   SlidePanels(MenuState::close);
 }
 
@@ -76,19 +64,10 @@ void MenuMain::PlayGame() {
     return;
   }
   _isOpened = false;
-  FadeOutBg([] {
+  CloseBg(_bgCorou, _bg, kFadeTime, [] {
     if (QuorlGame* game = QuorlGame::instance()) game->StartGame();
   });
   SlidePanels(MenuState::close);
-}
-
-void MenuMain::FadeOutBg(std::function<void()> atEnd) {
-  engine::Ref<engine::Image> bgRef = _bg;
-  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
-  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, 0.0f), kFadeTime, {}, [bgRef, atEnd = std::move(atEnd)] {
-    if (bgRef) bgRef->gameObject()->SetActive(false);
-    if (atEnd) atEnd();
-  });
 }
 
 void MenuMain::SlidePanels(MenuState to) {

@@ -48,8 +48,6 @@ class MenuMain : public MenuAbs<MenuMain> {
   const std::vector<engine::Ref<MenuComponent>>& menuComponents() const { return _menuComponents; }
 
  private:
-  // Fades _bg to transparent from its current colour; `atEnd` runs after _bg is hidden.
-  void FadeOutBg(std::function<void()> atEnd);
   void SlidePanels(MenuState to);
 
   engine::Ref<engine::Text> _currentLevelText;

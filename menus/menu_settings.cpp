@@ -1,7 +1,6 @@
 #include "menus/menu_settings.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "menus/audio_setting.h"
@@ -22,11 +21,6 @@ QUORL_DESCRIBE(MenuSettings) {
 
 namespace {
 constexpr float kOpenAlpha = 0.5f;
-
-engine::Color WithAlpha(engine::Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
 }  // namespace
 
 bool MenuSettings::_isVibrate() const { return VibrationMaster::isVibrate(); }
@@ -34,11 +28,7 @@ void MenuSettings::_setIsVibrate(bool value) { VibrationMaster::setIsVibrate(val
 
 void MenuSettings::Open() {
   _isOpened = true;
-  engine::Ref<engine::Image> bgRef = _bg;
-  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
-  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, kOpenAlpha), _menuSpeed, [bgRef] {
-    if (bgRef) bgRef->gameObject()->SetActive(true);
-  });
+  OpenBg(_bgCorou, _bg, kOpenAlpha, _menuSpeed);
   for (const engine::Ref<MenuComponent>& panel : _menuComponents)
     if (panel) panel->Open(_menuSpeed);
   if (components) components->SetActive(true);
@@ -49,11 +39,7 @@ void MenuSettings::Close() {
   if (!_isOpened) return;
   engine::Log::Info("Close");
   _isOpened = false;
-  engine::Ref<engine::Image> bgRef = _bg;
-  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
-  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, 0.0f), _menuSpeed, {}, [bgRef] {
-    if (bgRef) bgRef->gameObject()->SetActive(false);
-  });
+  CloseBg(_bgCorou, _bg, _menuSpeed);
   for (const engine::Ref<MenuComponent>& panel : _menuComponents)
     if (panel) panel->Close(_menuSpeed);
   if (components) components->SetActive(false);

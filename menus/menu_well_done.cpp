@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
@@ -29,11 +28,6 @@ QUORL_DESCRIBE(MenuWellDone) {
 
 namespace {
 constexpr float kOpenAlpha = 0.5f;
-
-engine::Color WithAlpha(engine::Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
 }  // namespace
 
 int MenuWellDone::X3RewardFor(int levelCurrent, int coinReceiveWatchVideoDoneLevel) {
@@ -54,11 +48,7 @@ void MenuWellDone::OnDestroy() { engine::Timer::Cancel(_offerTimer); }
 
 void MenuWellDone::Open() {
   _isOpened = true;
-  engine::Ref<engine::Image> bgRef = _bg;
-  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
-  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, kOpenAlpha), _menuSpeed, [bgRef] {
-    if (bgRef) bgRef->gameObject()->SetActive(true);
-  });
+  OpenBg(_bgCorou, _bg, kOpenAlpha, _menuSpeed);
   for (const engine::Ref<MenuComponent>& panel : _menuComponents)
     if (panel) panel->Open(_menuSpeed);
   if (components) components->SetActive(true);
@@ -72,11 +62,7 @@ void MenuWellDone::Open() {
 void MenuWellDone::Close() {
   if (!_isOpened) return;
   _isOpened = false;
-  engine::Ref<engine::Image> bgRef = _bg;
-  const engine::Color from = _bg ? _bg->color : engine::Color::Clear();
-  ColorLerp(_bgCorou, _bg, from, WithAlpha(from, 0.0f), _menuSpeed, {}, [bgRef] {
-    if (bgRef) bgRef->gameObject()->SetActive(false);
-  });
+  CloseBg(_bgCorou, _bg, _menuSpeed);
   for (const engine::Ref<MenuComponent>& panel : _menuComponents)
     if (panel) panel->Close(_menuSpeed);
   if (components) components->SetActive(false);
