@@ -12,7 +12,7 @@ SOAK_SEEDS ?= 3
 WERROR ?= OFF
 WEB_PORT ?= 8080
 
-.PHONY: all deps configure build test play bench test-debug fuzz soak tidy format format-check web serve-web clean verify-levels
+.PHONY: all deps configure build test play bench test-debug fuzz soak tidy tidy-configure tidy-changed format format-check web serve-web clean verify-levels
 
 all: build
 
@@ -70,14 +70,33 @@ soak: deps
 # clang-tidy's bug-prone and performance checks (.clang-tidy) over the game's own sources and
 # tests; a finding fails. It reads a build without precompiled headers (clang cannot read g++'s),
 # which it only configures. The full report stays in $(TIDY_DIR)/tidy.log, one line per finding
-# in $(TIDY_DIR)/findings.txt.
-tidy: deps
+# in $(TIDY_DIR)/findings.txt. A clean full run records the commit it proves in .ci/tidy-base.
+TIDY_FOLDERS := engine|game|check|levels|persist|menus|coins|util|app|tools|bench|tests
+# $(1): the regex of the sources to read (run-clang-tidy matches it against each source's path).
+define run_tidy
+run-clang-tidy-14 -p $(TIDY_DIR) -quiet -j $(JOBS) "$(1)" > $(TIDY_DIR)/tidy.log 2>&1; rc=$$?; \
+  sed 's/\x1b\[[0-9;]*m//g' $(TIDY_DIR)/tidy.log | grep -E ': (warning|error):' | sed 's|$(TIDY_DIR)/modules/[^/]*/||' | sort -u > $(TIDY_DIR)/findings.txt; \
+  cat $(TIDY_DIR)/findings.txt; echo "tidy: $$(wc -l < $(TIDY_DIR)/findings.txt) findings"; \
+  [ $$rc -eq 0 ] && [ ! -s $(TIDY_DIR)/findings.txt ]
+endef
+
+tidy-configure: deps
 	@cmake --preset release -B $(TIDY_DIR) -DQUORL_PCH=OFF >/dev/null
-	@run-clang-tidy-14 -p $(TIDY_DIR) -quiet -j $(JOBS) '^$(CURDIR)/(engine|game|check|levels|persist|menus|coins|util|app|tools|bench|tests)/' \
-	  > $(TIDY_DIR)/tidy.log 2>&1; rc=$$?; \
-	  sed 's/\x1b\[[0-9;]*m//g' $(TIDY_DIR)/tidy.log | grep -E ': (warning|error):' | sed 's|$(TIDY_DIR)/modules/[^/]*/||' | sort -u > $(TIDY_DIR)/findings.txt; \
-	  cat $(TIDY_DIR)/findings.txt; echo "tidy: $$(wc -l < $(TIDY_DIR)/findings.txt) findings"; \
-	  [ $$rc -eq 0 ] && [ ! -s $(TIDY_DIR)/findings.txt ]
+
+tidy: tidy-configure
+	@$(call run_tidy,^$(CURDIR)/($(TIDY_FOLDERS))/) && python3 scripts/tidy-changed --record
+
+# The same checks over the sources a change touches (scripts/tidy-changed says which: beyond
+# the merge base with the upstream, else beyond .ci/tidy-base), so a finding cannot slip in
+# between full runs; CI runs it. TIDY_CHANGED_MAX bounds the sources read (on two cores about
+# 1.5 s each), TIDY_BASE=<commit> names the base instead.
+TIDY_CHANGED_MAX ?= 100
+TIDY_BASE ?=
+tidy-changed: tidy-configure
+	@sources=$$(python3 scripts/tidy-changed $(TIDY_DIR) $(TIDY_CHANGED_MAX) $(TIDY_BASE)) || exit 1; \
+	  if [ -z "$$sources" ]; then echo "tidy: no C++ source changed"; exit 0; fi; \
+	  regex="^($$(echo "$$sources" | sed 's/[.+]/\\&/g' | paste -sd'|'))$$"; \
+	  $(call run_tidy,$$regex)
 
 # The house layout (.clang-format) over every C++ file git knows: `format` rewrites them,
 # `format-check` lists the files that differ and fails (CI runs it).
