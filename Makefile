@@ -89,8 +89,8 @@ tidy: tidy-configure
 # The same checks over the sources a change touches (scripts/tidy-changed says which: beyond
 # the merge base with the upstream, else beyond .ci/tidy-base), so a finding cannot slip in
 # between full runs; CI runs it. TIDY_CHANGED_MAX bounds the sources read (on two cores about
-# 1.5 s each), TIDY_BASE=<commit> names the base instead.
-TIDY_CHANGED_MAX ?= 100
+# 1.5 s each, so 120 take some 3 minutes of CI's 30), TIDY_BASE=<commit> names the base instead.
+TIDY_CHANGED_MAX ?= 120
 TIDY_BASE ?=
 tidy-changed: tidy-configure
 	@sources=$$(python3 scripts/tidy-changed $(TIDY_DIR) $(TIDY_CHANGED_MAX) $(TIDY_BASE)) || exit 1; \
