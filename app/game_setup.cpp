@@ -23,63 +23,50 @@ namespace {
 
 // Where a world point is seen, through the main camera (the tap then goes through the
 // real ray cast, as a finger's would).
-bool SeenAt(engine::Vec3 world, const std::string& what, engine::Vec2* screenPoint, std::string* error) {
+engine::Result<engine::Vec2> SeenAt(engine::Vec3 world, const std::string& what) {
   engine::Camera* camera = engine::Camera::main();
-  if (!camera) {
-    *error = "no camera sees the board";
-    return false;
-  }
+  if (!camera) return engine::Status::Fail("no camera sees the board");
   const engine::Vec3 p = camera->WorldToScreenPoint(world);
-  if (p.z <= 0) {
-    *error = what + " is behind the camera";
-    return false;
-  }
-  *screenPoint = {p.x, p.y};
-  return true;
+  if (p.z <= 0) return engine::Status::Fail(what + " is behind the camera");
+  return engine::Vec2{p.x, p.y};
 }
 
-bool ResolvePlug(const engine::ScriptCommand& command, engine::Vec2* screenPoint, std::string* error) {
+engine::Result<engine::Vec2> ResolvePlug(const engine::ScriptCommand& command) {
   RopeManager* roster = RopeManager::instance();
   const int count = roster ? static_cast<int>(roster->ropes().size()) : 0;
-  if (command.index < 0 || command.index >= count) {
-    *error = "tap-plug " + std::to_string(command.index) + ": the board has " + std::to_string(count) + " ropes";
-    return false;
-  }
+  if (command.index < 0 || command.index >= count)
+    return engine::Status::Fail("tap-plug " + std::to_string(command.index) + ": the board has " +
+                                std::to_string(count) + " ropes");
   Rope* rope = roster->ropes()[command.index].get();
   RodPlugger* plug = rope ? rope->rodPlugger.get() : nullptr;
-  if (!plug || !plug->gameObject()->activeInHierarchy()) {
-    *error = "tap-plug " + std::to_string(command.index) + ": that rope's plug is not on the board";
-    return false;
-  }
-  return SeenAt(plug->transform()->position(), "plug " + std::to_string(command.index), screenPoint, error);
+  if (!plug || !plug->gameObject()->activeInHierarchy())
+    return engine::Status::Fail("tap-plug " + std::to_string(command.index) + ": that rope's plug is not on the board");
+  return SeenAt(plug->transform()->position(), "plug " + std::to_string(command.index));
 }
 
-bool ResolveSocket(const engine::ScriptCommand& command, engine::Vec2* screenPoint, std::string* error) {
+engine::Result<engine::Vec2> ResolveSocket(const engine::ScriptCommand& command) {
   PlugPlacesManager* sockets = PlugPlacesManager::instance();
   const int count = sockets ? static_cast<int>(sockets->plugPlaces.size()) : 0;
-  if (command.index < 0 || command.index >= count || !sockets->plugPlaces[command.index]) {
-    *error = "tap-socket " + std::to_string(command.index) + ": the board has " + std::to_string(count) + " sockets";
-    return false;
-  }
+  if (command.index < 0 || command.index >= count || !sockets->plugPlaces[command.index])
+    return engine::Status::Fail("tap-socket " + std::to_string(command.index) + ": the board has " +
+                                std::to_string(count) + " sockets");
   PlugPlace* socket = sockets->plugPlaces[command.index].get();
-  return SeenAt(socket->transform()->position(), "socket " + std::to_string(command.index), screenPoint, error);
+  return SeenAt(socket->transform()->position(), "socket " + std::to_string(command.index));
 }
 
 // A coin spread of the command's amount, paid as any payment would be, springing out of
 // the board: the author's and the tests' way to see the animation, which no menu makes.
-bool SpreadCoins(const engine::ScriptCommand& command, std::string* error) {
+engine::Status SpreadCoins(const engine::ScriptCommand& command) {
   CoinsManager* wallet = CoinsManager::instance();
-  if (!wallet || !wallet->gameObject()->activeInHierarchy()) {
-    *error = "spread-coins: the scene has no coin wallet";
-    return false;
-  }
+  if (!wallet || !wallet->gameObject()->activeInHierarchy())
+    return engine::Status::Fail("spread-coins: the scene has no coin wallet");
   engine::GameObject* board = engine::GameObject::Find("Board");
   wallet->SpreadAndCollectGold(board ? board->transform() : nullptr, command.index);
-  return true;
+  return {};
 }
 
-std::string WithDebugOnly() {
-  return TaviDebug::isDebug() ? std::string() : "it is a debugging aid (run with --debug)";
+engine::Status WithDebugOnly() {
+  return TaviDebug::isDebug() ? engine::Status() : engine::Status::Fail("it is a debugging aid (run with --debug)");
 }
 
 }  // namespace
@@ -92,16 +79,14 @@ void RegisterScriptTargets() {
       {.args = engine::ScriptArgs::Whole, .taps = false, .act = SpreadCoins, .unavailable = WithDebugOnly});
 }
 
-bool SetupGame(const engine::AppOptions& options, std::string* error) {
+engine::Status SetupGame(const engine::AppOptions& options) {
   TaviDebug::SetCommandLineDebug(options.debug);
   std::string scene = engine::Folders::AssetRoot() + "/Scenes/Game.scene.json";
-  if (!std::filesystem::exists(scene)) {
-    *error = "no game scene at " + scene + " (is --assets right?)";
-    return false;
-  }
+  if (!std::filesystem::exists(scene))
+    return engine::Status::Fail("no game scene at " + scene + " (is --assets right?)");
   engine::SceneManager::SetBuildScene(0, "Game", engine::SceneData::FileBuilder(scene));
   RegisterScriptTargets();
-  return true;
+  return {};
 }
 
 }  // namespace quorl

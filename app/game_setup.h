@@ -4,9 +4,9 @@
 #include "engine/app/app.h"
 
 namespace quorl {
-// Registers the game's scenes and script targets; returns false with *error when the
-// assets are unusable.
-bool SetupGame(const engine::AppOptions& options, std::string* error);
+// Registers the game's scenes and script targets; fails saying why when the assets are
+// unusable.
+engine::Status SetupGame(const engine::AppOptions& options);
 // The game's script verbs `tap-plug I` and `tap-socket K`, aimed through the main camera.
 void RegisterScriptTargets();
 }  // namespace quorl

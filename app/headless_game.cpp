@@ -8,13 +8,18 @@
 namespace quorl::headless {
 
 bool LoadGame(const engine::AppOptions& options, std::string* error) {
-  return SetupGame(options, error) && engine::SceneManager::LoadSceneNow(0, error);
+  engine::Status loaded = SetupGame(options);
+  if (loaded) loaded = engine::SceneManager::LoadSceneNow(0);
+  if (!loaded) *error = loaded.message();
+  return loaded.ok();
 }
 
 bool RestartOnLevel(int level, std::string* error) {
   engine::ResetEngine();
   if (level >= 0) KelGameUtilities::SetLevelCurrent(level);
-  return engine::SceneManager::LoadSceneNow(0, error);
+  const engine::Status loaded = engine::SceneManager::LoadSceneNow(0);
+  if (!loaded) *error = loaded.message();
+  return loaded.ok();
 }
 
 void RunFrames(int frames, engine::ScriptPlayer* script, std::string* error) {
@@ -22,7 +27,7 @@ void RunFrames(int frames, engine::ScriptPlayer* script, std::string* error) {
     engine::FrameIo io;
     io.script = script;
     engine::RunOneFrame(kFrame, &io);
-    if (error && !io.error.empty() && error->empty()) *error = io.error;
+    if (error && !io.status && error->empty()) *error = io.status.message();
   }
 }
 

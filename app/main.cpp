@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
     window.height = options.windowHeight;
   }
   engine::SetWindowFactory(engine::GlfwWindowFactory(window));
-  std::string error;
-  if (!quorl::SetupGame(options, &error)) {
-    engine::Log::Error(error);
+  if (engine::Status setup = quorl::SetupGame(options); !setup) {
+    engine::Log::Error(setup.message());
     return 1;
   }
   // Headless runs play nothing and need no audio device.

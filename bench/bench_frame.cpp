@@ -47,7 +47,7 @@ struct Totals {
 };
 Totals g_totals;
 
-bool StartLevelZero(std::string* error) {
+engine::Status StartLevelZero() {
   engine::AppOptions options;
   options.headless = true;
   options.assets = QUORL_SOURCE_ASSETS;
@@ -57,19 +57,17 @@ bool StartLevelZero(std::string* error) {
   engine::InitServices(options);
   engine::Prefs::Install(engine::PrefStore::OpenInMemory());  // level 0, nothing stored
   engine::Log::SetConsoleEnabled(false);
-  if (!quorl::SetupGame(options, error)) return false;
+  if (engine::Status setup = quorl::SetupGame(options); !setup) return setup;
   engine::Time::UseFixedClock(true);
-  if (!engine::SceneManager::LoadSceneNow(0, error)) return false;
+  if (engine::Status loaded = engine::SceneManager::LoadSceneNow(0); !loaded) return loaded;
   g_totals.simulation.Bracket(engine::FramePhase::FixedStep);
   g_totals.interpolation.Bracket(engine::FramePhase::AfterLateUpdate);
   g_totals.render.Bracket(engine::FramePhase::Render);
   for (int i = 0; i < 120; ++i) engine::RunOneFrame(kFrame);  // play has begun, the ropes settle
   g_totals.simulation.seconds = g_totals.interpolation.seconds = g_totals.render.seconds = 0;
-  if (!quorl::QuorlGame::instance() || !quorl::QuorlGame::instance()->isPlayable()) {
-    *error = "level 0 is not in play";
-    return false;
-  }
-  return true;
+  if (!quorl::QuorlGame::instance() || !quorl::QuorlGame::instance()->isPlayable())
+    return engine::Status::Fail("level 0 is not in play");
+  return {};
 }
 
 void BM_GameFrame(benchmark::State& state) {
@@ -99,9 +97,8 @@ double AllocationsPerFrame() {
 
 int main(int argc, char** argv) {
   engine::FlushSubnormalsToZero();  // the frame loop flushes too; this covers the set-up
-  std::string error;
-  if (!StartLevelZero(&error)) {
-    std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
+  if (engine::Status started = StartLevelZero(); !started) {
+    std::fprintf(stderr, "bench_frame: %s\n", started.message().c_str());
     return 1;
   }
   benchmark::Initialize(&argc, argv);

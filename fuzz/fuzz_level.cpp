@@ -34,9 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::AppOptions options;
   options.headless = true;
   options.assets = assets;
-  std::string error;
-  if (!quorl::SetupGame(options, &error) || !engine::SceneManager::LoadSceneNow(0, &error)) {
-    std::fprintf(stderr, "the game scene does not load: %s\n", error.c_str());
+  engine::Status loaded = quorl::SetupGame(options);
+  if (loaded) loaded = engine::SceneManager::LoadSceneNow(0);
+  if (!loaded) {
+    std::fprintf(stderr, "the game scene does not load: %s\n", loaded.message().c_str());
     std::abort();
   }
   engine::RunOneFrame(1.0 / 60.0);

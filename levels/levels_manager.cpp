@@ -85,21 +85,20 @@ std::optional<Level> LevelsManager::LoadSaveLevel(int level, std::string* error)
   std::string path = "Levels/Level" + std::to_string(level) + levelExtension();
   engine::Log::Info("LoadSaveLevel: " + path);
   path.resize(path.size() - levelExtension().size());
-  engine::ResourceText text = engine::Resources::LoadText(path);
+  auto text = engine::Resources::LoadText(path);
   if (!text) {
-    *error = "its text is missing (" + text.error + ")";
+    *error = "its text is missing (" + text.message() + ")";
     return std::nullopt;
   }
-  if (text.text.size() > kMaxLevelTextBytes) {
-    *error = "its text is " + std::to_string(text.text.size()) + " bytes, more than a level can be (" +
+  if (text->size() > kMaxLevelTextBytes) {
+    *error = "its text is " + std::to_string(text->size()) + " bytes, more than a level can be (" +
              std::to_string(kMaxLevelTextBytes) + ")";
     return std::nullopt;
   }
-  engine::Log::Info("levelSaveJson: " + text.text);
+  engine::Log::Info("levelSaveJson: " + *text);
   Level parsed;
-  std::string parseError;
-  if (!engine::FromJson(text.text, parsed, &parseError)) {
-    *error = "its text does not parse (" + parseError + ")";
+  if (engine::Status read = engine::FromJson(*text, parsed); !read) {
+    *error = "its text does not parse (" + read.message() + ")";
     return std::nullopt;
   }
   return parsed;
@@ -219,9 +218,9 @@ bool LevelsManager::SaveCurMeshState(int level) {
   const std::string dir = engine::Folders::AssetRoot() + saveLevelDirectory();
   engine::Log::Info("@LOG LevelsManager-SaveCurMeshState: " + dir);
   if (!engine::Files::DirectoryExists(dir)) {
-    engine::FileResult made = engine::Files::CreateDirectories(dir);
+    engine::Status made = engine::Files::CreateDirectories(dir);
     if (!made) {
-      engine::Log::Warning("Level " + std::to_string(level) + " not saved: " + made.error);
+      engine::Log::Warning("Level " + std::to_string(level) + " not saved: " + made.message());
       return false;
     }
   }
@@ -240,9 +239,9 @@ bool LevelsManager::SaveCurMeshState(int level) {
   const std::string text = engine::ToJson(data);
   const std::string path = dir + "Level" + std::to_string(level) + levelExtension();
   engine::Log::Info("@LOG LevelsManager-SaveCurMeshState path: " + path);
-  engine::FileResult written = engine::Files::ReplaceAtomically(path, text);
+  engine::Status written = engine::Files::ReplaceAtomically(path, text);
   if (!written) {
-    engine::Log::Warning("Level " + std::to_string(level) + " not saved: " + written.error);
+    engine::Log::Warning("Level " + std::to_string(level) + " not saved: " + written.message());
     return false;
   }
   return true;

@@ -56,25 +56,24 @@ struct Derived {
 
 std::optional<Derived> Derive(std::string_view password, std::string_view salt, std::string* error) {
   const Bytes saltBytes = Utf16Le(salt);
-  engine::BytesResult derived =
-      engine::Crypto::Pbkdf2Sha1(engine::Crypto::AsBytes(password), saltBytes, kIterations, 64);
+  auto derived = engine::Crypto::Pbkdf2Sha1(engine::Crypto::AsBytes(password), saltBytes, kIterations, 64);
   if (!derived) {
-    *error = derived.error;
+    *error = derived.message();
     return std::nullopt;
   }
   Derived d;
-  d.key.assign(derived.bytes.begin(), derived.bytes.begin() + 32);
-  d.iv.assign(derived.bytes.begin(), derived.bytes.begin() + 16);
-  d.checkKey.assign(derived.bytes.begin() + 32, derived.bytes.end());
+  d.key.assign(derived->begin(), derived->begin() + 32);
+  d.iv.assign(derived->begin(), derived->begin() + 16);
+  d.checkKey.assign(derived->begin() + 32, derived->end());
   return d;
 }
 
 // HMAC-SHA1 over the data and the block number 1 (see the header: the stored format).
 std::optional<Bytes> Check(const Bytes& checkKey, std::span<const std::uint8_t> data) {
   static constexpr std::uint8_t kBlockOne[] = {0, 0, 0, 1};
-  engine::BytesResult mac = engine::Crypto::HmacSha1(checkKey, Join({data, kBlockOne}));
+  auto mac = engine::Crypto::HmacSha1(checkKey, Join({data, kBlockOne}));
   if (!mac) return std::nullopt;
-  return std::move(mac.bytes);
+  return *std::move(mac);
 }
 
 bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
@@ -103,12 +102,12 @@ std::optional<std::string> EncryptionHelper::TryDecrypt(std::span<const std::uin
                                                         std::string* error) {
   std::optional<Derived> d = Derive(password, salt, error);
   if (!d) return std::nullopt;
-  engine::BytesResult plain = engine::Crypto::AesDecrypt(dataToDecrypt, d->key, d->iv);
+  auto plain = engine::Crypto::AesDecrypt(dataToDecrypt, d->key, d->iv);
   if (!plain) {
-    *error = plain.error;
+    *error = plain.message();
     return std::nullopt;
   }
-  std::optional<std::string> text = FromUtf16Le(plain.bytes);
+  std::optional<std::string> text = FromUtf16Le(*plain);
   if (!text) *error = "the decrypted data is not UTF-16 text";
   return text;
 }
@@ -118,9 +117,9 @@ std::optional<Bytes> EncryptionHelper::Encrypt(std::string_view dataToEncrypt, s
   std::string error;
   std::optional<Derived> d = Derive(password, salt, &error);
   if (d) {
-    engine::BytesResult cipher = engine::Crypto::AesEncrypt(Utf16Le(dataToEncrypt), d->key, d->iv);
-    if (cipher) return std::move(cipher.bytes);
-    error = cipher.error;
+    auto cipher = engine::Crypto::AesEncrypt(Utf16Le(dataToEncrypt), d->key, d->iv);
+    if (cipher) return *std::move(cipher);
+    error = cipher.message();
   }
   engine::Log::Warning(error);
   return std::nullopt;
@@ -136,12 +135,12 @@ std::string EncryptionHelper::Decrypt(std::span<const std::uint8_t> dataToDecryp
 }
 
 std::optional<std::string> EncryptionHelper::Seal(std::string_view content, std::string_view password) {
-  engine::BytesResult salt = engine::Crypto::RandomBytes(kSaltSize);
+  auto salt = engine::Crypto::RandomBytes(kSaltSize);
   if (!salt) {
-    engine::Log::Warning(salt.error);
+    engine::Log::Warning(salt.message());
     return std::nullopt;
   }
-  return Seal(content, password, salt.bytes);
+  return Seal(content, password, *salt);
 }
 
 std::optional<std::string> EncryptionHelper::Seal(std::string_view content, std::string_view password,
@@ -165,14 +164,14 @@ std::optional<std::string> EncryptionHelper::Seal(std::string_view content, std:
 
 std::optional<std::string> EncryptionHelper::Open(std::string_view sealedText, std::string_view password,
                                                   std::string* error) {
-  engine::BytesResult stored = engine::Crypto::Base64Decode(sealedText);
+  auto stored = engine::Crypto::Base64Decode(sealedText);
   const size_t header = kFormatTag.size() + kSaltSize + kCheckSize;
-  if (!stored || stored.bytes.size() < header + engine::Crypto::kAesBlockSize ||
-      AsText(stored.bytes).substr(0, kFormatTag.size()) != kFormatTag) {
+  if (!stored || stored->size() < header + engine::Crypto::kAesBlockSize ||
+      AsText(*stored).substr(0, kFormatTag.size()) != kFormatTag) {
     *error = "not a protected file";
     return std::nullopt;
   }
-  std::span<const std::uint8_t> all(stored.bytes);
+  std::span<const std::uint8_t> all(*stored);
   std::span<const std::uint8_t> salt = all.subspan(kFormatTag.size(), kSaltSize);
   std::span<const std::uint8_t> check = all.subspan(kFormatTag.size() + kSaltSize, kCheckSize);
   std::span<const std::uint8_t> cipher = all.subspan(header);

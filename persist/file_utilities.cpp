@@ -37,12 +37,12 @@ std::string FileUtilities::GetWritablePath(std::string_view relativeFilePath) {
 std::optional<Bytes> FileUtilities::LoadFile(std::string_view filePath, bool isAbsolutePath) {
   std::optional<std::string> path = FullPath(filePath, isAbsolutePath);
   if (!path || !engine::Files::Exists(*path)) return std::nullopt;
-  engine::BytesResult read = engine::Files::ReadBytes(*path);
+  auto read = engine::Files::ReadBytes(*path);
   if (!read) {
-    engine::Log::Warning(read.error);
+    engine::Log::Warning(read.message());
     return std::nullopt;
   }
-  return std::move(read.bytes);
+  return *std::move(read);
 }
 
 bool FileUtilities::IsFileExist(std::string_view filePath, bool isAbsolutePath) {
@@ -56,16 +56,16 @@ std::optional<std::string> FileUtilities::SaveFile(std::span<const std::uint8_t>
   if (!path) return std::nullopt;
   const std::string folder = std::filesystem::path(*path).parent_path().string();
   if (!folder.empty() && !engine::Files::DirectoryExists(folder)) {
-    engine::FileResult made = engine::Files::CreateDirectories(folder);
+    engine::Status made = engine::Files::CreateDirectories(folder);
     if (!made) {
-      engine::Log::Warning(made.error);
+      engine::Log::Warning(made.message());
       return std::nullopt;
     }
   }
-  engine::FileResult written = engine::Files::ReplaceAtomically(
+  engine::Status written = engine::Files::ReplaceAtomically(
       *path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!written) {
-    engine::Log::Warning(written.error);
+    engine::Log::Warning(written.message());
     return std::nullopt;
   }
   return path;
@@ -74,8 +74,8 @@ std::optional<std::string> FileUtilities::SaveFile(std::span<const std::uint8_t>
 void FileUtilities::DeleteFile(std::string_view filePath, bool isAbsolutePath) {
   std::optional<std::string> path = FullPath(filePath, isAbsolutePath);
   if (!path || !engine::Files::Exists(*path)) return;
-  engine::FileResult deleted = engine::Files::Delete(*path);
-  if (!deleted) engine::Log::Warning(deleted.error);
+  engine::Status deleted = engine::Files::Delete(*path);
+  if (!deleted) engine::Log::Warning(deleted.message());
 }
 
 std::optional<std::string> FileUtilities::LoadFileWithPassword(std::string_view filePath, std::string_view password,

@@ -71,9 +71,8 @@ class FileUtilities {
       return std::nullopt;
     }
     T value;
-    std::string error;
-    if (!engine::FromJson(std::string(text), value, &error)) {
-      engine::Log::Warning("cannot read a " + std::string(T::StaticType().name) + " from the text: " + error);
+    if (engine::Status read = engine::FromJson(std::string(text), value); !read) {
+      engine::Log::Warning("cannot read a " + std::string(T::StaticType().name) + " from the text: " + read.message());
       return std::nullopt;
     }
     return value;

@@ -53,8 +53,8 @@ std::string FreeAsideName(const std::string& path) {
 }
 
 void WriteDefaults(const std::string& path, const std::string& defaultsJson, Report& report) {
-  engine::FileResult written = engine::Files::ReplaceAtomically(path, defaultsJson);
-  if (!written) report.warnings.push_back("could not write the default record: " + written.error);
+  engine::Status written = engine::Files::ReplaceAtomically(path, defaultsJson);
+  if (!written) report.warnings.push_back("could not write the default record: " + written.message());
 }
 
 void OpenOnWorker(const std::string& path, const std::string& defaultsJson, const ParseRecord& parse, Report& report) {
@@ -62,14 +62,14 @@ void OpenOnWorker(const std::string& path, const std::string& defaultsJson, cons
     WriteDefaults(path, defaultsJson, report);
     return;
   }
-  engine::TextResult read = engine::Files::ReadText(path);
+  auto read = engine::Files::ReadText(path);
   if (!read) {
     // Left untouched: the file may be fine once it can be read again.
-    report.warnings.push_back("could not read the record file, using the defaults: " + read.error);
+    report.warnings.push_back("could not read the record file, using the defaults: " + read.message());
     return;
   }
   std::string parseError;
-  if (parse(read.text, &parseError)) return;
+  if (parse(*read, &parseError)) return;
   const std::string aside = FreeAsideName(path);
   if (std::rename(path.c_str(), aside.c_str()) != 0) {
     report.warnings.push_back("record file " + path + " does not parse (" + parseError +
@@ -98,14 +98,14 @@ void OpenFile(const std::string& path, const std::string& defaultsJson, const Pa
 }
 
 bool SaveFile(const std::string& path, const std::string& json) {
-  engine::FileResult written;
+  engine::Status written;
   {
     // Never deletes first: the old record stays until the new one is complete on disk.
     engine::WorkerThread worker([&] { written = engine::Files::ReplaceAtomically(path, json); });
     worker.Join();
   }
   if (!written) {
-    engine::Log::Warning("could not save the record file, the previous one is kept: " + written.error);
+    engine::Log::Warning("could not save the record file, the previous one is kept: " + written.message());
     return false;
   }
   engine::Log::Info(PathLine("Saved Path: ", engine::Color(0, 1, 0, 1), path));

@@ -88,7 +88,10 @@ class FileManager {
     const std::string path = Preferences::GetSaveFilePath<T>();
     record_detail::OpenFile(path, engine::ToJson(record), [&record](const std::string& text, std::string* error) {
       T parsed;  // a text that fails half-way must not leave a half-read record
-      if (!engine::FromJson(text, parsed, error)) return false;
+      if (engine::Status read = engine::FromJson(text, parsed); !read) {
+        *error = read.message();
+        return false;
+      }
       record = std::move(parsed);
       return true;
     });
@@ -99,10 +102,9 @@ class FileManager {
   // failed; the previous file is then unchanged.
   template <class T>
   static bool Save(const T& file) {
-    std::string json, error;
-    if (!engine::ToJson(file, &json, &error))
-      return record_detail::RefuseSave(Preferences::GetSaveFilePath<T>(), error);
-    return record_detail::SaveFile(Preferences::GetSaveFilePath<T>(), json);
+    auto json = engine::ToJsonStrict(file);
+    if (!json) return record_detail::RefuseSave(Preferences::GetSaveFilePath<T>(), json.message());
+    return record_detail::SaveFile(Preferences::GetSaveFilePath<T>(), *json);
   }
 };
 

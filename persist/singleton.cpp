@@ -39,25 +39,19 @@ class ScenePathContext : public engine::ReadContext {
  public:
   bool allowsReferences() const override { return true; }
 
-  engine::Object* Resolve(const engine::Json& value, const engine::TypeInfo* componentType,
-                          std::string* error) override {
-    if (!value.is_string()) return Fail(error, "a scene reference is a path text or null");
+  engine::Result<engine::Object*> Resolve(const engine::Json& value, const engine::TypeInfo* componentType) override {
+    if (!value.is_string()) return engine::Status::Fail("a scene reference is a path text or null");
     const std::string path = value.get<std::string>();
     engine::GameObject* object = Find(path);
-    if (!object) return Fail(error, "no scene object at '" + path + "'");
+    if (!object) return engine::Status::Fail("no scene object at '" + path + "'");
     if (!componentType) return object;
     if (componentType == &engine::Transform::StaticType()) return object->transform();
     engine::Component* component = object->GetComponentOfType(*componentType);
-    if (!component) return Fail(error, "scene object '" + path + "' has no " + componentType->name);
+    if (!component) return engine::Status::Fail("scene object '" + path + "' has no " + componentType->name);
     return component;
   }
 
  private:
-  static engine::Object* Fail(std::string* error, const std::string& message) {
-    if (error && error->empty()) *error = message;
-    return nullptr;
-  }
-
   static engine::GameObject* Find(const std::string& path) {
     const size_t slash = path.find('/');
     const std::string first = path.substr(0, slash);
@@ -73,19 +67,21 @@ class ScenePathContext : public engine::ReadContext {
 }  // namespace
 
 bool ReadSettingsText(const engine::TypeInfo& type, void* record, std::string_view text, std::string* error) {
-  engine::Json json;
-  if (!engine::ParseJson(std::string(text), &json, error)) return false;
+  auto json = engine::ParseJson(std::string(text));
   ScenePathContext context;
-  return engine::ReadFields(type, record, json, context, error, /*strictKeys=*/false);
+  const engine::Status read =
+      json ? engine::ReadFields(type, record, *json, context, /*strictKeys=*/false) : json.status();
+  if (!read) *error = read.message();
+  return read.ok();
 }
 
 bool LoadSettingsText(std::string_view typeName, std::string* text, std::string* error) {
-  engine::ResourceText resource = engine::Resources::LoadSettingsText(typeName);
+  auto resource = engine::Resources::LoadSettingsText(typeName);
   if (!resource) {
-    *error = resource.error;
+    *error = resource.message();
     return false;
   }
-  *text = std::move(resource.text);
+  *text = *std::move(resource);
   return true;
 }
 

@@ -70,11 +70,13 @@ bool MenuOrBoard() {
   return false;
 }
 
-bool StartGame(const engine::AppOptions& options, std::string* error) {
+engine::Status StartGame(const engine::AppOptions& options) {
   engine::ResetEngine();
   engine::InitServices(options);
   engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-  return quorl::headless::LoadGame(options, error);
+  std::string error;
+  if (!quorl::headless::LoadGame(options, &error)) return engine::Status::Fail(error);
+  return {};
 }
 
 engine::ScriptCommand RandomEvent(std::mt19937& random, Totals& totals) {
@@ -107,13 +109,14 @@ engine::ScriptCommand RandomEvent(std::mt19937& random, Totals& totals) {
 // The level's known solution (assets/LevelSolutions/LevelN.script) shifted to start now,
 // or nothing: played now and then, so the soak also wins levels and takes rewards.
 std::vector<engine::ScriptCommand> Solution(const std::string& folder, int level) {
-  std::vector<engine::ScriptCommand> commands, shifted;
+  std::vector<engine::ScriptCommand> shifted;
   if (folder.empty()) return shifted;
-  const engine::TextResult text = engine::Files::ReadText(folder + "/Level" + std::to_string(level) + ".script");
-  std::string error;
-  if (!text || !engine::ParseScript(text.text, &commands, &error) || commands.empty()) return shifted;
-  const double offset = engine::Time::time() + 0.3 - commands.front().time;
-  for (engine::ScriptCommand c : commands) {
+  const auto text = engine::Files::ReadText(folder + "/Level" + std::to_string(level) + ".script");
+  if (!text) return shifted;
+  const auto commands = engine::ParseScript(*text);
+  if (!commands || commands->empty()) return shifted;
+  const double offset = engine::Time::time() + 0.3 - commands->front().time;
+  for (engine::ScriptCommand c : *commands) {
     if (c.verb == "key-up") continue;
     c.time += offset;
     shifted.push_back(c);
@@ -137,10 +140,9 @@ bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const st
   options.headless = true;
   options.dataDir = (root / "data").string();
   options.assets = (root / "assets").string();
-  std::string error;
   engine::Time::UseFixedClock(true);
-  if (!StartGame(options, &error)) {
-    std::fprintf(stderr, "soak: seed %u: the game does not start: %s\n", seed, error.c_str());
+  if (engine::Status started = StartGame(options); !started) {
+    std::fprintf(stderr, "soak: seed %u: the game does not start: %s\n", seed, started.message().c_str());
     return false;
   }
   std::mt19937 random(seed);
@@ -162,8 +164,8 @@ bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const st
         ++totals.restarts;
       } else if (roll < 13) {
         engine::Prefs::Install(nullptr);  // a relaunch: the store closes, everything starts again
-        if (!StartGame(options, &error)) {
-          std::fprintf(stderr, "soak: seed %u: the relaunch failed: %s\n", seed, error.c_str());
+        if (engine::Status started = StartGame(options); !started) {
+          std::fprintf(stderr, "soak: seed %u: the relaunch failed: %s\n", seed, started.message().c_str());
           ok = false;
           break;
         }

@@ -21,17 +21,15 @@ namespace engine {
 namespace {
 WindowFactory g_windowFactory;
 
-bool ReadWindowSize(const std::string& v, AppOptions* options, std::string* why) {
+Status ReadWindowSize(const std::string& v, AppOptions* options) {
   int w = 0, h = 0;
   char x = 0, extra = 0;
   if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 1 || h < 1 ||
-      w > 16384 || h > 16384) {
-    *why = "--window needs WIDTHxHEIGHT in pixels, like 540x960, not '" + v + "'";
-    return false;
-  }
+      w > 16384 || h > 16384)
+    return Status::Fail("--window needs WIDTHxHEIGHT in pixels, like 540x960, not '" + v + "'");
   options->windowWidth = w;
   options->windowHeight = h;
-  return true;
+  return {};
 }
 }  // namespace
 
@@ -64,7 +62,7 @@ int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std
   cl.Path("--screenshot", &options->screenshot);
   cl.Flag("--verbose", &options->verbose);
   cl.Flag("--debug", &options->debug);
-  cl.Custom("--window", [options](const std::string& v, std::string* why) { return ReadWindowSize(v, options, why); });
+  cl.Custom("--window", [options](const std::string& v) { return ReadWindowSize(v, options); });
   return cl.Parse(argc, argv, message);
 }
 
@@ -99,17 +97,19 @@ int RunApp(const AppOptions& options) {
   if (!options.script.empty()) {
     // A script that cannot be read is a bad command line (2); one that reads but
     // does not parse is bad script content (1).
-    std::string text, err;
-    if (!ReadScriptFile(options.script, &text, &err)) {
-      Log::Error(err);
+    auto text = ReadScriptFile(options.script);
+    if (!text) {
+      Log::Error(text.message());
       return 2;
     }
-    if (!ParseScript(text, &commands, &err)) {
-      Log::Error(options.script + ": " + err);
+    auto parsed = ParseScript(*text);
+    if (!parsed) {
+      Log::Error(options.script + ": " + parsed.message());
       return 1;
     }
-    if (!ScriptCanRun(commands, &err)) {
-      Log::Error(options.script + ": " + err);
+    commands = *std::move(parsed);
+    if (Status runs = ScriptCanRun(commands); !runs) {
+      Log::Error(options.script + ": " + runs.message());
       return 1;
     }
   }
@@ -123,17 +123,17 @@ int RunApp(const AppOptions& options) {
       Log::Error("this build has no window back end; run with --headless");
       return 1;
     }
-    std::string err;
-    window = g_windowFactory(&err);
-    if (!window) {
-      Log::Error("cannot open a window: " + err + "\nrun headless instead: quorl --headless --frames 600");
+    auto opened = g_windowFactory();
+    if (!opened) {
+      Log::Error("cannot open a window: " + opened.message() + "\nrun headless instead: quorl --headless --frames 600");
       return 1;
     }
+    window = *std::move(opened);
   }
   if (window)
-    player.SetAct("resize", [w = window.get()](const ScriptCommand& c, std::string*) {
+    player.SetAct("resize", [w = window.get()](const ScriptCommand& c) {
       w->Resize(static_cast<int>(c.position.x), static_cast<int>(c.position.y));
-      return true;
+      return Status();
     });
   return RunMainLoop(options, std::move(window), std::make_unique<ScriptPlayer>(std::move(player)));
 }

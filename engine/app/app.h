@@ -30,7 +30,7 @@ std::string Usage();
 // 2 for a bad command line); *message holds what to print.
 int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std::string* message);
 
-using WindowFactory = std::function<std::unique_ptr<WindowBackend>(std::string* error)>;
+using WindowFactory = std::function<Result<std::unique_ptr<WindowBackend>>()>;
 void SetWindowFactory(WindowFactory factory);
 
 // Sets the data folders from the options, opens the preference store and indexes

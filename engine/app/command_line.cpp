@@ -14,39 +14,34 @@ CommandLine::CommandLine(std::string program, std::string usage)
 void CommandLine::Add(Option option) { options_.push_back(std::move(option)); }
 
 void CommandLine::Flag(const std::string& name, bool* out) {
-  Add({name, false, [out](const std::string&, std::string*) {
+  Add({name, false, [out](const std::string&) -> Status {
          *out = true;
-         return true;
+         return {};
        }});
 }
 
 void CommandLine::Text(const std::string& name, std::string* out) {
-  Add({name, true, [out](const std::string& value, std::string*) {
+  Add({name, true, [out](const std::string& value) -> Status {
          *out = value;
-         return true;
+         return {};
        }});
 }
 
 void CommandLine::Path(const std::string& name, std::string* out) {
-  Add({name, true, [=](const std::string& value, std::string* why) {
-         if (value.empty()) {
-           *why = name + " needs a path, not ''";
-           return false;
-         }
+  Add({name, true, [=](const std::string& value) -> Status {
+         if (value.empty()) return Status::Fail(name + " needs a path, not ''");
          *out = value;
-         return true;
+         return {};
        }});
 }
 
 void CommandLine::Folder(const std::string& name, std::string* out) {
-  Add({name, true, [=](const std::string& value, std::string* why) {
+  Add({name, true, [=](const std::string& value) -> Status {
          std::error_code ec;
-         if (value.empty() || !std::filesystem::is_directory(value, ec)) {
-           *why = name + " needs a folder that exists, not '" + value + "'";
-           return false;
-         }
+         if (value.empty() || !std::filesystem::is_directory(value, ec))
+           return Status::Fail(name + " needs a folder that exists, not '" + value + "'");
          *out = value;
-         return true;
+         return {};
        }});
 }
 
@@ -62,39 +57,35 @@ bool ReadWhole(const std::string& value, int64_t min, int64_t max, int64_t* out)
 }  // namespace
 
 void CommandLine::Whole(const std::string& name, int64_t* out, const std::string& what, int64_t min, int64_t max) {
-  Add({name, true, [=](const std::string& value, std::string* why) {
-         if (ReadWhole(value, min, max, out)) return true;
-         *why = name + " needs " + what + ", not '" + value + "'";
-         return false;
+  Add({name, true, [=](const std::string& value) -> Status {
+         if (ReadWhole(value, min, max, out)) return {};
+         return Status::Fail(name + " needs " + what + ", not '" + value + "'");
        }});
 }
 
 void CommandLine::Whole(const std::string& name, int* out, const std::string& what, int min, int max) {
-  Add({name, true, [=](const std::string& value, std::string* why) {
+  Add({name, true, [=](const std::string& value) -> Status {
          int64_t n = 0;
          if (ReadWhole(value, min, max, &n)) {
            *out = static_cast<int>(n);
-           return true;
+           return {};
          }
-         *why = name + " needs " + what + ", not '" + value + "'";
-         return false;
+         return Status::Fail(name + " needs " + what + ", not '" + value + "'");
        }});
 }
 
 void CommandLine::Number(const std::string& name, double* out, const std::string& what, double min, double max) {
-  Add({name, true, [=](const std::string& value, std::string* why) {
+  Add({name, true, [=](const std::string& value) -> Status {
          char* end = nullptr;
          double v = std::strtod(value.c_str(), &end);
-         if (value.empty() || *end != '\0' || !std::isfinite(v) || v < min || v > max) {
-           *why = name + " needs " + what + ", not '" + value + "'";
-           return false;
-         }
+         if (value.empty() || *end != '\0' || !std::isfinite(v) || v < min || v > max)
+           return Status::Fail(name + " needs " + what + ", not '" + value + "'");
          *out = v;
-         return true;
+         return {};
        }});
 }
 
-void CommandLine::Custom(const std::string& name, std::function<bool(const std::string&, std::string*)> read) {
+void CommandLine::Custom(const std::string& name, std::function<Status(const std::string& value)> read) {
   Add({name, true, std::move(read)});
 }
 
@@ -118,8 +109,7 @@ int CommandLine::Parse(int argc, const char* const* argv, std::string* message) 
       if (i + 1 >= argc) return bad(arg + " needs a value");
       value = argv[++i];
     }
-    std::string why;
-    if (!option->read(value, &why)) return bad(why);
+    if (Status read = option->read(value); !read) return bad(read.message());
   }
   return kRun;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/status.h"
+
 namespace engine {
 
 class CommandLine {
@@ -35,9 +37,9 @@ class CommandLine {
   void Whole(const std::string& name, int* out, const std::string& what, int min = 0, int max = INT32_MAX);
   // A finite number in [min, max].
   void Number(const std::string& name, double* out, const std::string& what, double min, double max);
-  // Any other value (repeated options, pairs): `read` takes the value, or returns
-  // false with what is wrong with it in *why ("--move wants ROPE:SOCKET, not 3").
-  void Custom(const std::string& name, std::function<bool(const std::string& value, std::string* why)> read);
+  // Any other value (repeated options, pairs): `read` takes the value, or fails saying
+  // what is wrong with it ("--move wants ROPE:SOCKET, not 3").
+  void Custom(const std::string& name, std::function<Status(const std::string& value)> read);
 
   // kRun when the program should run; 0 for --help with the usage in *message; 2 for
   // a bad command line with the complaint and the usage in *message.
@@ -48,7 +50,7 @@ class CommandLine {
   struct Option {
     std::string name;
     bool takesValue = true;
-    std::function<bool(const std::string& value, std::string* why)> read;
+    std::function<Status(const std::string& value)> read;
   };
   void Add(Option option);
 

@@ -103,13 +103,10 @@ struct GlfwWindow::Impl {
 
 GlfwWindow::GlfwWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std::string* error) {
+Result<std::unique_ptr<GlfwWindow>> GlfwWindow::Open(const WindowOptions& requested) {
   WindowOptions options = requested;
   WindowPlatform::AdaptOptions(&options);
-  auto fail = [&](const std::string& why) -> std::unique_ptr<GlfwWindow> {
-    if (error) *error = why;
-    return nullptr;
-  };
+  auto fail = [](const std::string& why) { return Status::Fail(why); };
   if (g_windowOpen) return fail("a window is already open");
   g_lastGlfwError.clear();
   glfwSetErrorCallback(OnGlfwError);
@@ -154,14 +151,13 @@ std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions& requested, std
   ro.dialect = options.openGlEs ? GlslDialect::Es300 : GlslDialect::Core330;
   ro.msaaSamples = options.msaaSamples;
   WindowPlatform::AdaptRenderer(&ro);
-  std::string why;
-  std::unique_ptr<Renderer> renderer = CreateGlRenderer(glfwGetProcAddress, ro, &why);
+  auto renderer = CreateGlRenderer(glfwGetProcAddress, ro);
   if (!renderer) {
     glfwDestroyWindow(window);
     glfwTerminate();
-    return fail(why);
+    return renderer.status();
   }
-  Graphics::SetRenderer(std::move(renderer));
+  Graphics::SetRenderer(*std::move(renderer));
   RenderSystem::Install();  // a window shows frames even when no component asked for drawing
 
   glfwSetWindowUserPointer(window, impl.get());
@@ -197,9 +193,7 @@ void GlfwWindow::Present() {
   glfwSwapBuffers(impl_->window);
 }
 
-bool GlfwWindow::Screenshot(const std::string& path, std::string* error) {
-  return Graphics::SaveScreenshot(path, error);
-}
+Status GlfwWindow::Screenshot(const std::string& path) { return Graphics::SaveScreenshot(path); }
 
 int GlfwWindow::framebufferWidth() const {
   int w = 0, h = 0;
@@ -228,16 +222,12 @@ void GlfwWindow::RequestClose() { glfwSetWindowShouldClose(impl_->window, GLFW_T
 struct GlfwWindow::Impl {};
 GlfwWindow::GlfwWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlfwWindow::~GlfwWindow() = default;
-std::unique_ptr<GlfwWindow> GlfwWindow::Open(const WindowOptions&, std::string* error) {
-  if (error) *error = "this build has no window back end (GLFW or OpenGL was not found)";
-  return nullptr;
+Result<std::unique_ptr<GlfwWindow>> GlfwWindow::Open(const WindowOptions&) {
+  return Status::Fail("this build has no window back end (GLFW or OpenGL was not found)");
 }
 bool GlfwWindow::PollEvents() { return false; }
 void GlfwWindow::Present() {}
-bool GlfwWindow::Screenshot(const std::string&, std::string* error) {
-  if (error) *error = "no window";
-  return false;
-}
+Status GlfwWindow::Screenshot(const std::string&) { return Status::Fail("no window"); }
 void GlfwWindow::Resize(int, int) {}
 int GlfwWindow::framebufferWidth() const { return 0; }
 int GlfwWindow::framebufferHeight() const { return 0; }
@@ -246,7 +236,11 @@ void GlfwWindow::RequestClose() {}
 #endif
 
 WindowFactory GlfwWindowFactory(const WindowOptions& options) {
-  return [options](std::string* error) -> std::unique_ptr<WindowBackend> { return GlfwWindow::Open(options, error); };
+  return [options]() -> Result<std::unique_ptr<WindowBackend>> {
+    auto window = GlfwWindow::Open(options);
+    if (!window) return window.status();
+    return std::unique_ptr<WindowBackend>(*std::move(window));
+  };
 }
 
 }  // namespace engine

@@ -32,13 +32,13 @@ class GlfwWindow final : public WindowBackend {
   // Opens the window, makes its context current, installs the GL renderer as
   // Graphics::renderer() and the frame's render system. Null with a reason (no
   // display, no GLFW in this build, GL too old), never a crash. One window at a time.
-  static std::unique_ptr<GlfwWindow> Open(const WindowOptions& options, std::string* error);
+  static Result<std::unique_ptr<GlfwWindow>> Open(const WindowOptions& options);
   // Puts the null renderer back before the context goes away.
   ~GlfwWindow() override;
 
   bool PollEvents() override;  // false once the window was asked to close
   void Present() override;
-  bool Screenshot(const std::string& path, std::string* error) override;
+  Status Screenshot(const std::string& path) override;
   void Resize(int width, int height) override;
 
   int framebufferWidth() const;

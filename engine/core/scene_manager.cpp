@@ -30,41 +30,38 @@ const std::string& SceneManager::activeSceneName() {
   return s.activeScene >= 0 ? s.scenes[static_cast<size_t>(s.activeScene)].name : none;
 }
 
-bool SceneManager::LoadSceneNow(int buildIndex, std::string* error) {
+Status SceneManager::LoadSceneNow(int buildIndex) {
   auto& s = SceneInternals::Get();
   if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= s.scenes.size() ||
       !s.scenes[static_cast<size_t>(buildIndex)].builder) {
     std::string msg = "no scene with build index " + std::to_string(buildIndex);
     Log::Error(msg);
-    if (error) *error = msg;
-    return false;
+    return Status::Fail(msg);
   }
   // The last root first, as ClearWorld does: each root then leaves the end of the list.
   std::vector<GameObject*> old = s.roots;
   for (auto it = old.rbegin(); it != old.rend(); ++it)
     if (!(*it)->dontDestroyOnLoad()) DestroyImmediate(*it);
   std::vector<GameObject*> survivors = s.roots;
-  std::string err;
-  bool ok;
+  Status built;
   {
     // Every live component wakes in scene order when the batch ends; Starts come
     // before the first Update.
     CreationBatch batch;
-    ok = s.scenes[static_cast<size_t>(buildIndex)].builder(&err);
-    if (!ok) {
+    built = s.scenes[static_cast<size_t>(buildIndex)].builder();
+    if (!built) {
       std::vector<GameObject*> fresh;
       for (GameObject* r : s.roots)
         if (std::find(survivors.begin(), survivors.end(), r) == survivors.end()) fresh.push_back(r);
       for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) DestroyImmediate(*it);
     }
   }
-  if (!ok) {
-    Log::Error("scene " + s.scenes[static_cast<size_t>(buildIndex)].name + " failed to load: " + err);
-    if (error) *error = err;
-    return false;
+  if (!built) {
+    Log::Error("scene " + s.scenes[static_cast<size_t>(buildIndex)].name + " failed to load: " + built.message());
+    return built;
   }
   s.activeScene = buildIndex;
-  return true;
+  return {};
 }
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/log/status.h"
+
 namespace engine {
 
 class GameObject;
@@ -12,15 +14,15 @@ class GameObject;
 void DontDestroyOnLoad(GameObject* object);
 
 // A builder fills the empty scene; it may fail with a message.
-using SceneBuilder = std::function<bool(std::string* error)>;
+using SceneBuilder = std::function<Status()>;
 namespace SceneManager {
 void SetBuildScene(int index, const std::string& name, SceneBuilder builder);
 int sceneCountInBuildSettings();
 // Loads at the end of the current frame (objects made so far in the frame stay usable).
 void LoadScene(int buildIndex);
 // Loads now: every object not marked to survive is destroyed, the scene is built,
-// then every live component wakes. Returns false (and logs) when the builder fails.
-bool LoadSceneNow(int buildIndex, std::string* error = nullptr);
+// then every live component wakes. Fails (and logs) when the builder fails.
+Status LoadSceneNow(int buildIndex);
 int activeSceneIndex();
 const std::string& activeSceneName();
 }  // namespace SceneManager

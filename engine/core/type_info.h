@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/log/status.h"
 
 namespace engine {
 
@@ -47,8 +48,8 @@ using RefVisitor = std::function<void(Object*& object)>;
 struct FieldInfo {
   std::string name;
   std::function<void(const void* obj, Json& out)> write;
-  // Returns false with *error set when the value has the wrong shape.
-  std::function<bool(void* obj, const Json& in, ReadContext& ctx, std::string* error)> read;
+  // Fails saying what is wrong when the value has the wrong shape.
+  std::function<Status(void* obj, const Json& in, ReadContext& ctx)> read;
   std::function<void(void* dst, const void* src)> copy;
   std::function<void(void* obj, const RefVisitor& visit)> visitRefs;  // empty when no refs inside
 };

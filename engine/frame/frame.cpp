@@ -33,7 +33,9 @@ void RunStage(FrameStage stage, FrameIo* io) {
     case FrameStage::ReadInput:
       Input::BeginFrame();
       if (io->window && !io->window->PollEvents()) io->windowClosed = true;
-      if (io->script && !io->script->Feed(&io->error) && io->error.empty()) io->error = "script failed";
+      if (io->script)
+        if (Status fed = io->script->Feed(); !fed)
+          io->status = fed.message().empty() ? Status::Fail("script failed") : std::move(fed);
       Frame::RunPhase(FramePhase::Input);
       break;
     case FrameStage::FixedSteps: RunFixedSteps(); break;
@@ -50,8 +52,8 @@ void RunStage(FrameStage stage, FrameIo* io) {
     case FrameStage::Render:
       Frame::RunPhase(FramePhase::Render);
       if (io->window && !io->screenshot.empty()) {
-        std::string err;
-        if (!io->window->Screenshot(io->screenshot, &err)) io->error = "screenshot failed: " + err;
+        if (Status shot = io->window->Screenshot(io->screenshot); !shot)
+          io->status = Status::Fail("screenshot failed: " + shot.message());
       }
       if (io->window) io->window->Present();
       break;

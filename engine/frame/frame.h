@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "engine/log/status.h"
+
 namespace engine {
 
 class ScriptPlayer;
@@ -43,7 +45,7 @@ class WindowBackend {
   virtual ~WindowBackend() = default;
   virtual bool PollEvents() = 0;  // feeds Input; false once the window is closed
   virtual void Present() = 0;
-  virtual bool Screenshot(const std::string& path, std::string* error) = 0;
+  virtual Status Screenshot(const std::string& path) = 0;
   // Asks for a new size in screen pixels; Screen follows when the window has it
   // (the default sets Screen at once).
   virtual void Resize(int width, int height);
@@ -55,7 +57,7 @@ struct FrameIo {
   ScriptPlayer* script = nullptr;
   std::string screenshot;  // when set, written after rendering this frame
   bool windowClosed = false;
-  std::string error;  // a failed script command or screenshot
+  Status status;  // fails with a failed script command or screenshot
 };
 
 // Runs one frame, stage by stage in the order above, with the given unscaled frame

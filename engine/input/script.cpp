@@ -18,9 +18,9 @@ ScriptVerb Acting(ScriptArgs args, std::function<void(const ScriptCommand&)> act
   ScriptVerb v;
   v.args = args;
   v.taps = false;
-  v.act = [act = std::move(act)](const ScriptCommand& c, std::string*) {
+  v.act = [act = std::move(act)](const ScriptCommand& c) {
     act(c);
-    return true;
+    return Status();
   };
   return v;
 }
@@ -30,10 +30,7 @@ std::map<std::string, ScriptVerb> EngineVerbs() {
   std::map<std::string, ScriptVerb> verbs;
   ScriptVerb tap;
   tap.args = ScriptArgs::Point;
-  tap.aim = [](const ScriptCommand& c, Vec2* point, std::string*) {
-    *point = c.position;
-    return true;
-  };
+  tap.aim = [](const ScriptCommand& c) { return Result<Vec2>(c.position); };
   verbs["tap"] = tap;
   ScriptVerb tapUi;
   tapUi.args = ScriptArgs::Name;
@@ -60,11 +57,12 @@ const ScriptVerb* FindVerb(const std::string& name) {
 
 std::string LinePrefix(const ScriptCommand& c) { return "script line " + std::to_string(c.line) + ": "; }
 
-// Why the command's verb cannot run now, or empty.
-std::string Unavailable(const ScriptCommand& c, const ScriptVerb& verb) {
+// Whether the command's verb can run now.
+Status Available(const ScriptCommand& c, const ScriptVerb& verb) {
   if (!verb.unavailable) return {};
-  const std::string why = verb.unavailable();
-  return why.empty() ? why : LinePrefix(c) + c.verb + " is not available: " + why;
+  const Status available = verb.unavailable();
+  if (available) return {};
+  return Status::Fail(LinePrefix(c) + c.verb + " is not available: " + available.message());
 }
 
 // A whole number from least to most, or false.
@@ -81,49 +79,33 @@ bool ReadWhole(std::istringstream& ls, long long least, long long most, int* out
 }
 
 // What the verb reads after its name, into *c; false with the complaint in *why.
-bool ReadArgs(const std::string& verb, ScriptArgs args, std::istringstream& ls, ScriptCommand* c, std::string* why) {
+Status ReadArgs(const std::string& verb, ScriptArgs args, std::istringstream& ls, ScriptCommand* c) {
   switch (args) {
     case ScriptArgs::Point: {
       std::string xs, ys;
-      if (!(ls >> xs >> ys)) {
-        *why = verb + " needs X Y";
-        return false;
-      }
+      if (!(ls >> xs >> ys)) return Status::Fail(verb + " needs X Y");
       char* e1 = nullptr;
       char* e2 = nullptr;
       c->position = {std::strtof(xs.c_str(), &e1), std::strtof(ys.c_str(), &e2)};
-      if (*e1 != '\0' || *e2 != '\0' || !std::isfinite(c->position.x) || !std::isfinite(c->position.y)) {
-        *why = verb + " needs numbers X Y";
-        return false;
-      }
-      return true;
+      if (*e1 != '\0' || *e2 != '\0' || !std::isfinite(c->position.x) || !std::isfinite(c->position.y))
+        return Status::Fail(verb + " needs numbers X Y");
+      return {};
     }
     case ScriptArgs::Index:
-      if (!ReadWhole(ls, 0, kMaxScriptNumber, &c->index)) {
-        *why = verb + " needs an index";
-        return false;
-      }
-      return true;
+      if (!ReadWhole(ls, 0, kMaxScriptNumber, &c->index)) return Status::Fail(verb + " needs an index");
+      return {};
     case ScriptArgs::Whole:
-      if (!ReadWhole(ls, -kMaxScriptNumber, kMaxScriptNumber, &c->index)) {
-        *why = verb + " needs a whole number from " + std::to_string(-kMaxScriptNumber) + " to " +
-               std::to_string(kMaxScriptNumber);
-        return false;
-      }
-      return true;
+      if (!ReadWhole(ls, -kMaxScriptNumber, kMaxScriptNumber, &c->index))
+        return Status::Fail(verb + " needs a whole number from " + std::to_string(-kMaxScriptNumber) + " to " +
+                            std::to_string(kMaxScriptNumber));
+      return {};
     case ScriptArgs::Name:
-      if (!(ls >> c->text)) {
-        *why = verb + " needs an object name";
-        return false;
-      }
-      return true;
+      if (!(ls >> c->text)) return Status::Fail(verb + " needs an object name");
+      return {};
     case ScriptArgs::Key: {
       std::string k;
-      if (!(ls >> k) || !Input::ParseKey(k, &c->key)) {
-        *why = verb + " needs a key name (W, S, ...)";
-        return false;
-      }
-      return true;
+      if (!(ls >> k) || !Input::ParseKey(k, &c->key)) return Status::Fail(verb + " needs a key name (W, S, ...)");
+      return {};
     }
     case ScriptArgs::Size: {
       std::string ws, hs;
@@ -131,22 +113,21 @@ bool ReadArgs(const std::string& verb, ScriptArgs args, std::istringstream& ls, 
       char* e2 = nullptr;
       const long w = (ls >> ws) ? std::strtol(ws.c_str(), &e1, 10) : 0;
       const long h = (ls >> hs) ? std::strtol(hs.c_str(), &e2, 10) : 0;
-      if (ws.empty() || hs.empty() || *e1 != '\0' || *e2 != '\0' || w < 1 || h < 1 || w > 16384 || h > 16384) {
-        *why = verb + " needs a width and a height in pixels";
-        return false;
-      }
+      if (ws.empty() || hs.empty() || *e1 != '\0' || *e2 != '\0' || w < 1 || h < 1 || w > 16384 || h > 16384)
+        return Status::Fail(verb + " needs a width and a height in pixels");
       c->position = {static_cast<float>(w), static_cast<float>(h)};
-      return true;
+      return {};
     }
     case ScriptArgs::Text: {
       std::string rest;
       std::getline(ls, rest);
       size_t first = rest.find_first_not_of(' ');
       c->text = first == std::string::npos ? std::string() : rest.substr(first);
-      return true;
+      return {};
     }
   }
-  return false;
+  QUORL_ASSERT(false, "a verb reads one of the ScriptArgs kinds");
+  return Status::Fail(verb + " reads arguments of no known kind");
 }
 
 }  // namespace
@@ -161,87 +142,56 @@ void SetScriptAim(const std::string& name, ScriptAim aim) {
   if (it != Verbs().end()) it->second.aim = std::move(aim);
 }
 
-bool ScriptCanRun(const std::vector<ScriptCommand>& commands, std::string* error) {
+Status ScriptCanRun(const std::vector<ScriptCommand>& commands) {
   for (const ScriptCommand& c : commands) {
     const ScriptVerb* verb = FindVerb(c.verb);
     if (!verb) continue;
-    if (verb->taps && !verb->aim) {
-      if (error)
-        *error = LinePrefix(c) + c.verb + " is not available in this build (no " +
-                 (verb->aimedBy.empty() ? std::string("target") : verb->aimedBy) + " yet)";
-      return false;
-    }
-    if (std::string why = Unavailable(c, *verb); !why.empty()) {
-      if (error) *error = std::move(why);
-      return false;
-    }
+    if (verb->taps && !verb->aim)
+      return Status::Fail(LinePrefix(c) + c.verb + " is not available in this build (no " +
+                          (verb->aimedBy.empty() ? std::string("target") : verb->aimedBy) + " yet)");
+    if (Status available = Available(c, *verb); !available) return available;
   }
-  return true;
+  return {};
 }
 
-bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::string* error) {
+Result<Vec2> ResolveScriptTarget(const ScriptCommand& command) {
   const ScriptVerb* verb = FindVerb(command.verb);
-  if (!verb || !verb->taps) {
-    *error = command.verb + " does not tap";
-    return false;
-  }
-  if (!verb->aim) {
-    *error = command.verb + " is not available: this build has no " +
-             (verb->aimedBy.empty() ? std::string("target") : verb->aimedBy) + " to aim with";
-    return false;
-  }
-  return verb->aim(command, screenPoint, error);
+  if (!verb || !verb->taps) return Status::Fail(command.verb + " does not tap");
+  if (!verb->aim)
+    return Status::Fail(command.verb + " is not available: this build has no " +
+                        (verb->aimedBy.empty() ? std::string("target") : verb->aimedBy) + " to aim with");
+  return verb->aim(command);
 }
 
-bool ReadScriptFile(const std::string& path, std::string* text, std::string* error) {
+Result<std::string> ReadScriptFile(const std::string& path) {
   namespace fs = std::filesystem;
   const std::string tooLarge =
       "the script file " + path + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) {
-    *error = "cannot read the script file " + path + ": no such file";
-    return false;
-  }
+  if (ec || !fs::exists(status)) return Status::Fail("cannot read the script file " + path + ": no such file");
   // A folder would read as an empty script, a device like /dev/zero as an endless one.
-  if (!fs::is_regular_file(status)) {
-    *error = "the script " + path + " is not a regular file";
-    return false;
-  }
+  if (!fs::is_regular_file(status)) return Status::Fail("the script " + path + " is not a regular file");
   const auto size = fs::file_size(path, ec);
-  if (ec || size > kMaxScriptBytes) {
-    *error = tooLarge;
-    return false;
-  }
+  if (ec || size > kMaxScriptBytes) return Status::Fail(tooLarge);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read the script file " + path;
-    return false;
-  }
+  if (!in) return Status::Fail("cannot read the script file " + path);
   // Read at most one byte past the limit, in case the file grew since it was measured.
-  text->assign(kMaxScriptBytes + 1, '\0');
-  in.read(text->data(), static_cast<std::streamsize>(text->size()));
-  if (in.bad()) {
-    *error = "cannot read the script file " + path;
-    return false;
-  }
-  text->resize(static_cast<size_t>(in.gcount()));
-  if (text->size() > kMaxScriptBytes) {
-    *error = tooLarge;
-    return false;
-  }
-  return true;
+  std::string text;
+  text.assign(kMaxScriptBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return Status::Fail("cannot read the script file " + path);
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxScriptBytes) return Status::Fail(tooLarge);
+  return text;
 }
 
-bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error) {
-  commands->clear();
+Result<std::vector<ScriptCommand>> ParseScript(const std::string& text) {
+  std::vector<ScriptCommand> commands;
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
-  auto fail = [&](const std::string& m) {
-    if (error) *error = "script line " + std::to_string(lineNo) + ": " + m;
-    return false;
-  };
+  auto fail = [&](const std::string& m) { return Status::Fail("script line " + std::to_string(lineNo) + ": " + m); };
   while (std::getline(in, raw)) {
     ++lineNo;
     std::string line = raw;
@@ -267,21 +217,20 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, 
     if (!(ls >> c.verb)) return fail("missing command");
     const ScriptVerb* verb = FindVerb(c.verb);
     if (!verb) return fail("unknown command '" + c.verb + "'");
-    std::string why;
-    if (!ReadArgs(c.verb, verb->args, ls, &c, &why)) return fail(why);
+    if (Status read = ReadArgs(c.verb, verb->args, ls, &c); !read) return fail(read.message());
     if (verb->args != ScriptArgs::Text) {
       std::string extra;
       if (ls >> extra) return fail("unexpected '" + extra + "'");
     }
-    if (!commands->empty() && c.time < commands->back().time) return fail("times must not go backwards");
-    commands->push_back(std::move(c));
+    if (!commands.empty() && c.time < commands.back().time) return fail("times must not go backwards");
+    commands.push_back(std::move(c));
   }
-  return true;
+  return commands;
 }
 
 void ScriptPlayer::SetAct(const std::string& verb, ScriptAct act) { acts_[verb] = std::move(act); }
 
-bool ScriptPlayer::Feed(std::string* error) {
+Status ScriptPlayer::Feed() {
   if (releasePending_) {
     Input::PointerRelease(releaseAt_);
     releasePending_ = false;
@@ -290,38 +239,25 @@ bool ScriptPlayer::Feed(std::string* error) {
   while (next_ < commands_.size() && now + 1e-6 >= commands_[next_].time) {
     const ScriptCommand& c = commands_[next_];
     const ScriptVerb* verb = FindVerb(c.verb);
-    if (!verb) {
-      if (error) *error = LinePrefix(c) + "unknown command '" + c.verb + "'";
-      return false;
-    }
+    if (!verb) return Status::Fail(LinePrefix(c) + "unknown command '" + c.verb + "'");
     // One press per frame: a second tap due in the same frame waits for the next.
     if (releasePending_ && verb->taps) break;
-    if (std::string why = Unavailable(c, *verb); !why.empty()) {
-      if (error) *error = std::move(why);
-      return false;
-    }
+    if (Status available = Available(c, *verb); !available) return available;
     ++next_;
     if (!verb->taps) {
       auto own = acts_.find(c.verb);
       const ScriptAct& act = own != acts_.end() && own->second ? own->second : verb->act;
-      std::string err;
-      if (act && !act(c, &err)) {
-        if (error) *error = LinePrefix(c) + err;
-        return false;
-      }
+      if (!act) continue;
+      if (Status done = act(c); !done) return Status::Fail(LinePrefix(c) + done.message());
       continue;
     }
-    Vec2 p{};
-    std::string err;
-    if (!ResolveScriptTarget(c, &p, &err)) {
-      if (error) *error = LinePrefix(c) + err;
-      return false;
-    }
-    Input::PointerPress(p);
+    Result<Vec2> p = ResolveScriptTarget(c);
+    if (!p) return Status::Fail(LinePrefix(c) + p.message());
+    Input::PointerPress(*p);
     releasePending_ = true;
-    releaseAt_ = p;
+    releaseAt_ = *p;
   }
-  return true;
+  return {};
 }
 
 }  // namespace engine

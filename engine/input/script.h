@@ -16,6 +16,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/input.h"
+#include "engine/log/status.h"
 
 namespace engine {
 
@@ -40,10 +41,10 @@ enum class ScriptArgs {
   Size,   // W H, whole numbers of pixels from 1 to 16384
 };
 
-// Where a tap lands: the screen point of the command's target, or false with *error.
-using ScriptAim = std::function<bool(const ScriptCommand& command, Vec2* screenPoint, std::string* error)>;
-// What a verb that does not tap does; false with *error when it cannot (the run stops).
-using ScriptAct = std::function<bool(const ScriptCommand& command, std::string* error)>;
+// Where a tap lands: the screen point of the command's target, or why there is none.
+using ScriptAim = std::function<Result<Vec2>(const ScriptCommand& command)>;
+// What a verb that does not tap does; fails saying why when it cannot (the run stops).
+using ScriptAct = std::function<Status(const ScriptCommand& command)>;
 
 struct ScriptVerb {
   ScriptArgs args = ScriptArgs::Name;
@@ -54,22 +55,22 @@ struct ScriptVerb {
   ScriptAct act;
   // For a tapping verb whose aim is not set yet: what would aim it ("UI").
   std::string aimedBy;
-  // Why the verb cannot run in this run, or empty when it can; asked before a script
-  // plays and again as each command of the verb is due.
-  std::function<std::string()> unavailable;
+  // Fails saying why the verb cannot run in this run; asked before a script plays and
+  // again as each command of the verb is due. Unset: always available.
+  std::function<Status()> unavailable;
 };
 
 // Adds or replaces a verb; an empty verb (no aim, no act, no aimedBy) removes it.
 void RegisterScriptVerb(const std::string& name, ScriptVerb verb);
 // Sets the aim of a tapping verb already known (the UI aims tap-ui).
 void SetScriptAim(const std::string& name, ScriptAim aim);
-// False with *error when a command of the script cannot run in this build or run (a
-// tap nothing aims yet, a verb that says it is unavailable), naming its line.
-bool ScriptCanRun(const std::vector<ScriptCommand>& commands, std::string* error);
+// Fails when a command of the script cannot run in this build or run (a tap nothing
+// aims yet, a verb that says it is unavailable), naming its line.
+Status ScriptCanRun(const std::vector<ScriptCommand>& commands);
 
-// The screen point a tapping command aims at now (its verb's aim), or false with
-// *error; the browser's test hooks ask it where a target is seen.
-bool ResolveScriptTarget(const ScriptCommand& command, Vec2* screenPoint, std::string* error);
+// The screen point a tapping command aims at now (its verb's aim), or why not; the
+// browser's test hooks ask it where a target is seen.
+Result<Vec2> ResolveScriptTarget(const ScriptCommand& command);
 
 // Times beyond this are refused: a run waits for its last command, so a script timed
 // in centuries would never end.
@@ -79,19 +80,19 @@ constexpr long long kMaxScriptNumber = 1000000;
 // Scripts are short hand-written texts; anything larger is not one.
 constexpr size_t kMaxScriptBytes = 1 << 20;
 
-// Reads a script file: a regular file of at most kMaxScriptBytes. False with *error
+// Reads a script file: a regular file of at most kMaxScriptBytes. Fails with a message
 // naming the file otherwise (a folder, a device, a missing or unreadable file).
-bool ReadScriptFile(const std::string& path, std::string* text, std::string* error);
+Result<std::string> ReadScriptFile(const std::string& path);
 
-bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error);
+Result<std::vector<ScriptCommand>> ParseScript(const std::string& text);
 
 // Plays a script into Input: each command runs at the first frame whose game time
 // has reached its time; a tap presses in that frame and releases in the next.
 class ScriptPlayer {
  public:
   explicit ScriptPlayer(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
-  // Feeds the events due at the current game time. False with *error on failure.
-  bool Feed(std::string* error);
+  // Feeds the events due at the current game time; fails saying why the run must stop.
+  Status Feed();
   bool finished() const { return next_ >= commands_.size() && !releasePending_; }
   double lastTime() const { return commands_.empty() ? 0.0 : commands_.back().time; }
   // What a verb that does not tap does in this player's run instead of its own act

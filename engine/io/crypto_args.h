@@ -11,22 +11,21 @@
 
 namespace engine::Crypto {
 
-// Each gives an empty text when the call may go ahead, otherwise why not
+// Each succeeds when the call may go ahead, otherwise fails saying why not
 // ("AES encrypt: the key must be 32 bytes, not 4").
-std::string CipherArgsError(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt);
-std::string Pbkdf2ArgsError(ByteSpan password, ByteSpan salt, int iterations, std::size_t length);
-std::string HmacArgsError(ByteSpan key, ByteSpan data);
+Status CheckCipherArgs(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt);
+Status CheckPbkdf2Args(ByteSpan password, ByteSpan salt, int iterations, std::size_t length);
+Status CheckHmacArgs(ByteSpan key, ByteSpan data);
 
 // When the library itself refuses a cipher call that passed the checks.
 std::string CipherFailed(bool encrypt);
 
 // Base64 text with its white space dropped and its characters checked: the clean text
-// and its count of "=" at the end, or an error.
+// and its count of "=" at the end, or why it is not Base64.
 struct Base64Text {
   std::string clean;
   std::size_t padding = 0;
-  std::string error;
 };
-Base64Text CleanBase64(std::string_view text);
+Result<Base64Text> CleanBase64(std::string_view text);
 
 }  // namespace engine::Crypto

@@ -21,7 +21,7 @@ namespace engine {
 namespace {
 
 // A change the platform may have to carry further (the browser's files live in memory).
-FileResult Persisted(FileResult result) {
+Status Persisted(Status result) {
   if (result) FilesPlatform::Changed();
   return result;
 }
@@ -79,13 +79,13 @@ int ReadFile(const std::string& path, Buffer& out) {
   return err;
 }
 
-FileResult WriteFile(const std::string& path, const void* data, size_t size) {
+Status WriteFile(const std::string& path, const void* data, size_t size) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return {false, Failure("cannot write", path, errno)};
+  if (fd < 0) return Status::Fail(Failure("cannot write", path, errno));
   int err = WriteAll(fd, data, size);
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) return {false, Failure("cannot write", path, err)};
-  return {true, {}};
+  if (err != 0) return Status::Fail(Failure("cannot write", path, err));
+  return {};
 }
 
 // Temporary files of earlier replaces of `name` whose process is gone (killed before its
@@ -108,43 +108,31 @@ std::string ParentFolder(const std::string& path) {
 
 }  // namespace
 
-TextResult Files::ReadText(const std::string& path) {
-  TextResult result;
-  int err = ReadFile(path, result.text);
-  if (err != 0) {
-    result.text.clear();
-    result.error = Failure("cannot read", path, err);
-    return result;
-  }
-  result.ok = true;
-  return result;
+Result<std::string> Files::ReadText(const std::string& path) {
+  std::string text;
+  if (int err = ReadFile(path, text); err != 0) return Status::Fail(Failure("cannot read", path, err));
+  return text;
 }
 
-BytesResult Files::ReadBytes(const std::string& path) {
-  BytesResult result;
-  int err = ReadFile(path, result.bytes);
-  if (err != 0) {
-    result.bytes.clear();
-    result.error = Failure("cannot read", path, err);
-    return result;
-  }
-  result.ok = true;
-  return result;
+Result<std::vector<uint8_t>> Files::ReadBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (int err = ReadFile(path, bytes); err != 0) return Status::Fail(Failure("cannot read", path, err));
+  return bytes;
 }
 
-FileResult Files::WriteText(const std::string& path, std::string_view text) {
+Status Files::WriteText(const std::string& path, std::string_view text) {
   return Persisted(WriteFile(path, text.data(), text.size()));
 }
 
-FileResult Files::WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+Status Files::WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return Persisted(WriteFile(path, bytes.data(), bytes.size()));
 }
 
-FileResult Files::ReplaceAtomically(const std::string& path, std::string_view contents) {
+Status Files::ReplaceAtomically(const std::string& path, std::string_view contents) {
   static std::atomic<unsigned> counter{0};
   const std::string folder = ParentFolder(path);
   const std::string name = fs::path(path).filename().string();
-  if (name.empty()) return {false, "cannot replace " + path + ": not a file name"};
+  if (name.empty()) return Status::Fail("cannot replace " + path + ": not a file name");
 
   RemoveDeadWritersTemporaries(folder, name);
   // Dot-prefixed so the resource index and directory listings pass over it.
@@ -155,7 +143,7 @@ FileResult Files::ReplaceAtomically(const std::string& path, std::string_view co
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return {false, Failure("cannot write a temporary file for", path, errno)};
+  if (fd < 0) return Status::Fail(Failure("cannot write a temporary file for", path, errno));
 
   // A replaced file keeps its permissions.
   struct stat st {};
@@ -173,7 +161,7 @@ FileResult Files::ReplaceAtomically(const std::string& path, std::string_view co
   FaultPoints::Reached();
   if (err != 0) {
     ::unlink(temp.c_str());
-    return {false, Failure("cannot replace", path, err)};
+    return Status::Fail(Failure("cannot replace", path, err));
   }
   // Makes the rename itself durable; a folder that cannot be opened only loses that guarantee.
   int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -181,7 +169,7 @@ FileResult Files::ReplaceAtomically(const std::string& path, std::string_view co
     ::fsync(dirfd);
     ::close(dirfd);
   }
-  return Persisted({true, {}});
+  return Persisted({});
 }
 
 bool Files::Exists(const std::string& path) {
@@ -189,15 +177,15 @@ bool Files::Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-FileResult Files::Delete(const std::string& path) {
+Status Files::Delete(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {true, {}};
-    return {false, Failure("cannot delete", path, errno)};
+    if (errno == ENOENT) return {};
+    return Status::Fail(Failure("cannot delete", path, errno));
   }
-  if (S_ISDIR(st.st_mode)) return {false, Failure("cannot delete", path, EISDIR)};
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {false, Failure("cannot delete", path, errno)};
-  return Persisted({true, {}});
+  if (S_ISDIR(st.st_mode)) return Status::Fail(Failure("cannot delete", path, EISDIR));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Status::Fail(Failure("cannot delete", path, errno));
+  return Persisted({});
 }
 
 bool Files::DirectoryExists(const std::string& path) {
@@ -205,19 +193,19 @@ bool Files::DirectoryExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FileResult Files::CreateDirectories(const std::string& path) {
-  if (path.empty()) return {false, "cannot create a folder with an empty name"};
+Status Files::CreateDirectories(const std::string& path) {
+  if (path.empty()) return Status::Fail("cannot create a folder with an empty name");
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (DirectoryExists(path)) return {true, {}};
-  return {false, "cannot create folder " + path + ": " + (ec ? ec.message() : std::strerror(ENOTDIR))};
+  if (DirectoryExists(path)) return {};
+  return Status::Fail("cannot create folder " + path + ": " + (ec ? ec.message() : std::strerror(ENOTDIR)));
 }
 
 std::string Files::JoinPath(std::string_view folder, std::string_view name) {
   return (fs::path(folder) / fs::path(name)).string();
 }
 
-std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::Open(const std::string& path, std::string* error) {
+Result<std::shared_ptr<const ReadOnlyFile>> ReadOnlyFile::Open(const std::string& path) {
   void* mapping = nullptr;
   size_t size = 0;
   if (FilesPlatform::Map(path, &mapping, &size)) {
@@ -227,12 +215,9 @@ std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::Open(const std::string& path, 
     file->size_ = size;
     return file;
   }
-  BytesResult read = Files::ReadBytes(path);
-  if (!read) {
-    if (error) *error = read.error;
-    return nullptr;
-  }
-  return FromBytes(std::move(read.bytes));
+  auto read = Files::ReadBytes(path);
+  if (!read) return read.status();
+  return FromBytes(*std::move(read));
 }
 
 std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::FromBytes(std::vector<uint8_t> bytes) {

@@ -1,6 +1,6 @@
 // Files and folders: whole-file reads and writes, existence, deletion, folder creation,
-// an atomic replace for saves, and a small worker thread. Failures come back as results
-// with a message; nothing here throws.
+// an atomic replace for saves, and a small worker thread. Failures come back as a Status or
+// Result with the message ("cannot write /x/y: Permission denied"); nothing here throws.
 #pragma once
 
 #include <cstdint>
@@ -11,45 +11,26 @@
 #include <thread>
 #include <vector>
 
+#include "engine/log/status.h"
+
 namespace engine {
 
-// Success, or the reason it failed ("cannot write /x/y: Permission denied").
-struct FileResult {
-  bool ok = false;
-  std::string error;
-  explicit operator bool() const { return ok; }
-};
-
-struct TextResult {
-  bool ok = false;
-  std::string text;
-  std::string error;
-  explicit operator bool() const { return ok; }
-};
-
-struct BytesResult {
-  bool ok = false;
-  std::vector<uint8_t> bytes;
-  std::string error;
-  explicit operator bool() const { return ok; }
-};
-
 namespace Files {
-TextResult ReadText(const std::string& path);
-BytesResult ReadBytes(const std::string& path);
+Result<std::string> ReadText(const std::string& path);
+Result<std::vector<uint8_t>> ReadBytes(const std::string& path);
 // Creates the file or replaces its contents; the folder must exist.
-FileResult WriteText(const std::string& path, std::string_view text);
-FileResult WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+Status WriteText(const std::string& path, std::string_view text);
+Status WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes a temporary file in the same folder, flushes it to disk, then renames it over the
 // target: readers see the old file or the new one, never a half-written one.
-FileResult ReplaceAtomically(const std::string& path, std::string_view contents);
+Status ReplaceAtomically(const std::string& path, std::string_view contents);
 
 bool Exists(const std::string& path);  // a regular file (or a link to one)
 // Deletes a file; a missing file counts as deleted. Folders are never deleted here.
-FileResult Delete(const std::string& path);
+Status Delete(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder and any missing parents; an existing folder is success.
-FileResult CreateDirectories(const std::string& path);
+Status CreateDirectories(const std::string& path);
 // The platform's path joining rule: an absolute `name` replaces `folder`.
 std::string JoinPath(std::string_view folder, std::string_view name);
 }  // namespace Files
@@ -60,8 +41,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // where mapping fails.
 class ReadOnlyFile {
  public:
-  // Null with the reason ("cannot open /x/y: No such file or directory") when the file cannot be read.
-  static std::shared_ptr<const ReadOnlyFile> Open(const std::string& path, std::string* error);
+  // Fails with the reason ("cannot read /x/y: No such file or directory") when the file cannot be read.
+  static Result<std::shared_ptr<const ReadOnlyFile>> Open(const std::string& path);
   // Bytes already in memory, held the same way.
   static std::shared_ptr<const ReadOnlyFile> FromBytes(std::vector<uint8_t> bytes);
   ~ReadOnlyFile();

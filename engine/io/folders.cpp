@@ -35,8 +35,8 @@ std::string Absolute(const std::string& folder) {
 // Caller holds g_mutex.
 std::string Ensure(const std::string& folder, const char* what) {
   if (!Files::DirectoryExists(folder)) {
-    FileResult made = Files::CreateDirectories(folder);
-    if (!made && g_warned.insert(folder).second) Log::Warning(std::string(what) + ": " + made.error);
+    Status made = Files::CreateDirectories(folder);
+    if (!made && g_warned.insert(folder).second) Log::Warning(std::string(what) + ": " + made.message());
   }
   return folder;
 }

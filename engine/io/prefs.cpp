@@ -12,7 +12,8 @@ std::unique_ptr<PrefStore> g_current;
 }  // namespace
 
 void Prefs::Open(const std::string& folder) {
-  Files::CreateDirectories(folder);
+  // A folder that cannot be made shows as the store's own warning: its file cannot be opened.
+  (void)Files::CreateDirectories(folder);
   Install(PrefStore::OpenFile(Files::JoinPath(folder, kFileName)));
 }
 

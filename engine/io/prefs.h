@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/log/status.h"
+
 namespace engine {
 
 class PrefStore {
@@ -53,7 +55,7 @@ class PrefStore {
   struct State;
   enum class Ready { Yes, Locked, Failed };
   PrefStore() = default;
-  bool Open(const std::string& target, std::string& error);
+  Status Open(const std::string& target);
   Ready Prepare(std::string& error);
   bool EnsureReady();
   bool Commit(bool force);

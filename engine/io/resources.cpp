@@ -40,10 +40,8 @@ std::string Absolute(const std::string& root, const std::string& relative) {
   return (fs::path(root) / relative).string();
 }
 
-ResourceText Read(const std::string& root, const std::string& relative) {
-  TextResult read = Files::ReadText(Absolute(root, relative));
-  if (!read) return {false, {}, read.error};
-  return {true, std::move(read.text), {}};
+Result<std::string> Read(const std::string& root, const std::string& relative) {
+  return Files::ReadText(Absolute(root, relative));
 }
 
 }  // namespace
@@ -102,33 +100,29 @@ bool Resources::Exists(std::string_view name) {
   return g_index.texts.find(name) != g_index.texts.end();
 }
 
-ResourceText Resources::LoadText(std::string_view name) {
+Result<std::string> Resources::LoadText(std::string_view name) {
   std::string root, file;
   {
     std::lock_guard lock(g_mutex);
     auto it = g_index.texts.find(name);
     if (it == g_index.texts.end())
-      return {false,
-              {},
-              "resource \"" + std::string(name) + "\" not found in the " + std::to_string(g_index.folders) +
-                  " Resources folders under " + (g_index.root.empty() ? "(no asset root)" : g_index.root)};
+      return Status::Fail("resource \"" + std::string(name) + "\" not found in the " + std::to_string(g_index.folders) +
+                          " Resources folders under " + (g_index.root.empty() ? "(no asset root)" : g_index.root));
     root = g_index.root;
     file = it->second;
   }
   return Read(root, file);
 }
 
-ResourceText Resources::LoadSettingsText(std::string_view typeName) {
+Result<std::string> Resources::LoadSettingsText(std::string_view typeName) {
   std::string root, file;
   {
     std::lock_guard lock(g_mutex);
     auto it = g_index.settings.find(typeName);
     if (it == g_index.settings.end())
-      return {false,
-              {},
-              "settings asset \"" + std::string(typeName) + "\" not found: no " + std::string(typeName) +
-                  ".json at the top of a Resources folder under " +
-                  (g_index.root.empty() ? "(no asset root)" : g_index.root)};
+      return Status::Fail("settings asset \"" + std::string(typeName) + "\" not found: no " + std::string(typeName) +
+                          ".json at the top of a Resources folder under " +
+                          (g_index.root.empty() ? "(no asset root)" : g_index.root));
     root = g_index.root;
     file = it->second;
   }

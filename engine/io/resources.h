@@ -9,23 +9,19 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+#include "engine/log/status.h"
 
-struct ResourceText {
-  bool found = false;
-  std::string text;
-  std::string error;  // why not: "resource \"Levels/Level9\" not found", or a read failure
-  explicit operator bool() const { return found; }
-};
+namespace engine {
 
 namespace Resources {
 // Indexes `assetRoot`, replacing any earlier index; returns the number of resources.
 size_t Init(const std::string& assetRoot);
 bool Exists(std::string_view name);
-ResourceText LoadText(std::string_view name);
+// The text, or why not: "resource \"Levels/Level9\" not found ...", or a read failure.
+Result<std::string> LoadText(std::string_view name);
 // A settings asset: the JSON file named after its type at the top of a Resources folder
 // (LoadSettingsText("GameSettings") reads GameSettings.json).
-ResourceText LoadSettingsText(std::string_view typeName);
+Result<std::string> LoadSettingsText(std::string_view typeName);
 // The file behind a resource name, or empty; for messages and tools.
 std::string FilePath(std::string_view name);
 std::vector<std::string> Names();  // sorted

@@ -11,10 +11,6 @@
 namespace engine {
 
 namespace codec_detail {
-inline bool Fail(std::string* error, const std::string& message) {
-  if (error && error->empty()) *error = message;
-  return false;
-}
 inline const char* KindName(const Json& j) { return j.type_name(); }
 }  // namespace codec_detail
 
@@ -22,16 +18,16 @@ template <>
 struct Codec<bool> {
   static constexpr bool kHasRefs = false;
   static void Write(const bool& v, Json& out) { out = v; }
-  static bool Read(bool& v, const Json& in, ReadContext&, std::string* err) {
+  static Status Read(bool& v, const Json& in, ReadContext&) {
     if (in.is_boolean()) {
       v = in.get<bool>();
-      return true;
+      return {};
     }
     if (in.is_number_integer()) {
       v = in.get<std::int64_t>() != 0;
-      return true;
+      return {};
     }
-    return codec_detail::Fail(err, std::string("expected a bool, found ") + codec_detail::KindName(in));
+    return Status::Fail(std::string("expected a bool, found ") + codec_detail::KindName(in));
   }
 };
 
@@ -43,21 +39,21 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     else out = static_cast<std::uint64_t>(v);
   }
   // A number the field cannot hold is an error, not a wrapped or undefined value.
-  static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
+  static Status Read(T& v, const Json& in, ReadContext&) {
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
     constexpr auto kMin = static_cast<std::int64_t>(std::numeric_limits<T>::min());
     if (in.is_number_unsigned()) {
       std::uint64_t u = in.get<std::uint64_t>();
-      if (u > kMax) return codec_detail::Fail(err, "integer " + in.dump() + " out of range");
+      if (u > kMax) return Status::Fail("integer " + in.dump() + " out of range");
       v = static_cast<T>(u);
-      return true;
+      return {};
     }
     if (in.is_number_integer()) {
       std::int64_t n = in.get<std::int64_t>();
       if (n < kMin || (n > 0 && static_cast<std::uint64_t>(n) > kMax))
-        return codec_detail::Fail(err, "integer " + in.dump() + " out of range");
+        return Status::Fail("integer " + in.dump() + " out of range");
       v = static_cast<T>(n);
-      return true;
+      return {};
     }
     if (in.is_number_float()) {
       double d = in.get<float>();
@@ -65,10 +61,10 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
       constexpr double hi = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
       if (d > lo && d < hi && d == std::trunc(d)) {
         v = static_cast<T>(d);
-        return true;
+        return {};
       }
     }
-    return codec_detail::Fail(err, std::string("expected an integer, found ") + codec_detail::KindName(in));
+    return Status::Fail(std::string("expected an integer, found ") + codec_detail::KindName(in));
   }
 };
 
@@ -76,28 +72,28 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static constexpr bool kHasRefs = false;
   static void Write(const T& v, Json& out) { out = static_cast<float>(v); }
-  static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
+  static Status Read(T& v, const Json& in, ReadContext&) {
     if (in.is_number()) {
       v = static_cast<T>(in.get<float>());
-      return true;
+      return {};
     }
     // The writer's texts for the values JSON numbers cannot hold.
     if (in.is_string()) {
       const std::string& s = in.get_ref<const std::string&>();
       if (s == "NaN") {
         v = std::numeric_limits<T>::quiet_NaN();
-        return true;
+        return {};
       }
       if (s == "Infinity") {
         v = std::numeric_limits<T>::infinity();
-        return true;
+        return {};
       }
       if (s == "-Infinity") {
         v = -std::numeric_limits<T>::infinity();
-        return true;
+        return {};
       }
     }
-    return codec_detail::Fail(err, std::string("expected a number, found ") + codec_detail::KindName(in));
+    return Status::Fail(std::string("expected a number, found ") + codec_detail::KindName(in));
   }
 };
 
@@ -105,12 +101,12 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static constexpr bool kHasRefs = false;
   static void Write(const T& v, Json& out) { out = static_cast<std::int64_t>(v); }
-  static bool Read(T& v, const Json& in, ReadContext&, std::string* err) {
+  static Status Read(T& v, const Json& in, ReadContext&) {
     if (in.is_number_integer()) {
       v = static_cast<T>(in.get<std::int64_t>());
-      return true;
+      return {};
     }
-    return codec_detail::Fail(err, std::string("expected an enum number, found ") + codec_detail::KindName(in));
+    return Status::Fail(std::string("expected an enum number, found ") + codec_detail::KindName(in));
   }
 };
 
@@ -118,30 +114,28 @@ template <>
 struct Codec<std::string> {
   static constexpr bool kHasRefs = false;
   static void Write(const std::string& v, Json& out) { out = v; }
-  static bool Read(std::string& v, const Json& in, ReadContext&, std::string* err) {
+  static Status Read(std::string& v, const Json& in, ReadContext&) {
     if (in.is_string()) {
       v = in.get<std::string>();
-      return true;
+      return {};
     }
-    return codec_detail::Fail(err, std::string("expected a text, found ") + codec_detail::KindName(in));
+    return Status::Fail(std::string("expected a text, found ") + codec_detail::KindName(in));
   }
 };
 
 // Vectors, quaternions and colours are objects with their component keys in order;
 // scene data may also give them as arrays.
 bool WriteFloatTuple(const float* f, const char* const* keys, int n, Json& out);
-bool ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in, std::string* err);
+Status ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in);
 
-#define QUORL_FLOAT_TUPLE_CODEC(Type, First, ...)                                                  \
-  template <>                                                                                      \
-  struct Codec<Type> {                                                                             \
-    static constexpr bool kHasRefs = false;                                                        \
-    static constexpr const char* kKeys[] = {__VA_ARGS__};                                          \
-    static constexpr int kCount = sizeof(kKeys) / sizeof(kKeys[0]);                                \
-    static void Write(const Type& v, Json& out) { WriteFloatTuple(&v.First, kKeys, kCount, out); } \
-    static bool Read(Type& v, const Json& in, ReadContext&, std::string* err) {                    \
-      return ReadFloatTuple(&v.First, kKeys, kCount, in, err);                                     \
-    }                                                                                              \
+#define QUORL_FLOAT_TUPLE_CODEC(Type, First, ...)                                                                     \
+  template <>                                                                                                         \
+  struct Codec<Type> {                                                                                                \
+    static constexpr bool kHasRefs = false;                                                                           \
+    static constexpr const char* kKeys[] = {__VA_ARGS__};                                                             \
+    static constexpr int kCount = sizeof(kKeys) / sizeof(kKeys[0]);                                                   \
+    static void Write(const Type& v, Json& out) { WriteFloatTuple(&v.First, kKeys, kCount, out); }                    \
+    static Status Read(Type& v, const Json& in, ReadContext&) { return ReadFloatTuple(&v.First, kKeys, kCount, in); } \
   };
 QUORL_FLOAT_TUPLE_CODEC(Vec2, x, "x", "y")
 QUORL_FLOAT_TUPLE_CODEC(Vec3, x, "x", "y", "z")
@@ -161,21 +155,18 @@ struct Codec<std::vector<T>> {
       out.push_back(std::move(j));
     }
   }
-  static bool Read(std::vector<T>& v, const Json& in, ReadContext& ctx, std::string* err) {
-    if (!in.is_array())
-      return codec_detail::Fail(err, std::string("expected a list, found ") + codec_detail::KindName(in));
+  static Status Read(std::vector<T>& v, const Json& in, ReadContext& ctx) {
+    if (!in.is_array()) return Status::Fail(std::string("expected a list, found ") + codec_detail::KindName(in));
     std::vector<T> out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
       T e{};
-      if (!Codec<T>::Read(e, in[i], ctx, err)) {
-        if (err) err->insert(0, std::string("[").append(std::to_string(i)).append("]: "));
-        return false;
-      }
+      if (Status read = Codec<T>::Read(e, in[i], ctx); !read)
+        return Status::Fail(std::string("[").append(std::to_string(i)).append("]: ").append(read.message()));
       out.push_back(std::move(e));
     }
     v = std::move(out);
-    return true;
+    return {};
   }
   static void VisitRefs(std::vector<T>& v, const RefVisitor& visit) {
     if constexpr (Codec<T>::kHasRefs)
@@ -188,8 +179,8 @@ template <class T>
 struct Codec<T, std::enable_if_t<IsDescribed<T>::value && !std::is_base_of_v<Object, T>>> {
   static constexpr bool kHasRefs = true;  // decided per field at visit time
   static void Write(const T& v, Json& out) { WriteFields(T::StaticType(), &v, out); }
-  static bool Read(T& v, const Json& in, ReadContext& ctx, std::string* err) {
-    return ReadFields(T::StaticType(), &v, in, ctx, err, ctx.strictKeys());
+  static Status Read(T& v, const Json& in, ReadContext& ctx) {
+    return ReadFields(T::StaticType(), &v, in, ctx, ctx.strictKeys());
   }
   static void VisitRefs(T& v, const RefVisitor& visit) {
     for (const FieldInfo& f : T::StaticType().fields)
@@ -212,19 +203,19 @@ struct Codec<Ref<T>> {
     if (v) out = Json{{"instanceID", static_cast<std::int64_t>(v.id().index)}};
     else out = nullptr;
   }
-  static bool Read(Ref<T>& v, const Json& in, ReadContext& ctx, std::string* err) {
+  static Status Read(Ref<T>& v, const Json& in, ReadContext& ctx) {
     if (in.is_null()) {
       v = nullptr;
-      return true;
+      return {};
     }
     if (!ctx.allowsReferences()) {
       v = nullptr;
-      return true;
+      return {};
     }
-    Object* o = ctx.Resolve(in, RefTargetType<T>(), err);
-    if (!o) return false;
-    v = Ref<T>(static_cast<T*>(o));
-    return true;
+    Result<Object*> o = ctx.Resolve(in, RefTargetType<T>());
+    if (!o) return o.status();
+    v = Ref<T>(static_cast<T*>(*o));
+    return {};
   }
   static void VisitRefs(Ref<T>& v, const RefVisitor& visit) {
     Object* object = static_cast<Object*>(v.get());
@@ -239,7 +230,7 @@ struct Codec<Ref<T>> {
 // "NaN", "Infinity" and "-Infinity", which the float reader takes). Bytes of a text that
 // are not UTF-8 become U+FFFD; DumpJsonStrict refuses such a text instead.
 std::string DumpJson(const Json& value);
-bool DumpJsonStrict(const Json& value, std::string* out, std::string* error);
+Result<std::string> DumpJsonStrict(const Json& value);
 
 template <class T>
 Json ToJsonValue(const T& value) {
@@ -251,6 +242,6 @@ Json ToJsonValue(const T& value) {
 // Every JSON text the game reads comes through here. Text nested deeper than
 // kMaxJsonDepth is refused like text that does not parse (no file the game writes comes near).
 inline constexpr int kMaxJsonDepth = 200;
-bool ParseJson(const std::string& text, Json* out, std::string* error);
+Result<Json> ParseJson(const std::string& text);
 
 }  // namespace engine

@@ -17,13 +17,13 @@
 
 namespace engine {
 
-// What reading needs besides the JSON: reference resolution (scene data) and a
-// place to put the first error.
+// What reading needs besides the JSON: reference resolution (scene data) and whether
+// references and unknown keys are taken.
 class ReadContext {
  public:
   virtual ~ReadContext() = default;
   // Resolves a reference text to an object; componentType null means the GameObject itself.
-  virtual Object* Resolve(const Json& value, const TypeInfo* componentType, std::string* error);
+  virtual Result<Object*> Resolve(const Json& value, const TypeInfo* componentType);
   // Whether references may be read at all (record JSON has none).
   virtual bool allowsReferences() const { return false; }
   // Whether an unknown key in a nested record is an error (scene data) or ignored (record JSON).
@@ -47,8 +47,8 @@ class TypeBuilder {
     FieldInfo f;
     f.name = name;
     f.write = [m](const void* obj, Json& out) { Codec<M>::Write(static_cast<const T*>(obj)->*m, out); };
-    f.read = [m](void* obj, const Json& in, ReadContext& ctx, std::string* err) {
-      return Codec<M>::Read(static_cast<T*>(obj)->*m, in, ctx, err);
+    f.read = [m](void* obj, const Json& in, ReadContext& ctx) {
+      return Codec<M>::Read(static_cast<T*>(obj)->*m, in, ctx);
     };
     f.copy = [m](void* dst, const void* src) { static_cast<T*>(dst)->*m = static_cast<const T*>(src)->*m; };
     if constexpr (Codec<M>::kHasRefs)
@@ -129,7 +129,7 @@ const TypeInfo& DescribeType(const char* name, const TypeInfo* base) {
 
 // Writes and reads all described fields of an object of the given type.
 void WriteFields(const TypeInfo& type, const void* obj, Json& out);
-bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ctx, std::string* error, bool strictKeys);
+Status ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ctx, bool strictKeys);
 
 }  // namespace engine
 

@@ -8,9 +8,8 @@
 
 namespace engine {
 
-Object* ReadContext::Resolve(const Json&, const TypeInfo*, std::string* error) {
-  if (error && error->empty()) *error = "references cannot be read here";
-  return nullptr;
+Result<Object*> ReadContext::Resolve(const Json&, const TypeInfo*) {
+  return Status::Fail("references cannot be read here");
 }
 
 void WriteFields(const TypeInfo& type, const void* obj, Json& out) {
@@ -22,28 +21,19 @@ void WriteFields(const TypeInfo& type, const void* obj, Json& out) {
   }
 }
 
-bool ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ctx, std::string* error,
-                bool strictKeys) {
-  if (!in.is_object()) {
-    if (error) *error = std::string("expected an object for ") + type.name + ", found " + in.type_name();
-    return false;
-  }
+Status ReadFields(const TypeInfo& type, void* obj, const Json& in, ReadContext& ctx, bool strictKeys) {
+  if (!in.is_object())
+    return Status::Fail(std::string("expected an object for ") + type.name + ", found " + in.type_name());
   if (strictKeys)
     for (auto it = in.begin(); it != in.end(); ++it)
-      if (!type.FindField(it.key())) {
-        if (error) *error = "field '" + it.key() + "': " + type.name + " has no such field";
-        return false;
-      }
+      if (!type.FindField(it.key()))
+        return Status::Fail("field '" + it.key() + "': " + type.name + " has no such field");
   for (const FieldInfo& f : type.fields) {
     auto it = in.find(f.name);
     if (it == in.end()) continue;  // a missing key keeps the default
-    std::string err;
-    if (!f.read(obj, *it, ctx, &err)) {
-      if (error) *error = "field '" + f.name + "': " + err;
-      return false;
-    }
+    if (Status read = f.read(obj, *it, ctx); !read) return Status::Fail("field '" + f.name + "': " + read.message());
   }
-  return true;
+  return {};
 }
 
 namespace {
@@ -143,15 +133,13 @@ std::string DumpJson(const Json& value) {
   return out;
 }
 
-bool DumpJsonStrict(const Json& value, std::string* out, std::string* error) {
+Result<std::string> DumpJsonStrict(const Json& value) {
   try {
     std::string text;
     DumpTo(value, text, Json::error_handler_t::strict);
-    *out = std::move(text);
-    return true;
+    return text;
   } catch (const std::exception& e) {
-    if (error) *error = std::string("a text is not UTF-8: ") + e.what();
-    return false;
+    return Status::Fail(std::string("a text is not UTF-8: ") + e.what());
   }
 }
 
@@ -179,14 +167,12 @@ int NestingDepth(std::string_view text, int limit) {
 }
 }  // namespace
 
-bool ParseJson(const std::string& text, Json* out, std::string* error) {
+Result<Json> ParseJson(const std::string& text) {
   // Well-formed text, nearly all of it, is read in one quick pass (the scene file alone is
   // a good part of a start-up); the rest gets the library's verdict and message.
-  if (ReadJsonQuickly(text, kMaxJsonDepth, out)) return true;
-  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
-    if (error) *error = "not valid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    return false;
-  }
+  if (Json quick; ReadJsonQuickly(text, kMaxJsonDepth, &quick)) return quick;
+  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
+    return Status::Fail("not valid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) {
     // Parse again with exceptions only to learn where it broke.
@@ -194,14 +180,11 @@ bool ParseJson(const std::string& text, Json* out, std::string* error) {
       Json again = Json::parse(text);
       (void)again;
     } catch (const std::exception& e) {
-      if (error) *error = std::string("not valid JSON: ") + e.what();
-      return false;
+      return Status::Fail(std::string("not valid JSON: ") + e.what());
     }
-    if (error) *error = "not valid JSON";
-    return false;
+    return Status::Fail("not valid JSON");
   }
-  *out = std::move(j);
-  return true;
+  return j;
 }
 
 bool WriteFloatTuple(const float* f, const char* const* keys, int n, Json& out) {
@@ -210,24 +193,23 @@ bool WriteFloatTuple(const float* f, const char* const* keys, int n, Json& out) 
   return true;
 }
 
-bool ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in, std::string* err) {
+Status ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in) {
   if (in.is_array()) {
-    if (in.size() != static_cast<size_t>(n))
-      return codec_detail::Fail(err, "expected " + std::to_string(n) + " numbers");
+    if (in.size() != static_cast<size_t>(n)) return Status::Fail("expected " + std::to_string(n) + " numbers");
     for (int i = 0; i < n; ++i) {
-      if (!in[static_cast<size_t>(i)].is_number()) return codec_detail::Fail(err, "expected numbers");
+      if (!in[static_cast<size_t>(i)].is_number()) return Status::Fail("expected numbers");
       f[i] = in[static_cast<size_t>(i)].get<float>();
     }
-    return true;
+    return {};
   }
-  if (!in.is_object()) return codec_detail::Fail(err, std::string("expected an object, found ") + in.type_name());
+  if (!in.is_object()) return Status::Fail(std::string("expected an object, found ") + in.type_name());
   for (int i = 0; i < n; ++i) {
     auto it = in.find(keys[i]);
     if (it == in.end()) continue;
-    if (!it->is_number()) return codec_detail::Fail(err, std::string("expected a number for ") + keys[i]);
+    if (!it->is_number()) return Status::Fail(std::string("expected a number for ") + keys[i]);
     f[i] = it->get<float>();
   }
-  return true;
+  return {};
 }
 
 std::string RecordToJson(const TypeInfo& type, const void* record) {
@@ -236,22 +218,17 @@ std::string RecordToJson(const TypeInfo& type, const void* record) {
   return DumpJson(j);
 }
 
-bool RecordToJsonStrict(const TypeInfo& type, const void* record, std::string* out, std::string* error) {
+Result<std::string> RecordToJsonStrict(const TypeInfo& type, const void* record) {
   Json j;
   WriteFields(type, record, j);
-  return DumpJsonStrict(j, out, error);
+  return DumpJsonStrict(j);
 }
 
-bool RecordFromJson(const std::string& text, const TypeInfo& type, void* record, std::string* error) {
-  Json j;
-  if (!ParseJson(text, &j, error)) return false;
+Status RecordFromJson(const std::string& text, const TypeInfo& type, void* record) {
+  Result<Json> j = ParseJson(text);
+  if (!j) return j.status();
   ReadContext ctx;
-  std::string err;
-  if (!ReadFields(type, record, j, ctx, &err, ctx.strictKeys())) {
-    if (error) *error = err;
-    return false;
-  }
-  return true;
+  return ReadFields(type, record, *j, ctx, ctx.strictKeys());
 }
 
 }  // namespace engine

@@ -18,11 +18,11 @@ struct Codec;
 
 // Record JSON: a described record to and from its JSON text (compact, field order).
 std::string RecordToJson(const TypeInfo& type, const void* record);
-// As RecordToJson, but false with *error set, and *out untouched, when a text is not UTF-8.
-bool RecordToJsonStrict(const TypeInfo& type, const void* record, std::string* out, std::string* error);
+// As RecordToJson, but fails when a text is not UTF-8.
+Result<std::string> RecordToJsonStrict(const TypeInfo& type, const void* record);
 // Reads text into record. Missing keys keep their value, unknown keys are ignored.
-// Returns false with *error set when the text does not parse or has the wrong shape.
-bool RecordFromJson(const std::string& text, const TypeInfo& type, void* record, std::string* error);
+// Fails saying why when the text does not parse or has the wrong shape.
+Status RecordFromJson(const std::string& text, const TypeInfo& type, void* record);
 
 template <class T>
 std::string ToJson(const T& value) {
@@ -30,16 +30,16 @@ std::string ToJson(const T& value) {
 }
 
 template <class T>
-bool ToJson(const T& value, std::string* out, std::string* error) {
-  return RecordToJsonStrict(T::StaticType(), &value, out, error);
+Result<std::string> ToJsonStrict(const T& value) {
+  return RecordToJsonStrict(T::StaticType(), &value);
 }
 
 template <class T>
-bool FromJson(const std::string& text, T& value, std::string* error) {
+Status FromJson(const std::string& text, T& value) {
   T read = value;  // fields are read one by one: a failure halfway must not leave half a record
-  if (!RecordFromJson(text, T::StaticType(), &read, error)) return false;
+  if (Status done = RecordFromJson(text, T::StaticType(), &read); !done) return done;
   value = std::move(read);
-  return true;
+  return {};
 }
 
 }  // namespace engine

@@ -38,21 +38,15 @@ class SceneReadContext : public ReadContext {
   bool allowsReferences() const override { return true; }
   bool strictKeys() const override { return true; }
 
-  Object* Resolve(const Json& value, const TypeInfo* componentType, std::string* error) override {
-    if (!value.is_string()) {
-      if (error) *error = "a reference is a path text or null";
-      return nullptr;
-    }
+  Result<Object*> Resolve(const Json& value, const TypeInfo* componentType) override {
+    if (!value.is_string()) return Status::Fail("a reference is a path text or null");
     const std::string text = value.get<std::string>();
     GameObject* go = Find(text);
-    if (!go) {
-      if (error) *error = "no object at '" + text + "'";
-      return nullptr;
-    }
+    if (!go) return Status::Fail("no object at '" + text + "'");
     if (!componentType) return go;
     if (componentType == &Transform::StaticType()) return go->transform();
     Component* c = go->GetComponentOfType(*componentType);
-    if (!c && error) *error = "object '" + text + "' has no " + componentType->name;
+    if (!c) return Status::Fail("object '" + text + "' has no " + componentType->name);
     return c;
   }
 
@@ -75,16 +69,15 @@ class SceneReadContext : public ReadContext {
   }
 };
 
-bool Fail(std::string* error, const std::string& label, const std::string& path, const std::string& msg) {
-  if (error) *error = label + ": object '" + path + "': " + msg;
-  return false;
+Status Fail(const std::string& label, const std::string& path, const std::string& msg) {
+  return Status::Fail(label + ": object '" + path + "': " + msg);
 }
 
-bool BuildObject(const Json& j, Transform* parent, const std::string& parentPath, const std::string& label,
-                 SceneReadContext& ctx, std::vector<PendingFields>& pending, std::string* error) {
-  if (!j.is_object()) return Fail(error, label, parentPath, "an object entry must be a JSON object");
+Status BuildObject(const Json& j, Transform* parent, const std::string& parentPath, const std::string& label,
+                   SceneReadContext& ctx, std::vector<PendingFields>& pending) {
+  if (!j.is_object()) return Fail(label, parentPath, "an object entry must be a JSON object");
   if (j.contains("name") && !j["name"].is_string())
-    return Fail(error, label, parentPath.empty() ? "?" : parentPath + "/?", "name must be a text");
+    return Fail(label, parentPath.empty() ? "?" : parentPath + "/?", "name must be a text");
   std::string name = j.value("name", std::string("GameObject"));
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
   static const char* kKeys[] = {"name",     "id",    "active",     "layer",    "position", "euler",
@@ -92,116 +85,107 @@ bool BuildObject(const Json& j, Transform* parent, const std::string& parentPath
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool known = false;
     for (const char* k : kKeys) known = known || it.key() == k;
-    if (!known) return Fail(error, label, path, "unknown key '" + it.key() + "'");
+    if (!known) return Fail(label, path, "unknown key '" + it.key() + "'");
   }
   GameObject* go = CreateGameObject(name, parent);
   if (!parent) ctx.roots.push_back(go);
   ReadContext plain;
-  std::string err;
   if (j.contains("layer")) go->layer = j["layer"].is_number_integer() ? j["layer"].get<int>() : 0;
   if (j.contains("hideFlags") && j["hideFlags"].is_number_integer()) go->hideFlags = j["hideFlags"].get<uint32_t>();
   Vec3 v;
   if (j.contains("position")) {
-    if (!Codec<Vec3>::Read(v, j["position"], plain, &err)) return Fail(error, label, path, "position: " + err);
+    if (Status read = Codec<Vec3>::Read(v, j["position"], plain); !read)
+      return Fail(label, path, "position: " + read.message());
     go->transform()->setLocalPosition(v);
   }
   if (j.contains("euler")) {
-    if (!Codec<Vec3>::Read(v, j["euler"], plain, &err)) return Fail(error, label, path, "euler: " + err);
+    if (Status read = Codec<Vec3>::Read(v, j["euler"], plain); !read)
+      return Fail(label, path, "euler: " + read.message());
     go->transform()->setLocalRotation(Quat::Euler(v.x, v.y, v.z));
   }
   if (j.contains("rotation")) {
     Quat q;
-    if (!Codec<Quat>::Read(q, j["rotation"], plain, &err)) return Fail(error, label, path, "rotation: " + err);
+    if (Status read = Codec<Quat>::Read(q, j["rotation"], plain); !read)
+      return Fail(label, path, "rotation: " + read.message());
     go->transform()->setLocalRotation(q.Normalized());
   }
   if (j.contains("scale")) {
     v = {1, 1, 1};
-    if (!Codec<Vec3>::Read(v, j["scale"], plain, &err)) return Fail(error, label, path, "scale: " + err);
+    if (Status read = Codec<Vec3>::Read(v, j["scale"], plain); !read)
+      return Fail(label, path, "scale: " + read.message());
     go->transform()->setLocalScale(v);
   }
   if (j.contains("id")) {
-    if (!j["id"].is_string()) return Fail(error, label, path, "id must be a text");
+    if (!j["id"].is_string()) return Fail(label, path, "id must be a text");
     std::string id = j["id"].get<std::string>();
-    if (ctx.ids.count(id)) return Fail(error, label, path, "id '" + id + "' is used twice");
+    if (ctx.ids.count(id)) return Fail(label, path, "id '" + id + "' is used twice");
     ctx.ids[id] = go;
   }
   if (j.contains("active")) {
-    if (!j["active"].is_boolean()) return Fail(error, label, path, "active must be true or false");
+    if (!j["active"].is_boolean()) return Fail(label, path, "active must be true or false");
     go->SetActive(j["active"].get<bool>());
   }
   if (j.contains("components")) {
     const Json& comps = j["components"];
-    if (!comps.is_array()) return Fail(error, label, path, "components must be a list");
+    if (!comps.is_array()) return Fail(label, path, "components must be a list");
     for (const Json& c : comps) {
       if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-        return Fail(error, label, path, "a component needs a \"type\"");
+        return Fail(label, path, "a component needs a \"type\"");
       std::string typeName = c["type"].get<std::string>();
       const TypeInfo* type = Types::Find(typeName);
-      if (!type) return Fail(error, label, path, "component '" + typeName + "': unknown type");
-      if (!type->createComponent) return Fail(error, label, path, "component '" + typeName + "': cannot be created");
+      if (!type) return Fail(label, path, "component '" + typeName + "': unknown type");
+      if (!type->createComponent) return Fail(label, path, "component '" + typeName + "': cannot be created");
       for (auto it = c.begin(); it != c.end(); ++it)
         if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
-          return Fail(error, label, path, "component '" + typeName + "': unknown key '" + it.key() + "'");
+          return Fail(label, path, "component '" + typeName + "': unknown key '" + it.key() + "'");
       if (c.contains("enabled") && !c["enabled"].is_boolean())
-        return Fail(error, label, path, "component '" + typeName + "': enabled must be true or false");
+        return Fail(label, path, "component '" + typeName + "': enabled must be true or false");
       Component* comp = go->AddComponent(type->createComponent());
       if (c.contains("enabled")) comp->setEnabled(c["enabled"].get<bool>());
       if (c.contains("fields")) pending.push_back({comp, &c["fields"], path});
     }
   }
   if (j.contains("children")) {
-    if (!j["children"].is_array()) return Fail(error, label, path, "children must be a list");
+    if (!j["children"].is_array()) return Fail(label, path, "children must be a list");
     for (const Json& child : j["children"])
-      if (!BuildObject(child, go->transform(), path, label, ctx, pending, error)) return false;
+      if (Status built = BuildObject(child, go->transform(), path, label, ctx, pending); !built) return built;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool SceneData::LoadText(const std::string& text, const std::string& label, std::string* error) {
-  Json doc;
-  std::string err;
-  if (!ParseJson(text, &doc, &err)) {
-    if (error) *error = label + ": " + err;
-    return false;
-  }
-  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
-    if (error) *error = label + ": a scene file is an object with an \"objects\" list";
-    return false;
-  }
+Status SceneData::LoadText(const std::string& text, const std::string& label) {
+  Result<Json> parsed = ParseJson(text);
+  if (!parsed) return Status::Fail(label + ": " + parsed.message());
+  const Json& doc = *parsed;
+  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+    return Status::Fail(label + ": a scene file is an object with an \"objects\" list");
   CreationBatch batch;  // nothing wakes before every field is read
   SceneReadContext ctx;
   std::vector<PendingFields> pending;
-  bool ok = true;
+  Status loaded;
   for (const Json& o : doc["objects"])
-    if (!BuildObject(o, nullptr, "", label, ctx, pending, error)) {
-      ok = false;
-      break;
-    }
+    if (!(loaded = BuildObject(o, nullptr, "", label, ctx, pending))) break;
   // Fields are read once every object exists, so references can point anywhere.
-  for (size_t i = 0; ok && i < pending.size(); ++i) {
+  for (size_t i = 0; loaded && i < pending.size(); ++i) {
     const PendingFields& p = pending[i];
-    std::string ferr;
-    if (!ReadFields(p.component->type(), p.component, *p.fields, ctx, &ferr, true)) {
-      Fail(error, label, p.objectPath, "component '" + p.component->type().name + "': " + ferr);
-      ok = false;
-    }
+    if (Status read = ReadFields(p.component->type(), p.component, *p.fields, ctx, true); !read)
+      loaded = Fail(label, p.objectPath, "component '" + p.component->type().name + "': " + read.message());
   }
-  if (!ok)
+  if (!loaded)
     for (GameObject* r : ctx.roots) DestroyImmediate(r);
-  return ok;
+  return loaded;
 }
 
-bool SceneData::LoadFile(const std::string& path, std::string* error) {
+Status SceneData::LoadFile(const std::string& path) {
   // One read at the file's size, straight into the text (a file stream would first set up
   // the C++ locales, and a string stream grow and copy the text several times).
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    if (error) *error = path + ": cannot open the scene file";
-    return false;
+    return Status::Fail(path + ": cannot open the scene file");
   }
   std::string text(static_cast<size_t>(st.st_size), '\0');
   size_t got = 0;
@@ -213,8 +197,7 @@ bool SceneData::LoadFile(const std::string& path, std::string* error) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      if (error) *error = path + ": cannot read the scene file";
-      return false;
+      return Status::Fail(path + ": cannot read the scene file");
     }
     if (n == 0) break;
     if (into == chunk) text.append(chunk, static_cast<size_t>(n));
@@ -222,20 +205,15 @@ bool SceneData::LoadFile(const std::string& path, std::string* error) {
   }
   ::close(fd);
   text.resize(got);
-  return LoadText(text, path, error);
+  return LoadText(text, path);
 }
 
 SceneBuilder SceneData::FileBuilder(const std::string& path) {
-  return [path](std::string* error) { return LoadFile(path, error); };
+  return [path] { return LoadFile(path); };
 }
 
-bool InvokeByName(GameObject* object, const std::string& method, int argument, const std::string& text,
-                  std::string* error) {
-  auto fail = [&](const std::string& m) {
-    if (error) *error = m;
-    return false;
-  };
-  if (!object) return fail("the bound object is gone");
+Status InvokeByName(GameObject* object, const std::string& method, int argument, const std::string& text) {
+  if (!object) return Status::Fail("the bound object is gone");
   size_t dot = method.rfind('.');
   std::string typeName = dot == std::string::npos ? std::string() : method.substr(0, dot);
   std::string op = dot == std::string::npos ? method : method.substr(dot + 1);
@@ -247,17 +225,16 @@ bool InvokeByName(GameObject* object, const std::string& method, int argument, c
     }
     if (const MethodInfo* m = type.FindMethod(op)) {
       m->call(c.get(), argument, text);
-      return true;
+      return {};
     }
   }
-  return fail("no operation " + method + " on " + object->name);
+  return Status::Fail("no operation " + method + " on " + object->name);
 }
 
 bool MethodBinding::Invoke(const std::string& text) const {
-  std::string err;
-  if (InvokeByName(target.get(), method, argument, text, &err)) return true;
-  Log::Warning("bound call " + method + " not made: " + err);
-  return false;
+  const Status called = InvokeByName(target.get(), method, argument, text);
+  if (!called) Log::Warning("bound call " + method + " not made: " + called.message());
+  return called.ok();
 }
 
 }  // namespace engine

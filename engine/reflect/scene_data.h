@@ -22,8 +22,8 @@ class GameObject;
 
 namespace SceneData {
 // Builds the file's objects as new roots of the current scene.
-bool LoadText(const std::string& text, const std::string& fileLabel, std::string* error);
-bool LoadFile(const std::string& path, std::string* error);
+Status LoadText(const std::string& text, const std::string& fileLabel);
+Status LoadFile(const std::string& path);
 // A builder for SceneManager::SetBuildScene that loads the file.
 SceneBuilder FileBuilder(const std::string& path);
 }  // namespace SceneData
@@ -41,7 +41,6 @@ struct MethodBinding {
 };
 
 // Calls "Type.Operation" on the component of that type on object, by name.
-bool InvokeByName(GameObject* object, const std::string& method, int argument, const std::string& text,
-                  std::string* error);
+Status InvokeByName(GameObject* object, const std::string& method, int argument, const std::string& text);
 
 }  // namespace engine

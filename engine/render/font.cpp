@@ -55,37 +55,28 @@ std::vector<int> BakedCodepoints() {
 
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
+Result<std::shared_ptr<Font>> Font::Load(const std::string& path) {
   // Mapped rather than read where it can be: laying the glyphs out reads a small part of the
   // file, and copying all of it into fresh memory was a good part of a headless start.
-  auto file = ReadOnlyFile::Open(path, nullptr);
-  if (!file) {
-    if (error) *error = "cannot open font " + path;
-    return nullptr;
-  }
-  std::string reason;
-  auto font = FromFile(std::move(file), &reason);
-  if (!font && error) *error = path + ": " + reason;
+  auto file = ReadOnlyFile::Open(path);
+  if (!file) return Status::Fail("cannot open font " + path);
+  auto font = FromFile(*std::move(file));
+  if (!font) return Status::Fail(path + ": " + font.message());
   return font;
 }
 
-std::shared_ptr<Font> Font::LoadFromMemory(std::vector<uint8_t> bytes, std::string* error) {
-  return FromFile(ReadOnlyFile::FromBytes(std::move(bytes)), error);
+Result<std::shared_ptr<Font>> Font::LoadFromMemory(std::vector<uint8_t> bytes) {
+  return FromFile(ReadOnlyFile::FromBytes(std::move(bytes)));
 }
 
-std::shared_ptr<Font> Font::FromFile(std::shared_ptr<const ReadOnlyFile> file, std::string* error) {
+Result<std::shared_ptr<Font>> Font::FromFile(std::shared_ptr<const ReadOnlyFile> file) {
   const unsigned char* data = file->data();
-  if (file->size() < 12 || stbtt_GetNumberOfFonts(data) < 1) {
-    if (error) *error = "not a TrueType font";
-    return nullptr;
-  }
+  if (file->size() < 12 || stbtt_GetNumberOfFonts(data) < 1) return Status::Fail("not a TrueType font");
   std::shared_ptr<Font> font(new Font());
   font->impl_ = std::make_shared<Impl>();
   font->impl_->file = std::move(file);
-  if (!stbtt_InitFont(&font->impl_->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
-    if (error) *error = "not a TrueType font";
-    return nullptr;
-  }
+  if (!stbtt_InitFont(&font->impl_->info, data, stbtt_GetFontOffsetForIndex(data, 0)))
+    return Status::Fail("not a TrueType font");
   const stbtt_fontinfo& info = font->impl_->info;
   const float scale = stbtt_ScaleForPixelHeight(&info, kBakedSize);
   int ascent = 0, descent = 0, gap = 0;
@@ -99,17 +90,12 @@ std::shared_ptr<Font> Font::FromFile(std::shared_ptr<const ReadOnlyFile> file, s
   std::vector<int> codepoints;
   for (int cp : BakedCodepoints())
     if (stbtt_FindGlyphIndex(&info, cp) != 0) codepoints.push_back(cp);
-  if (codepoints.empty()) {
-    if (error) *error = "the font has none of the needed glyphs";
-    return nullptr;
-  }
+  if (codepoints.empty()) return Status::Fail("the font has none of the needed glyphs");
   // Only where each glyph goes: the pixels wait until something draws text (a headless run
   // never does), and the packing is the same when they are rasterised.
   std::vector<stbtt_packedchar> packed(codepoints.size());
-  if (!Packing::PackGlyphs(info, codepoints, nullptr, packed.data())) {
-    if (error) *error = "cannot start the glyph atlas";
-    return nullptr;
-  }
+  if (!Packing::PackGlyphs(info, codepoints, nullptr, packed.data()))
+    return Status::Fail("cannot start the glyph atlas");
   font->glyphs_ = Packing::GlyphTable(codepoints, packed);
   font->impl_->codepoints = std::move(codepoints);
   std::shared_ptr<Impl> impl = font->impl_;
@@ -233,9 +219,9 @@ std::shared_ptr<Font> Font::Default() {
       Log::Error("DejaVuSans.ttf not found in the build's assets nor in /usr/share/fonts; texts stay empty");
       return;
     }
-    std::string error;
-    font = Load(path, &error);
-    if (!font) Log::Error("Cannot load the default font: " + error);
+    auto loaded = Load(path);
+    if (loaded) font = *std::move(loaded);
+    else Log::Error("Cannot load the default font: " + loaded.message());
   });
   return font;
 }

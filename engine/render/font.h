@@ -56,8 +56,8 @@ class Font {
   // Font files are application assets (trusted): stb_truetype does not guard
   // against hostile font data. Null with a message when the file is missing or
   // does not read as a font.
-  static std::shared_ptr<Font> Load(const std::string& path, std::string* error);
-  static std::shared_ptr<Font> LoadFromMemory(std::vector<uint8_t> bytes, std::string* error);
+  static Result<std::shared_ptr<Font>> Load(const std::string& path);
+  static Result<std::shared_ptr<Font>> LoadFromMemory(std::vector<uint8_t> bytes);
   // DejaVu Sans: the copy in the build's assets, else the system's. Loaded once;
   // null (with one error line) when neither exists.
   static std::shared_ptr<Font> Default();
@@ -87,7 +87,7 @@ class Font {
   };
   struct Impl;
   // The font of the file, laid out (no pixels yet).
-  static std::shared_ptr<Font> FromFile(std::shared_ptr<const ReadOnlyFile> file, std::string* error);
+  static Result<std::shared_ptr<Font>> FromFile(std::shared_ptr<const ReadOnlyFile> file);
   const Glyph* GlyphFor(char32_t codepoint) const;
   float Kerning(char32_t a, char32_t b) const;
 

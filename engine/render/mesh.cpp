@@ -61,7 +61,7 @@ Bounds Mesh::bounds() const {
   return b;
 }
 
-bool Mesh::Validate(std::string* error) const {
+Status Mesh::Validate() const {
   if (checkedVersion_ != version_.value) {
     checkedVersion_ = version_.value;
     valid_ = true;
@@ -98,8 +98,7 @@ bool Mesh::Validate(std::string* error) const {
                  std::to_string(n) + " vertices";
       }
   }
-  if (!valid_ && error) *error = error_;
-  return valid_;
+  return valid_ ? Status() : Status::Fail(error_);
 }
 
 }  // namespace engine

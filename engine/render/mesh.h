@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/log/status.h"
 
 namespace engine {
 
@@ -87,7 +88,7 @@ class Mesh {
   // A mesh that fails is never drawn. Checked once per version; the indices are looked
   // through again only after EditIndices, so a mesh whose vertices move every frame over
   // the same triangles costs no walk of its indices per draw.
-  bool Validate(std::string* error = nullptr) const;
+  Status Validate() const;
 
   uint64_t version() const { return version_.value; }
   void Touch();

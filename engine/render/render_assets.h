@@ -25,10 +25,10 @@ namespace RenderAssets {
 // "Cube" (1 x 1 x 1), "Sphere" (diameter 1), "Cylinder" and "Capsule" (diameter 1,
 // height 2, along y), "Quad" (1 x 1, facing +z), "Ring" (0.35 to 0.5). Null otherwise.
 std::shared_ptr<Mesh> BuiltinMesh(std::string_view name);
-// Null with a reason when the resource is missing or damaged.
-std::shared_ptr<Texture> LoadTexture(std::string_view resourceName, std::string* error);
-std::shared_ptr<Material> LoadMaterial(std::string_view resourceName, std::string* error);
-std::shared_ptr<Material> MaterialFromJson(const Json& json, const std::string& label, std::string* error);
+// Fail with a reason when the resource is missing or damaged.
+Result<std::shared_ptr<Texture>> LoadTexture(std::string_view resourceName);
+Result<std::shared_ptr<Material>> LoadMaterial(std::string_view resourceName);
+Result<std::shared_ptr<Material>> MaterialFromJson(const Json& json, const std::string& label);
 void ClearCache();  // tests; objects in use stay alive with their users
 }  // namespace RenderAssets
 
@@ -36,28 +36,28 @@ template <>
 struct Codec<std::shared_ptr<Mesh>> {
   static constexpr bool kHasRefs = false;
   static void Write(const std::shared_ptr<Mesh>& v, Json& out);
-  static bool Read(std::shared_ptr<Mesh>& v, const Json& in, ReadContext& ctx, std::string* err);
+  static Status Read(std::shared_ptr<Mesh>& v, const Json& in, ReadContext& ctx);
 };
 
 template <>
 struct Codec<std::shared_ptr<Shader>> {
   static constexpr bool kHasRefs = false;
   static void Write(const std::shared_ptr<Shader>& v, Json& out);
-  static bool Read(std::shared_ptr<Shader>& v, const Json& in, ReadContext& ctx, std::string* err);
+  static Status Read(std::shared_ptr<Shader>& v, const Json& in, ReadContext& ctx);
 };
 
 template <>
 struct Codec<std::shared_ptr<Texture>> {
   static constexpr bool kHasRefs = false;
   static void Write(const std::shared_ptr<Texture>& v, Json& out);
-  static bool Read(std::shared_ptr<Texture>& v, const Json& in, ReadContext& ctx, std::string* err);
+  static Status Read(std::shared_ptr<Texture>& v, const Json& in, ReadContext& ctx);
 };
 
 template <>
 struct Codec<std::shared_ptr<Material>> {
   static constexpr bool kHasRefs = false;
   static void Write(const std::shared_ptr<Material>& v, Json& out);
-  static bool Read(std::shared_ptr<Material>& v, const Json& in, ReadContext& ctx, std::string* err);
+  static Status Read(std::shared_ptr<Material>& v, const Json& in, ReadContext& ctx);
 };
 
 }  // namespace engine

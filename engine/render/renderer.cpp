@@ -51,10 +51,9 @@ std::span<const DrawItem* const> SelectDraws(const RenderView& view, std::span<c
       if (stats) ++stats->skipped;
       continue;
     }
-    std::string problem;
-    if (!item.mesh->Validate(&problem)) {
+    if (Status valid = item.mesh->Validate(); !valid) {
       if (FirstTime(warnedMeshes, item.mesh->version()))
-        Log::Warning("Mesh '" + item.mesh->name + "' not drawn: " + problem);
+        Log::Warning("Mesh '" + item.mesh->name + "' not drawn: " + valid.message());
       if (stats) ++stats->skipped;
       continue;
     }
@@ -119,10 +118,10 @@ std::span<const DrawItem> Graphics::immediateDraws() { return ImmediateList(); }
 
 void Graphics::ClearImmediateDraws() { ImmediateList().clear(); }
 
-bool Graphics::SaveScreenshot(const std::string& path, std::string* error) {
+Status Graphics::SaveScreenshot(const std::string& path) {
   Texture frame(1, 1);
-  if (!renderer().ReadFrame(&frame, error)) return false;
-  return WritePng(path, frame.width(), frame.height(), frame.data().data(), error);
+  if (Status read = renderer().ReadFrame(&frame); !read) return read;
+  return WritePng(path, frame.width(), frame.height(), frame.data().data());
 }
 
 }  // namespace engine

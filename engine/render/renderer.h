@@ -67,7 +67,7 @@ class Renderer {
   virtual void DrawView(const RenderView& view, std::span<const DrawItem> items) = 0;
   virtual void EndFrame() = 0;
   // The last finished frame as an RGBA32 texture; false (with a reason) without one.
-  virtual bool ReadFrame(Texture* out, std::string* error) = 0;
+  virtual Status ReadFrame(Texture* out) = 0;
   virtual bool IsShaderSupported(const Shader& shader) = 0;
 
   void SetLight(const DirectionalLight& light) { light_ = light; }
@@ -107,7 +107,7 @@ void ClearImmediateDraws();
 
 // Writes the last finished frame as PNG; false with a reason when there is no frame
 // (the null back end draws nothing) or the file cannot be written.
-bool SaveScreenshot(const std::string& path, std::string* error);
+Status SaveScreenshot(const std::string& path);
 }  // namespace Graphics
 
 }  // namespace engine

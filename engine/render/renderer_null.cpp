@@ -18,9 +18,8 @@ void NullRenderer::EndFrame() {
   ++frames_;
 }
 
-bool NullRenderer::ReadFrame(Texture*, std::string* error) {
-  if (error) *error = "the null renderer draws no pixels; screenshots need a window (try xvfb-run)";
-  return false;
+Status NullRenderer::ReadFrame(Texture*) {
+  return Status::Fail("the null renderer draws no pixels; screenshots need a window (try xvfb-run)");
 }
 
 }  // namespace engine

@@ -14,7 +14,7 @@ class NullRenderer : public Renderer {
   void BeginFrame(int width, int height) override;
   void DrawView(const RenderView& view, std::span<const DrawItem> items) override;
   void EndFrame() override;
-  bool ReadFrame(Texture* out, std::string* error) override;
+  Status ReadFrame(Texture* out) override;
   bool IsShaderSupported(const Shader& shader) override { return shader.LooksComplete(); }
   int framesFinished() const { return frames_; }
 

@@ -108,17 +108,11 @@ std::shared_ptr<Texture> Texture::Solid(Color color, int size) {
   return t;
 }
 
-std::shared_ptr<Texture> Texture::LoadPngFromMemory(const uint8_t* bytes, size_t size, std::string* error) {
+Result<std::shared_ptr<Texture>> Texture::LoadPngFromMemory(const uint8_t* bytes, size_t size) {
   int w = 0, h = 0, n = 0;
-  if (size == 0 || size > static_cast<size_t>(INT32_MAX)) {
-    if (error) *error = "empty or oversized image data";
-    return nullptr;
-  }
+  if (size == 0 || size > static_cast<size_t>(INT32_MAX)) return Status::Fail("empty or oversized image data");
   stbi_uc* decoded = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
-  if (!decoded) {
-    if (error) *error = std::string("not a readable PNG image (") + stbi_failure_reason() + ")";
-    return nullptr;
-  }
+  if (!decoded) return Status::Fail(std::string("not a readable PNG image (") + stbi_failure_reason() + ")");
   auto t = std::make_shared<Texture>(w, h, TextureFormat::RGBA32);
   const size_t row = static_cast<size_t>(w) * 4;
   for (int y = 0; y < h; ++y)  // PNG rows run top first; ours bottom first
@@ -129,53 +123,35 @@ std::shared_ptr<Texture> Texture::LoadPngFromMemory(const uint8_t* bytes, size_t
   return t;
 }
 
-std::shared_ptr<Texture> Texture::LoadPng(const std::string& path, std::string* error) {
-  const BytesResult file = Files::ReadBytes(path);
-  if (!file) {
-    if (error) *error = "cannot open image " + path;
-    return nullptr;
-  }
-  const std::vector<uint8_t>& bytes = file.bytes;
-  std::string reason;
-  auto t = LoadPngFromMemory(bytes.data(), bytes.size(), &reason);
-  if (!t) {
-    if (error) *error = path + ": " + reason;
-    return nullptr;
-  }
-  t->name = path;
+Result<std::shared_ptr<Texture>> Texture::LoadPng(const std::string& path) {
+  const auto file = Files::ReadBytes(path);
+  if (!file) return Status::Fail("cannot open image " + path);
+  const std::vector<uint8_t>& bytes = *file;
+  auto t = LoadPngFromMemory(bytes.data(), bytes.size());
+  if (!t) return Status::Fail(path + ": " + t.message());
+  (*t)->name = path;
   return t;
 }
 
-bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
-  if (width <= 0 || height <= 0 || !rgba) {
-    if (error) *error = "no pixels to write";
-    return false;
-  }
+Status WritePng(const std::string& path, int width, int height, const uint8_t* rgba) {
+  if (width <= 0 || height <= 0 || !rgba) return Status::Fail("no pixels to write");
   std::vector<uint8_t> flipped(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   const size_t row = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y)
     std::copy(rgba + static_cast<size_t>(y) * row, rgba + static_cast<size_t>(y + 1) * row,
               flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height - 1 - y) * row));
   std::vector<uint8_t> encoded;
-  if (!stbi_write_png_to_func(AppendBytes, &encoded, width, height, 4, flipped.data(), static_cast<int>(row))) {
-    if (error) *error = "PNG encoding failed";
-    return false;
-  }
+  if (!stbi_write_png_to_func(AppendBytes, &encoded, width, height, 4, flipped.data(), static_cast<int>(row)))
+    return Status::Fail("PNG encoding failed");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
   out.close();
-  if (!out) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  if (!out) return Status::Fail("cannot write " + path);
+  return {};
 }
 
-bool Texture::SavePng(const std::string& path, std::string* error) const {
-  if (!readable_) {
-    if (error) *error = "texture '" + name + "' is not readable";
-    return false;
-  }
+Status Texture::SavePng(const std::string& path) const {
+  if (!readable_) return Status::Fail("texture '" + name + "' is not readable");
   std::vector<uint8_t> rgba(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) {
@@ -186,7 +162,7 @@ bool Texture::SavePng(const std::string& path, std::string* error) const {
       p[2] = ToByte(c.b);
       p[3] = ToByte(c.a);
     }
-  return WritePng(path, width_, height_, rgba.data(), error);
+  return WritePng(path, width_, height_, rgba.data());
 }
 
 bool Texture::CheckReadable(const char* operation) const {

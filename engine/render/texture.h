@@ -25,11 +25,11 @@ class Texture {
   Texture(const Texture& other);
   Texture& operator=(const Texture&) = delete;
 
-  // PNG (or any format stb_image reads). Null with a message in *error when the file
-  // is missing or damaged.
-  static std::shared_ptr<Texture> LoadPng(const std::string& path, std::string* error);
-  static std::shared_ptr<Texture> LoadPngFromMemory(const uint8_t* bytes, size_t size, std::string* error);
-  bool SavePng(const std::string& path, std::string* error) const;
+  // PNG (or any format stb_image reads). Fails with a message when the file is missing
+  // or damaged.
+  static Result<std::shared_ptr<Texture>> LoadPng(const std::string& path);
+  static Result<std::shared_ptr<Texture>> LoadPngFromMemory(const uint8_t* bytes, size_t size);
+  Status SavePng(const std::string& path) const;
   // One colour everywhere (white and black stand in for missing textures).
   static std::shared_ptr<Texture> Solid(Color color, int size = 1);
   // Pixels made by `fill` (handed transparent black pixels) the first time anything reads or
@@ -102,6 +102,6 @@ class Texture {
 };
 
 // Writes RGBA pixels (rows bottom first) as a PNG file.
-bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error);
+Status WritePng(const std::string& path, int width, int height, const uint8_t* rgba);
 
 }  // namespace engine

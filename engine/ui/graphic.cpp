@@ -42,18 +42,14 @@ std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> texture, st
   return s;
 }
 
-std::shared_ptr<Sprite> Sprite::Load(const std::string& resourceName, std::string* error) {
+Result<std::shared_ptr<Sprite>> Sprite::Load(const std::string& resourceName) {
   // Kept for the whole run: sprites are few, and a scene reload finds them again.
   static auto* cache = new std::map<std::string, std::shared_ptr<Sprite>>();
   auto it = cache->find(resourceName);
   if (it != cache->end()) return it->second;
-  std::string reason;
-  std::shared_ptr<Texture> texture = RenderAssets::LoadTexture(resourceName, &reason);
-  if (!texture) {
-    if (error) *error = "sprite: " + reason;
-    return nullptr;
-  }
-  auto sprite = FromTexture(std::move(texture), resourceName);
+  auto texture = RenderAssets::LoadTexture(resourceName);
+  if (!texture) return Status::Fail("sprite: " + texture.message());
+  auto sprite = FromTexture(*std::move(texture), resourceName);
   (*cache)[resourceName] = sprite;
   return sprite;
 }
@@ -63,22 +59,22 @@ void Codec<std::shared_ptr<Sprite>>::Write(const std::shared_ptr<Sprite>& v, Jso
   else out = nullptr;
 }
 
-bool Codec<std::shared_ptr<Sprite>>::Read(std::shared_ptr<Sprite>& v, const Json& in, ReadContext&, std::string* err) {
+Status Codec<std::shared_ptr<Sprite>>::Read(std::shared_ptr<Sprite>& v, const Json& in, ReadContext&) {
   if (in.is_null()) {
     v = nullptr;
-    return true;
+    return {};
   }
-  if (!in.is_string()) return codec_detail::Fail(err, std::string("expected a sprite name, found ") + in.type_name());
+  if (!in.is_string()) return Status::Fail(std::string("expected a sprite name, found ") + in.type_name());
   const std::string name = in.get<std::string>();
   if (name.empty()) {
     v = nullptr;
-    return true;
+    return {};
   }
   // A missing picture should not stop the whole scene: the widget shows its colour.
-  std::string reason;
-  v = Sprite::Load(name, &reason);
-  if (!v) Log::Warning(reason + "; the image shows its colour only");
-  return true;
+  auto sprite = Sprite::Load(name);
+  v = sprite ? *std::move(sprite) : nullptr;
+  if (!sprite) Log::Warning(sprite.message() + "; the image shows its colour only");
+  return {};
 }
 
 // ---- materials and meshes -------------------------------------------------------------

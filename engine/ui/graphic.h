@@ -25,8 +25,8 @@ struct Sprite {
 
   static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<Texture> texture, std::string name = {});
   // A PNG of the resource store ("Sprites/Coin" for .../Resources/Sprites/Coin.png),
-  // loaded once and shared. Null with a reason when it is missing or damaged.
-  static std::shared_ptr<Sprite> Load(const std::string& resourceName, std::string* error);
+  // loaded once and shared. Fails with a reason when it is missing or damaged.
+  static Result<std::shared_ptr<Sprite>> Load(const std::string& resourceName);
 };
 
 // Scene data names a sprite by its resource name; a missing one warns and stays empty.
@@ -34,7 +34,7 @@ template <>
 struct Codec<std::shared_ptr<Sprite>> {
   static constexpr bool kHasRefs = false;
   static void Write(const std::shared_ptr<Sprite>& v, Json& out);
-  static bool Read(std::shared_ptr<Sprite>& v, const Json& in, ReadContext& ctx, std::string* err);
+  static Status Read(std::shared_ptr<Sprite>& v, const Json& in, ReadContext& ctx);
 };
 
 // What the overlay draws for one graphic: a mesh in canvas units and its material.

@@ -279,11 +279,8 @@ void UI::DrawOverlay(Renderer& renderer) {
   items.clear();  // drop the frame's references to meshes and materials
 }
 
-bool UI::FindScreenRect(const std::string& name, Rect* screenRect, std::string* error) {
-  auto fail = [&](const std::string& m) {
-    if (error) *error = m;
-    return false;
-  };
+Result<Rect> UI::FindScreenRect(const std::string& name) {
+  auto fail = [](const std::string& m) { return Status::Fail(m); };
   GameObject* go = GameObject::Find(name);
   const size_t slash = name.find('/');
   if (!go && slash != std::string::npos) {
@@ -295,16 +292,14 @@ bool UI::FindScreenRect(const std::string& name, Rect* screenRect, std::string* 
   Canvas* canvas = nullptr;
   if (!CanvasRectOf(go, &rect, &canvas)) return fail("'" + name + "' is not on a canvas");
   if (!canvas->enabled()) return fail("'" + name + "' is on a hidden canvas");
-  if (screenRect) *screenRect = canvas->CanvasToScreen(rect);
-  return true;
+  return canvas->CanvasToScreen(rect);
 }
 
 void UI::RegisterScriptTargets() {
-  SetScriptAim("tap-ui", [](const ScriptCommand& c, Vec2* point, std::string* error) {
-    Rect rect;
-    if (!FindScreenRect(c.text, &rect, error)) return false;
-    *point = rect.center();
-    return true;
+  SetScriptAim("tap-ui", [](const ScriptCommand& c) -> Result<Vec2> {
+    Result<Rect> rect = FindScreenRect(c.text);
+    if (!rect) return rect.status();
+    return rect->center();
   });
 }
 

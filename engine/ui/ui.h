@@ -41,8 +41,8 @@ void DrawOverlay(Renderer& renderer);
 // The topmost live raycast target under a window point, or null.
 Graphic* RaycastTop(Vec2 screenPoint);
 // A live UI object by name (or a path of names "Menu/Play") and its rectangle in window
-// pixels; false with a reason when there is none or it is not on a canvas.
-bool FindScreenRect(const std::string& name, Rect* screenRect, std::string* error);
+// pixels; fails with a reason when there is none or it is not on a canvas.
+Result<Rect> FindScreenRect(const std::string& name);
 
 // The widget being held and the field with the focus, or null.
 Button* heldButton();

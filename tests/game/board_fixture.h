@@ -32,6 +32,7 @@
 #include "menus/vibration.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/status.h"
 
 namespace quorl::test {
 
@@ -158,7 +159,7 @@ class BoardTest : public engine::test::CleanEngineTest {
     engine::FrameIo io;
     io.script = &player;
     engine::RunOneFrame(kFrame, &io);
-    ASSERT_EQ(io.error, "");
+    ASSERT_EQ(io.status.message(), "");
     engine::FrameIo next;
     next.script = &player;
     engine::RunOneFrame(kFrame, &next);  // the release

@@ -16,6 +16,7 @@
 #include "engine/rope/rope_components.h"
 #include "persist/kel_game_utilities.h"
 #include "tests/game/board_fixture.h"
+#include "tests/support/status.h"
 
 namespace quorl::test {
 
@@ -43,7 +44,7 @@ class GameRunTest : public BoardTest {
   void PlayScript(const std::string& script, int frames) {
     std::vector<engine::ScriptCommand> commands;
     std::string error;
-    ASSERT_TRUE(engine::ParseScript(script, &commands, &error)) << error;
+    ASSERT_TRUE(engine::test::Ok(engine::test::Into(engine::ParseScript(script), &commands)));
     engine::ScriptPlayer player(commands);
     headless::RunFrames(frames, &player, &error);
     EXPECT_EQ(error, "");

@@ -18,6 +18,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/status.h"
 
 namespace quorl::test {
 
@@ -41,15 +42,13 @@ class SceneTest : public engine::test::CleanEngineTest {
   // Builds the scene now: every live component wakes; Starts run in the next frame.
   void Load(const std::string& sceneText) {
     std::string error;
-    ASSERT_TRUE(engine::SceneData::LoadText(sceneText, "test scene", &error)) << error;
+    ASSERT_TRUE(engine::test::Ok(engine::SceneData::LoadText(sceneText, "test scene")));
   }
   // Registers the text as build scene 0 and loads it, so a reset can reload it.
   void LoadAsScene0(const std::string& sceneText) {
-    engine::SceneManager::SetBuildScene(0, "Test", [sceneText](std::string* error) {
-      return engine::SceneData::LoadText(sceneText, "test scene", error);
-    });
-    std::string error;
-    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0, &error)) << error;
+    engine::SceneManager::SetBuildScene(
+        0, "Test", [sceneText]() -> engine::Status { return engine::SceneData::LoadText(sceneText, "test scene"); });
+    ASSERT_TRUE(engine::test::Ok(engine::SceneManager::LoadSceneNow(0)));
   }
 
   engine::LogCapture log_;

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   engine::InitServices(app);
   // A store in memory: the tool never touches a player's progress.
   engine::Prefs::Install(engine::PrefStore::OpenInMemory());
-  if (!SetupGame(app, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (engine::Status setup = SetupGame(app); !setup) {
+    std::fprintf(stderr, "%s\n", setup.message().c_str());
     return 1;
   }
   engine::Log::SetConsoleEnabled(false);

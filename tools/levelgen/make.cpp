@@ -96,9 +96,8 @@ bool SameStartAsAnother(const Options& o) {
     std::stringstream ss;
     ss << in.rdbuf();
     Level l;
-    std::string err;
     std::vector<int> out;
-    if (!engine::FromJson(ss.str(), l, &err)) return out;
+    if (!engine::FromJson(ss.str(), l)) return out;
     for (const LevelRod& r : l._levelRod) out.push_back(r._pluggerIndex);
     return out;
   };
@@ -168,9 +167,9 @@ int Make(const Options& o) {
   fs::remove(backup);
   fs::create_directories(SolutionsDir(o));
   // Replaced whole or not at all: a stopped run leaves the previous script.
-  engine::FileResult written =
+  engine::Status written =
       engine::Files::ReplaceAtomically(ScriptPath(o, o.level), ScriptText(o.level, s, p.ropes, p.deadEndDepth));
-  if (!written) return refuse("the solution could not be written: " + written.error);
+  if (!written) return refuse("the solution could not be written: " + written.message());
   std::printf("level %d made (seed %u): %d ropes, shortest %d moves %s, %d states within 3 moves, %zu explored\n",
               o.level, o.seed, p.ropes, s.solutionDepth, MovesText(s.Path(s.solutionNode)).c_str(),
               s.StatesWithin(3, false), s.nodes.size());

@@ -44,8 +44,8 @@ int RunMainLoop(const AppOptions& options, std::unique_ptr<WindowBackend> window
     const bool lastFrame = options.frames >= 0 && frame + 1 >= options.frames;
     if (lastFrame) io.screenshot = options.screenshot;
     RunOneFrame(dt, &io);
-    if (!io.error.empty()) {
-      Log::Error(io.error);
+    if (!io.status) {
+      Log::Error(io.status.message());
       exitCode = 1;
       break;
     }

@@ -29,13 +29,13 @@ std::string JsonText(const std::string& text) {
 // {"x":..,"y":..} or {"error":".."}; the text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_locate(const char* scriptLine) {
   static std::string answer;
-  std::vector<engine::ScriptCommand> commands;
-  std::string error;
-  engine::Vec2 pixels;
-  if (!engine::ParseScript(scriptLine ? scriptLine : "", &commands, &error) || commands.size() != 1) {
-    answer = "{\"error\":" + JsonText(error.empty() ? "give one script line" : error) + "}";
-  } else if (!engine::ResolveScriptTarget(commands[0], &pixels, &error)) {
-    answer = "{\"error\":" + JsonText(error) + "}";
+  auto commands = engine::ParseScript(scriptLine ? scriptLine : "");
+  engine::Result<engine::Vec2> pixels = engine::Status::Fail("give one script line");
+  if (commands && commands->size() == 1) pixels = engine::ResolveScriptTarget((*commands)[0]);
+  if (!commands) {
+    answer = "{\"error\":" + JsonText(commands.message()) + "}";
+  } else if (!pixels) {
+    answer = "{\"error\":" + JsonText(pixels.message()) + "}";
   } else {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
@@ -44,7 +44,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_locate(const char* scriptLine)
     const double sx = width > 0 ? cssWidth / width : 1.0;
     const double sy = height > 0 ? cssHeight / height : 1.0;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f}", pixels.x * sx, (height - pixels.y) * sy);
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f}", pixels->x * sx, (height - pixels->y) * sy);
     answer = buf;
   }
   return answer.c_str();
@@ -53,12 +53,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_locate(const char* scriptLine)
 // A file of the per-user data folder written and read through the engine's own file
 // calls, so a test can see it survive a reload (IndexedDB read-in and write-back).
 extern "C" EMSCRIPTEN_KEEPALIVE int quorl_write_user_file(const char* name, const char* text) {
-  return engine::Files::WriteText(engine::Files::JoinPath(engine::Folders::UserDataFolder(), name), text).ok ? 1 : 0;
+  return engine::Files::WriteText(engine::Files::JoinPath(engine::Folders::UserDataFolder(), name), text).ok() ? 1 : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_read_user_file(const char* name) {
   static std::string text;
-  engine::TextResult read = engine::Files::ReadText(engine::Files::JoinPath(engine::Folders::UserDataFolder(), name));
-  text = read.ok ? read.text : std::string();
+  auto read = engine::Files::ReadText(engine::Files::JoinPath(engine::Folders::UserDataFolder(), name));
+  text = read ? *read : std::string();
   return text.c_str();
 }

@@ -66,7 +66,7 @@ void Frame() {
   io.script = loop.script.get();
   RunOneFrame(dt, &io);
   ReportFrame(emscripten_get_now() - now, first ? 1 : 0, Time::time());
-  if (!io.error.empty()) Fail(io.error);
+  if (!io.status) Fail(io.status.message());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace engine::Crypto {
 namespace {
 
-BytesResult Fail(std::string message) {
+Status Fail(std::string message) {
   unsigned long code = ERR_get_error();
   if (code != 0) {
     char buf[256];
@@ -24,7 +24,7 @@ BytesResult Fail(std::string message) {
     message += ")";
   }
   ERR_clear_error();
-  return {false, {}, std::move(message)};
+  return Status::Fail(std::move(message));
 }
 
 struct CipherCtxDeleter {
@@ -32,48 +32,46 @@ struct CipherCtxDeleter {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
 
-BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
+Result<Bytes> RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
   const char* what = encrypt ? "AES encrypt" : "AES decrypt";
-  if (std::string refused = CipherArgsError(input, key, iv, encrypt); !refused.empty()) return Fail(std::move(refused));
+  if (Status refused = CheckCipherArgs(input, key, iv, encrypt); !refused) return Fail(refused.message());
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return Fail(std::string(what) + ": no cipher context");
   if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
     return Fail(std::string(what) + ": cannot set up the cipher");
-  BytesResult out{true, std::vector<std::uint8_t>(input.size() + kAesBlockSize), {}};
+  Bytes out(input.size() + kAesBlockSize);
   int written = 0, last = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.bytes.data(), &written, input.data(), static_cast<int>(input.size())) != 1)
+  if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1)
     return Fail(std::string(what) + ": cipher failed");
-  if (EVP_CipherFinal_ex(ctx.get(), out.bytes.data() + written, &last) != 1) return Fail(CipherFailed(encrypt));
-  out.bytes.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
+  if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1) return Fail(CipherFailed(encrypt));
+  out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
   return out;
 }
 
 }  // namespace
 
-BytesResult AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) { return RunCipher(plain, key, iv, true); }
+Result<Bytes> AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) { return RunCipher(plain, key, iv, true); }
 
-BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) { return RunCipher(cipher, key, iv, false); }
+Result<Bytes> AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) { return RunCipher(cipher, key, iv, false); }
 
-BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
-  if (std::string refused = Pbkdf2ArgsError(password, salt, iterations, length); !refused.empty())
-    return Fail(std::move(refused));
+Result<Bytes> Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
+  if (Status refused = CheckPbkdf2Args(password, salt, iterations, length); !refused) return Fail(refused.message());
   static const std::uint8_t kEmpty = 0;  // OpenSSL wants a pointer even for empty inputs
-  BytesResult out{true, std::vector<std::uint8_t>(length), {}};
+  Bytes out(length);
   if (PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(password.empty() ? &kEmpty : password.data()),
                              static_cast<int>(password.size()), salt.empty() ? &kEmpty : salt.data(),
-                             static_cast<int>(salt.size()), iterations, static_cast<int>(length),
-                             out.bytes.data()) != 1)
+                             static_cast<int>(salt.size()), iterations, static_cast<int>(length), out.data()) != 1)
     return Fail("PBKDF2: derivation failed");
   return out;
 }
 
-BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
-  if (std::string refused = HmacArgsError(key, data); !refused.empty()) return Fail(std::move(refused));
+Result<Bytes> HmacSha1(ByteSpan key, ByteSpan data) {
+  if (Status refused = CheckHmacArgs(key, data); !refused) return Fail(refused.message());
   static const std::uint8_t kEmpty = 0;  // OpenSSL wants a pointer even for empty inputs
-  BytesResult out{true, std::vector<std::uint8_t>(kSha1Size), {}};
+  Bytes out(kSha1Size);
   unsigned int length = 0;
   if (!HMAC(EVP_sha1(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
-            data.empty() ? &kEmpty : data.data(), data.size(), out.bytes.data(), &length) ||
+            data.empty() ? &kEmpty : data.data(), data.size(), out.data(), &length) ||
       length != kSha1Size)
     return Fail("HMAC: computation failed");
   return out;
@@ -92,23 +90,23 @@ std::string Base64Encode(ByteSpan data) {
   return out;
 }
 
-BytesResult Base64Decode(std::string_view text) {
-  Base64Text checked = CleanBase64(text);
-  if (!checked.error.empty()) return Fail(checked.error);
-  const std::string& clean = checked.clean;
-  BytesResult out{true, std::vector<std::uint8_t>(clean.size() / 4 * 3 + 1), {}};
-  int len = EVP_DecodeBlock(out.bytes.data(), reinterpret_cast<const unsigned char*>(clean.data()),
-                            static_cast<int>(clean.size()));
+Result<Bytes> Base64Decode(std::string_view text) {
+  auto checked = CleanBase64(text);
+  if (!checked) return Fail(checked.message());
+  const std::string& clean = checked->clean;
+  Bytes out(clean.size() / 4 * 3 + 1);
+  int len =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
   if (len < 0) return Fail("Base64: the text does not decode");
   // EVP_DecodeBlock counts the padding as zero bytes; drop them.
-  out.bytes.resize(static_cast<std::size_t>(len) - checked.padding);
+  out.resize(static_cast<std::size_t>(len) - checked->padding);
   return out;
 }
 
-BytesResult RandomBytes(std::size_t count) {
+Result<Bytes> RandomBytes(std::size_t count) {
   if (count > static_cast<std::size_t>(INT_MAX)) return Fail("RandomBytes: too many bytes");
-  BytesResult out{true, std::vector<std::uint8_t>(count), {}};
-  if (count > 0 && RAND_bytes(out.bytes.data(), static_cast<int>(count)) != 1)
+  Bytes out(count);
+  if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
     return Fail("RandomBytes: the secure generator failed");
   return out;
 }

@@ -134,29 +134,24 @@ PrefStore::~PrefStore() {
   }
 }
 
-bool PrefStore::Open(const std::string& target, std::string& error) {
+Status PrefStore::Open(const std::string& target) {
   const bool memory = target == ":memory:";
   auto state = std::make_unique<State>();
   int rc = sqlite3_open_v2(target.c_str(), &state->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    error = Message(state->db, rc);
-    return false;
-  }
-  if (!memory && sqlite3_db_readonly(state->db, "main") == 1) {
-    error = "the file is read-only";
-    return false;
-  }
+  if (rc != SQLITE_OK) return Status::Fail(Message(state->db, rc));
+  if (!memory && sqlite3_db_readonly(state->db, "main") == 1) return Status::Fail("the file is read-only");
   state_ = std::move(state);
   sqlite3_busy_timeout(state_->db, kOpenWaitMs);  // another process writing the same file
+  std::string error;
   const Ready ready = Prepare(error);
   sqlite3_busy_timeout(state_->db, kPlayWaitMs);
-  if (ready == Ready::Failed) return false;
+  if (ready == Ready::Failed) return Status::Fail(error);
   if (ready == Ready::Locked) {
     Log::Warning("preference store " + target + " is locked by another program (" + error +
                  "); values read as defaults and writes wait until it is free");
     state_->warnedWrite = state_->warnedRead = true;
   }
-  return true;
+  return {};
 }
 
 // Everything that needs the file readable: its health, the table, the statements and the
@@ -238,19 +233,19 @@ bool PrefStore::EnsureReady() {
 
 std::unique_ptr<PrefStore> PrefStore::OpenInMemory() {
   std::unique_ptr<PrefStore> store(new PrefStore());
-  std::string error;
-  if (!store->Open(":memory:", error)) Log::Warning("in-memory preference store failed: " + error);
+  if (Status opened = store->Open(":memory:"); !opened)
+    Log::Warning("in-memory preference store failed: " + opened.message());
   return store;
 }
 
 std::unique_ptr<PrefStore> PrefStore::OpenFile(const std::string& path) {
   std::unique_ptr<PrefStore> store(new PrefStore());
   store->path_ = path;
-  std::string error;
-  if (store->Open(path, error)) return store;
+  const Status opened = store->Open(path);
+  if (opened) return store;
   store->state_.reset();  // never touch the file again: a damaged one stays as it is
   store.reset();
-  Log::Warning("preference store " + path + " cannot be opened (" + error +
+  Log::Warning("preference store " + path + " cannot be opened (" + opened.message() +
                "); preferences are kept in memory for this run and will not be saved");
   std::unique_ptr<PrefStore> memory = OpenInMemory();
   for (const auto& [key, value] : ReadableRows(path)) memory->SetInt(key, value);

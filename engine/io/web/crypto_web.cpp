@@ -86,44 +86,43 @@ EM_JS(int, Base64DecodeJs, (const char* text, int size, uint8_t* out, int capaci
 });
 // clang-format on
 
-BytesResult Fail(std::string message) { return {false, {}, std::move(message)}; }
+Status Fail(std::string message) { return Status::Fail(std::move(message)); }
 
 constexpr const char* kMissing = " (the page did not load its crypto modules)";
 
-BytesResult RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
+Result<Bytes> RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
   const char* what = encrypt ? "AES encrypt" : "AES decrypt";
-  if (std::string refused = CipherArgsError(input, key, iv, encrypt); !refused.empty()) return Fail(std::move(refused));
-  BytesResult out{true, std::vector<std::uint8_t>(input.size() + kAesBlockSize), {}};
+  if (Status refused = CheckCipherArgs(input, key, iv, encrypt); !refused) return Fail(refused.message());
+  Bytes out(input.size() + kAesBlockSize);
   const int n = CipherJs(encrypt ? 1 : 0, key.data(), iv.data(), input.data(), static_cast<int>(input.size()),
-                         out.bytes.data(), static_cast<int>(out.bytes.size()));
+                         out.data(), static_cast<int>(out.size()));
   if (n == -2) return Fail(std::string(what) + ": no cipher" + kMissing);
   if (n < 0) return Fail(CipherFailed(encrypt));
-  out.bytes.resize(static_cast<std::size_t>(n));
+  out.resize(static_cast<std::size_t>(n));
   return out;
 }
 
 }  // namespace
 
-BytesResult AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) { return RunCipher(plain, key, iv, true); }
+Result<Bytes> AesEncrypt(ByteSpan plain, ByteSpan key, ByteSpan iv) { return RunCipher(plain, key, iv, true); }
 
-BytesResult AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) { return RunCipher(cipher, key, iv, false); }
+Result<Bytes> AesDecrypt(ByteSpan cipher, ByteSpan key, ByteSpan iv) { return RunCipher(cipher, key, iv, false); }
 
-BytesResult Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
-  if (std::string refused = Pbkdf2ArgsError(password, salt, iterations, length); !refused.empty())
-    return Fail(std::move(refused));
-  BytesResult out{true, std::vector<std::uint8_t>(length), {}};
+Result<Bytes> Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::size_t length) {
+  if (Status refused = CheckPbkdf2Args(password, salt, iterations, length); !refused) return Fail(refused.message());
+  Bytes out(length);
   const int n = Pbkdf2Js(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                         iterations, out.bytes.data(), static_cast<int>(length));
+                         iterations, out.data(), static_cast<int>(length));
   if (n == -2) return Fail(std::string("PBKDF2: no hash") + kMissing);
   if (n != static_cast<int>(length)) return Fail("PBKDF2: derivation failed");
   return out;
 }
 
-BytesResult HmacSha1(ByteSpan key, ByteSpan data) {
-  if (std::string refused = HmacArgsError(key, data); !refused.empty()) return Fail(std::move(refused));
-  BytesResult out{true, std::vector<std::uint8_t>(kSha1Size), {}};
+Result<Bytes> HmacSha1(ByteSpan key, ByteSpan data) {
+  if (Status refused = CheckHmacArgs(key, data); !refused) return Fail(refused.message());
+  Bytes out(kSha1Size);
   const int n =
-      HmacJs(key.data(), static_cast<int>(key.size()), data.data(), static_cast<int>(data.size()), out.bytes.data());
+      HmacJs(key.data(), static_cast<int>(key.size()), data.data(), static_cast<int>(data.size()), out.data());
   if (n == -2) return Fail(std::string("HMAC: no hash") + kMissing);
   if (n != static_cast<int>(kSha1Size)) return Fail("HMAC: computation failed");
   return out;
@@ -135,24 +134,23 @@ std::string Base64Encode(ByteSpan data) {
   return out;
 }
 
-BytesResult Base64Decode(std::string_view text) {
-  Base64Text checked = CleanBase64(text);
-  if (!checked.error.empty()) return Fail(checked.error);
-  const std::string& clean = checked.clean;
-  BytesResult out{true, std::vector<std::uint8_t>(clean.size() / 4 * 3), {}};
+Result<Bytes> Base64Decode(std::string_view text) {
+  auto checked = CleanBase64(text);
+  if (!checked) return Fail(checked.message());
+  const std::string& clean = checked->clean;
+  Bytes out(clean.size() / 4 * 3);
   if (clean.empty()) return out;
-  const int n = Base64DecodeJs(clean.data(), static_cast<int>(clean.size()), out.bytes.data(),
-                               static_cast<int>(out.bytes.size()));
+  const int n = Base64DecodeJs(clean.data(), static_cast<int>(clean.size()), out.data(), static_cast<int>(out.size()));
   if (n < 0) return Fail("Base64: the text does not decode");
-  out.bytes.resize(static_cast<std::size_t>(n));
+  out.resize(static_cast<std::size_t>(n));
   return out;
 }
 
-BytesResult RandomBytes(std::size_t count) {
+Result<Bytes> RandomBytes(std::size_t count) {
   if (count > static_cast<std::size_t>(INT_MAX)) return Fail("RandomBytes: too many bytes");
-  BytesResult out{true, std::vector<std::uint8_t>(count), {}};
+  Bytes out(count);
   for (std::size_t at = 0; at < count; at += 256) {  // getentropy gives at most 256 a call
-    if (::getentropy(out.bytes.data() + at, std::min<std::size_t>(256, count - at)) != 0)
+    if (::getentropy(out.data() + at, std::min<std::size_t>(256, count - at)) != 0)
       return Fail("RandomBytes: the secure generator failed");
   }
   return out;

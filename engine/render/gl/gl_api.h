@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "engine/log/status.h"
+
 namespace engine::gl {
 
 #define QUORL_GL_FUNCTIONS(X)                                                \
@@ -92,6 +94,6 @@ using Proc = void (*)();
 using LoadFunction = Proc (*)(const char* name);
 
 // Fills every entry; false with the first missing function's name.
-bool Load(Api* api, LoadFunction load, std::string* missing);
+Status Load(Api* api, LoadFunction load);
 
 }  // namespace engine::gl

@@ -11,20 +11,15 @@
 
 namespace engine {
 
-bool gl::Load(Api* api, LoadFunction load, std::string* missing) {
-  if (!load) {
-    if (missing) *missing = "(no loader)";
-    return false;
-  }
+Status gl::Load(Api* api, LoadFunction load) {
+  auto missing = [](const std::string& name) { return Status::Fail("OpenGL function " + name + " is not available"); };
+  if (!load) return missing("(no loader)");
 #define QUORL_GL_LOAD(type, name)                       \
   api->name = reinterpret_cast<type>(load("gl" #name)); \
-  if (!api->name) {                                     \
-    if (missing) *missing = "gl" #name;                 \
-    return false;                                       \
-  }
+  if (!api->name) return missing("gl" #name);
   QUORL_GL_FUNCTIONS(QUORL_GL_LOAD)
 #undef QUORL_GL_LOAD
-  return true;
+  return {};
 }
 
 namespace gl {
@@ -51,16 +46,14 @@ GlRenderer::~GlRenderer() {
   CollectGarbage();
 }
 
-bool GlRenderer::Init(std::string* error) {
+Status GlRenderer::Init() {
   int major = 0, minor = 0;
   const char* version = reinterpret_cast<const char*>(gl_.GetString(GL_VERSION));
   const char* device = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
   const bool es = options_.dialect == GlslDialect::Es300;
   if (!ParseVersion(version, &major, &minor) || major * 10 + minor < (es ? 30 : 33)) {
-    if (error)
-      *error = std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") + " or newer is needed, the context offers " +
-               (version ? version : "nothing");
-    return false;
+    return Status::Fail(std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") + " or newer is needed, the context offers " +
+                        (version ? version : "nothing"));
   }
   Log::Info(std::string("Renderer: OpenGL ") + version + " on " + (device ? device : "an unknown device"));
   GLint maxSamples = 0;
@@ -72,7 +65,7 @@ bool GlRenderer::Init(std::string* error) {
   black_->name = "black";
   while (gl_.GetError() != GL_NO_ERROR) {
   }
-  return true;
+  return {};
 }
 
 void GlRenderer::BeginFrame(int width, int height) {
@@ -109,11 +102,8 @@ void GlRenderer::EndFrame() {
   lastStats_ = stats_;
 }
 
-bool GlRenderer::ReadFrame(Texture* out, std::string* error) {
-  if (!hasFrame_) {
-    if (error) *error = "no frame has been drawn yet";
-    return false;
-  }
+Status GlRenderer::ReadFrame(Texture* out) {
+  if (!hasFrame_) return Status::Fail("no frame has been drawn yet");
   out->Reinitialize(frameWidth_, frameHeight_, TextureFormat::RGBA32);
   gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -123,7 +113,7 @@ bool GlRenderer::ReadFrame(Texture* out, std::string* error) {
   auto& px = out->EditData();
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
   out->Apply();
-  return true;
+  return {};
 }
 
 void GlRenderer::CollectGarbage() {
@@ -201,17 +191,13 @@ std::string GlslHeader(GlslDialect dialect) {
 
 int GlFunctionTablesLoaded() { return g_tablesLoaded.load(); }
 
-std::unique_ptr<Renderer> CreateGlRenderer(GlLoadFunction load, const GlRendererOptions& options, std::string* error) {
+Result<std::unique_ptr<Renderer>> CreateGlRenderer(GlLoadFunction load, const GlRendererOptions& options) {
   gl::Api api;
-  std::string missing;
   ++g_tablesLoaded;
-  if (!gl::Load(&api, load, &missing)) {
-    if (error) *error = "OpenGL function " + missing + " is not available";
-    return nullptr;
-  }
+  if (Status loaded = gl::Load(&api, load); !loaded) return loaded;
   auto renderer = std::make_unique<gl::GlRenderer>(api, options);
-  if (!renderer->Init(error)) return nullptr;
-  return renderer;
+  if (Status ready = renderer->Init(); !ready) return ready;
+  return std::unique_ptr<Renderer>(std::move(renderer));
 }
 
 }  // namespace engine

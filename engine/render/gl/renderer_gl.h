@@ -24,7 +24,7 @@ struct GlRendererOptions {
 
 // The context must be current on this thread, and stay alive until the renderer is
 // destroyed. Null with a reason when a function is missing or the frame cannot be made.
-std::unique_ptr<Renderer> CreateGlRenderer(GlLoadFunction load, const GlRendererOptions& options, std::string* error);
+Result<std::unique_ptr<Renderer>> CreateGlRenderer(GlLoadFunction load, const GlRendererOptions& options);
 
 // The lines put in front of every shader stage for the dialect.
 std::string GlslHeader(GlslDialect dialect);

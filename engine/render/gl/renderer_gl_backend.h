@@ -82,7 +82,7 @@ class GlRenderer final : public Renderer {
   GlRenderer(const Api& api, const GlRendererOptions& options);
   ~GlRenderer() override;
 
-  bool Init(std::string* error);
+  Status Init();
 
   const char* name() const override { return "opengl"; }
   bool usesGpu() const override { return true; }
@@ -90,7 +90,7 @@ class GlRenderer final : public Renderer {
   void BeginFrame(int width, int height) override;
   void DrawView(const RenderView& view, std::span<const DrawItem> items) override;
   void EndFrame() override;
-  bool ReadFrame(Texture* out, std::string* error) override;
+  Status ReadFrame(Texture* out) override;
   bool IsShaderSupported(const Shader& shader) override;
 
  private:
@@ -115,7 +115,7 @@ class GlRenderer final : public Renderer {
   bool EnsureTargets(int w, int h);
 
   // Programs (renderer_gl_programs.cpp).
-  GLuint CompileStage(GLenum stage, const std::string& source, std::string* log);
+  Result<GLuint> CompileStage(GLenum stage, const std::string& source);
   GlProgram* ProgramFor(const Shader& shader);
   void IntrospectUniforms(const Shader& shader, GlProgram* p);
 

@@ -10,7 +10,7 @@ bool GlRenderer::IsShaderSupported(const Shader& shader) {
   return program && program->ok;
 }
 
-GLuint GlRenderer::CompileStage(GLenum stage, const std::string& source, std::string* log) {
+Result<GLuint> GlRenderer::CompileStage(GLenum stage, const std::string& source) {
   const std::string header = GlslHeader(options_.dialect);
   const char* parts[2] = {header.c_str(), source.c_str()};
   GLuint s = gl_.CreateShader(stage);
@@ -21,9 +21,8 @@ GLuint GlRenderer::CompileStage(GLenum stage, const std::string& source, std::st
   if (!ok) {
     char text[2048] = {};
     gl_.GetShaderInfoLog(s, sizeof text, nullptr, text);
-    *log = std::string(stage == GL_VERTEX_SHADER ? "vertex stage: " : "fragment stage: ") + text;
     gl_.DeleteShader(s);
-    return 0;
+    return Status::Fail(std::string(stage == GL_VERTEX_SHADER ? "vertex stage: " : "fragment stage: ") + text);
   }
   return s;
 }
@@ -34,12 +33,13 @@ GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
   GlProgram* p = program.get();
   shader.SetGpu(std::move(program));
   std::string log;
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, shader.vertexSource(), &log);
-  GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, shader.fragmentSource(), &log) : 0;
+  Result<GLuint> vs = CompileStage(GL_VERTEX_SHADER, shader.vertexSource());
+  Result<GLuint> fs = vs ? CompileStage(GL_FRAGMENT_SHADER, shader.fragmentSource()) : vs.status();
+  if (!vs || !fs) log = !vs ? vs.message() : fs.message();
   if (vs && fs) {
     p->id = gl_.CreateProgram();
-    gl_.AttachShader(p->id, vs);
-    gl_.AttachShader(p->id, fs);
+    gl_.AttachShader(p->id, *vs);
+    gl_.AttachShader(p->id, *fs);
     gl_.LinkProgram(p->id);
     GLint linked = 0;
     gl_.GetProgramiv(p->id, GL_LINK_STATUS, &linked);
@@ -50,8 +50,8 @@ GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
     }
     p->ok = linked != 0;
   }
-  if (vs) gl_.DeleteShader(vs);
-  if (fs) gl_.DeleteShader(fs);
+  if (vs) gl_.DeleteShader(*vs);
+  if (fs) gl_.DeleteShader(*fs);
   if (!p->ok) {
     Log::Warning("Shader '" + shader.name() + "' does not compile here: " + log);
     return p;

@@ -20,6 +20,7 @@
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/status.h"
 
 namespace quorl::test {
 namespace {
@@ -228,7 +229,7 @@ namespace {
 TEST_F(SpreadTest, InTheGameSceneAHundredPaysTenPicturedCoinsIntoTheBarWhichClosesAfterThem) {
   std::string error, scene = QUORL_SOURCE_ASSETS;
   scene += "/Scenes/Game.scene.json";
-  ASSERT_TRUE(engine::SceneData::LoadFile(scene, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::SceneData::LoadFile(scene)));
   RunFrames(2);
   ASSERT_NE(wallet(), nullptr);
   ASSERT_NE(bar(), nullptr);

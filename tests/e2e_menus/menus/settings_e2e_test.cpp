@@ -23,7 +23,9 @@ class SettingsRun : public quorl::test::QuorlRunTest {
     if (frames >= 0) args += " --frames " + std::to_string(frames);
     return RunQuorl(args);
   }
-  std::string VibrationRecord() const { return engine::Files::ReadText(dataDir + "/(VibrationSettingData).tavi").text; }
+  std::string VibrationRecord() const {
+    return engine::Files::ReadText(dataDir + "/(VibrationSettingData).tavi").value();
+  }
 };
 
 const char* kVibrate100 = "Android: #3.vibrate(100L)";
@@ -48,7 +50,7 @@ TEST_F(SettingsRun, TheVibrationSwitchIsStoredReadBackByAFreshProcessAndConfirms
   const int switchFrame = 11 * 60;  // the tap on the switch at 11 s
   RunLog early = RunQuorl("--headless --verbose --data-dir '" + copy + "' --script '" + Script("settings_on.script") +
                           "' --frames " + std::to_string(switchFrame + 12));
-  const std::string earlyRecord = engine::Files::ReadText(copy + "/(VibrationSettingData).tavi").text;
+  const std::string earlyRecord = engine::Files::ReadText(copy + "/(VibrationSettingData).tavi").value();
   std::filesystem::remove_all(copy);
   ASSERT_EQ(early.code, 0) << early.Joined();
   EXPECT_GE(early.IndexOf("@LOG IsFree: 2/2"), 0) << early.Joined();

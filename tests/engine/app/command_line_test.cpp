@@ -110,13 +110,10 @@ TEST(CommandLine, ToolOptionsAreReadAndBadValuesNamed) {
     CommandLine cl("tool", "usage: tool [--count N] [--seconds S] [--pair A:B ...] [--quiet]\n");
     cl.Whole("--count", &r->count, "a count", 1, 10);
     cl.Number("--seconds", &r->seconds, "a number of seconds", 0, 60);
-    cl.Custom("--pair", [r](const std::string& v, std::string* why) {
-      if (v.find(':') == std::string::npos) {
-        *why = "--pair wants A:B, not " + v;
-        return false;
-      }
+    cl.Custom("--pair", [r](const std::string& v) {
+      if (v.find(':') == std::string::npos) return Status::Fail("--pair wants A:B, not " + v);
       r->pairs.push_back(v);
-      return true;
+      return Status();
     });
     cl.Flag("--quiet", &r->quiet);
     args.insert(args.begin(), "tool");

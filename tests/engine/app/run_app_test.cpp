@@ -22,9 +22,9 @@ QUORL_DESCRIBE(RaCounter) {}
 class RunAppTest : public test::EngineTest {};
 
 TEST_F(RunAppTest, TheHeadlessLoopRunsTheFramesAskedFor) {
-  SceneManager::SetBuildScene(0, "Counting", [](std::string*) {
+  SceneManager::SetBuildScene(0, "Counting", []() -> engine::Status {
     CreateGameObject("Counter")->AddComponent<RaCounter>();
-    return true;
+    return {};
   });
   for (int frames : {0, 1, 3}) {
     SCOPED_TRACE(frames);

@@ -111,7 +111,7 @@ std::vector<std::string> Take() {
 using Lifecycle = engine::test::EngineTest;
 
 TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
-  SceneManager::SetBuildScene(0, "Lifecycle", [](std::string*) {
+  SceneManager::SetBuildScene(0, "Lifecycle", []() -> engine::Status {
     GameObject* a = CreateGameObject("A");
     AddProbe(a, "", true);
     GameObject* b = CreateGameObject("B", a->transform());
@@ -125,7 +125,7 @@ TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
     AddProbe(c, "Off", true)->setEnabled(false);
     // Nothing wakes while the scene is being built.
     EXPECT_TRUE(Events().empty());
-    return true;
+    return {};
   });
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));
   EXPECT_EQ(Take(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B1.Awake", "B1.OnEnable", "B2.Awake",
@@ -152,10 +152,10 @@ TEST_F(Lifecycle, EachPerFrameHookReachesEveryComponentThatHasOne) {
 }
 
 TEST_F(Lifecycle, AwakeAtSceneLoadFindsObjectsLaterInTheScene) {
-  SceneManager::SetBuildScene(0, "Finder", [](std::string*) {
+  SceneManager::SetBuildScene(0, "Finder", []() -> engine::Status {
     CreateGameObject("First")->AddComponent<LcFinder>()->target = "Last";
     CreateGameObject("Last");
-    return true;
+    return {};
   });
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));
   EXPECT_EQ(Take(), (std::vector<std::string>{"found Last: yes"}));
@@ -311,14 +311,14 @@ TEST_F(Lifecycle, ReparentingUnderAnInactiveParentDisablesAndBackEnables) {
 
 TEST_F(Lifecycle, ObjectDestroyedByItsOwnAwakeStopsWakingAndTheRestGoesOn) {
   LcOnlyOne::instance = nullptr;
-  SceneManager::SetBuildScene(0, "Singletons", [](std::string*) {
+  SceneManager::SetBuildScene(0, "Singletons", []() -> engine::Status {
     CreateGameObject("First")->AddComponent<LcOnlyOne>();
     GameObject* copy = CreateGameObject("Copy");
     copy->AddComponent<LcOnlyOne>();
     AddProbe(copy, "CopyProbe");
     AddProbe(CreateGameObject("CopyChild", copy->transform()));
     AddProbe(CreateGameObject("After"));
-    return true;
+    return {};
   });
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));
   EXPECT_EQ(Take(), (std::vector<std::string>{"First.LcOnlyOne.Awake", "Copy.LcOnlyOne.Awake", "After.Awake",

@@ -13,6 +13,7 @@
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 using engine::test::Events;
@@ -32,7 +33,7 @@ class SceneTest : public engine::test::EngineTest {
     builds = 0;
     // Scene 0: a manager that asks to survive, a board with a nested object that
     // also asks (and cannot), and a plain object.
-    SceneManager::SetBuildScene(0, "Main", [this](std::string*) {
+    SceneManager::SetBuildScene(0, "Main", [this]() -> engine::Status {
       ++builds;
       GameObject* manager = CreateGameObject("Manager");
       manager->AddComponent<HookProbe>();
@@ -43,12 +44,11 @@ class SceneTest : public engine::test::EngineTest {
       GameObject* socket = CreateGameObject("Socket", board->transform());
       DontDestroyOnLoad(socket);
       CreateGameObject("Plain");
-      return true;
+      return {};
     });
-    SceneManager::SetBuildScene(1, "Broken", [](std::string* error) {
+    SceneManager::SetBuildScene(1, "Broken", []() -> engine::Status {
       CreateGameObject("HalfMade");
-      *error = "the level data is missing";
-      return false;
+      return engine::Status::Fail("the level data is missing");
     });
   }
   int builds = 0;
@@ -116,13 +116,15 @@ TEST_F(SceneTest, FailedBuildLeavesNoHalfMadeObjectsAndSaysWhy) {
   Ref<GameObject> manager(GameObject::Find("Manager"));
   LogCapture log;
   std::string error;
-  EXPECT_FALSE(SceneManager::LoadSceneNow(1, &error));
+  error = SceneManager::LoadSceneNow(1).message();
+  EXPECT_FALSE(error.empty());
   EXPECT_EQ(error, "the level data is missing");
   EXPECT_TRUE(log.ContainsSubstring("Broken failed to load: the level data is missing"));
   EXPECT_EQ(GameObject::Find("HalfMade"), nullptr);
   EXPECT_TRUE(manager);
 
-  EXPECT_FALSE(SceneManager::LoadSceneNow(7, &error));
+  error = SceneManager::LoadSceneNow(7).message();
+  EXPECT_FALSE(error.empty());
   EXPECT_EQ(error, "no scene with build index 7");
   EXPECT_TRUE(manager);
 }

@@ -13,6 +13,7 @@
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 using engine::test::Events;
@@ -58,20 +59,20 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
   systems.push_back(AddSystem(FramePhase::Input, [] {
     Record(std::string("Input system") + (Input::GetMouseButtonDown(0) ? " sees the press" : ""));
   }));
-  SceneManager::SetBuildScene(0, "Next", [](std::string*) {
+  SceneManager::SetBuildScene(0, "Next", []() -> engine::Status {
     Record("requested scene load");
-    return true;
+    return {};
   });
   SceneManager::LoadScene(0);
 
   std::vector<ScriptCommand> script;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 0 tap 10 20", &script, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript("at 0 tap 10 20"), &script)));
   ScriptPlayer player(script);
   FrameIo io;
   io.script = &player;
   RunOneFrame(kFrame, &io);
-  EXPECT_TRUE(io.error.empty()) << io.error;
+  EXPECT_TRUE(io.status.ok()) << io.status.message();
 
   EXPECT_EQ(Events(), (std::vector<std::string>{
                           "Probe.Awake",  // made before the frame

@@ -15,6 +15,7 @@
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -31,18 +32,16 @@ class ScriptTest : public engine::test::EngineTest {
     EngineTest::SetUp();
     RegisterSlotVerb(nullptr);
     // The game's spread-coins is of this kind.
-    RegisterScriptVerb("pay", {.args = ScriptArgs::Whole,
-                               .taps = false,
-                               .act =
-                                   [this](const ScriptCommand& c, std::string* error) {
-                                     if (c.index == 13) {
-                                       *error = "no wallet for 13";
-                                       return false;
-                                     }
-                                     paid_.push_back(c.index);
-                                     return true;
-                                   },
-                               .unavailable = [this] { return payUnavailable_; }});
+    RegisterScriptVerb(
+        "pay", {.args = ScriptArgs::Whole,
+                .taps = false,
+                .act =
+                    [this](const ScriptCommand& c) {
+                      if (c.index == 13) return Status::Fail("no wallet for 13");
+                      paid_.push_back(c.index);
+                      return Status();
+                    },
+                .unavailable = [this] { return payUnavailable_.empty() ? Status() : Status::Fail(payUnavailable_); }});
   }
   void TearDown() override {
     RegisterScriptVerb("tap-slot", {});
@@ -69,7 +68,7 @@ TEST_F(ScriptTest, EveryCommandParses) {
       "at 4 resize 300 1000\n";
   std::vector<ScriptCommand> c;
   std::string error;
-  ASSERT_TRUE(ParseScript(text, &c, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript(text), &c)));
   ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0].verb, "tap");
   EXPECT_EQ(c[0].time, 0.5);
@@ -93,16 +92,17 @@ TEST_F(ScriptTest, EveryCommandParses) {
   EXPECT_EQ(c[7].verb, "resize");
   EXPECT_EQ(c[7].position, (Vec2{300, 1000}));
 
-  ASSERT_TRUE(ParseScript("", &c, &error));
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript(""), &c)));
   EXPECT_TRUE(c.empty());
-  ASSERT_TRUE(ParseScript("# nothing but a comment", &c, &error));
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript("# nothing but a comment"), &c)));
   EXPECT_TRUE(c.empty());
 }
 
 TEST_F(ScriptTest, WindowsLineEndsAndCommentsAfterTextAreNotPartOfTheCommand) {
   std::vector<ScriptCommand> c;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 1 tap 10 20\r\nat 2 type Anna   # the name\r\nat 3 key-down S\r\n", &c, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(
+      engine::test::Into(ParseScript("at 1 tap 10 20\r\nat 2 type Anna   # the name\r\nat 3 key-down S\r\n"), &c)));
   ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(c[0].position, (Vec2{10, 20}));
   EXPECT_EQ(c[1].text, "Anna");
@@ -157,7 +157,8 @@ TEST_F(ScriptTest, ErrorsNameTheLine) {
     SCOPED_TRACE(c.text);
     std::vector<ScriptCommand> commands;
     std::string error;
-    EXPECT_FALSE(ParseScript(c.text, &commands, &error));
+    error = ParseScript(c.text).message();
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << error;
   }
 }
@@ -165,7 +166,8 @@ TEST_F(ScriptTest, ErrorsNameTheLine) {
 TEST_F(ScriptTest, TheLimitsThemselvesAreAccepted) {
   std::vector<ScriptCommand> c;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 1000000 tap-slot 1000000\nat 1000000 pay -1000000", &c, &error)) << error;
+  ASSERT_TRUE(
+      engine::test::Ok(engine::test::Into(ParseScript("at 1000000 tap-slot 1000000\nat 1000000 pay -1000000"), &c)));
   EXPECT_EQ(c[0].time, 1e6);
   EXPECT_EQ(c[0].index, 1000000);
   EXPECT_EQ(c[1].index, -1000000);
@@ -186,9 +188,9 @@ TEST_F(ScriptTest, OnlyRegularFilesOfAtMostOneMegabyteAreRead) {
   const std::string over = write("over.script", std::string(kMaxScriptBytes + 1, '#'));
 
   std::string text, error;
-  ASSERT_TRUE(ReadScriptFile(good, &text, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ReadScriptFile(good), &text)));
   EXPECT_EQ(text, "at 1 tap 2 3\n");
-  ASSERT_TRUE(ReadScriptFile(atLimit, &text, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ReadScriptFile(atLimit), &text)));
   EXPECT_EQ(text.size(), kMaxScriptBytes);
 
   struct Case {
@@ -204,7 +206,8 @@ TEST_F(ScriptTest, OnlyRegularFilesOfAtMostOneMegabyteAreRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     error.clear();
-    EXPECT_FALSE(ReadScriptFile(c.path, &text, &error));
+    error = ReadScriptFile(c.path).message();
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
   }
   fs::remove_all(dir);
@@ -217,17 +220,17 @@ using ScriptPlayerTest = ScriptTest;
 TEST_F(ScriptPlayerTest, TapPressesInItsFrameAndReleasesInTheNext) {
   std::vector<ScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(
-      ParseScript("at 0.05 tap 10 20\nat 0.05 tap 30 40\nat 0.1 key-down W\nat 0.2 key-up W\n"
-                  "at 0.2 type hi",
-                  &commands, &error));
+  ASSERT_TRUE(engine::test::Ok(
+      engine::test::Into(ParseScript("at 0.05 tap 10 20\nat 0.05 tap 30 40\nat 0.1 key-down W\nat 0.2 key-up W\n"
+                                     "at 0.2 type hi"),
+                         &commands)));
   ScriptPlayer player(commands);
   FrameIo io;
   io.script = &player;
   std::vector<std::string> seen;
   for (int f = 1; f <= 13; ++f) {
     RunOneFrame(engine::test::kFrame, &io);
-    ASSERT_TRUE(io.error.empty()) << io.error;
+    ASSERT_TRUE(io.status.ok()) << io.status.message();
     Vec2 p = Input::mousePosition();
     std::string s = std::to_string(f) + ":";
     if (Input::GetMouseButtonDown(0)) s += " down " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
@@ -261,52 +264,50 @@ TEST_F(ScriptPlayerTest, AimedTapsFailClearlyWithoutSomethingToAimWith) {
     std::string error;
     std::string text = "# first\n";
     text.append(c.line);
-    ASSERT_TRUE(ParseScript(text, &commands, &error));
-    EXPECT_FALSE(ScriptCanRun(commands, &error));
+    ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript(text), &commands)));
+    error = ScriptCanRun(commands).message();
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error, c.beforeRun);
     ScriptPlayer player(commands);
     FrameIo io;
     io.script = &player;
     RunOneFrame(engine::test::kFrame, &io);
-    EXPECT_EQ(io.error, c.whilePlaying);
+    EXPECT_EQ(io.status.message(), c.whilePlaying);
   }
 }
 
 TEST_F(ScriptPlayerTest, TheVerbsAimPlacesTheTap) {
-  RegisterSlotVerb([](const ScriptCommand& c, Vec2* point, std::string* error) {
-    if (c.index > 3) {
-      *error = "no socket " + std::to_string(c.index);
-      return false;
-    }
-    *point = {100.0f * static_cast<float>(c.index), 50};
-    return true;
+  RegisterSlotVerb([](const ScriptCommand& c) -> Result<Vec2> {
+    if (c.index > 3) return Status::Fail("no socket " + std::to_string(c.index));
+    return Vec2{100.0f * static_cast<float>(c.index), 50};
   });
   std::vector<ScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 0 tap-slot 2\nat 0.1 tap-slot 9", &commands, &error));
-  EXPECT_TRUE(ScriptCanRun(commands, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript("at 0 tap-slot 2\nat 0.1 tap-slot 9"), &commands)));
+  EXPECT_TRUE(engine::test::Ok(ScriptCanRun(commands)));
   ScriptPlayer player(commands);
   FrameIo io;
   io.script = &player;
   RunOneFrame(engine::test::kFrame, &io);
   EXPECT_TRUE(Input::GetMouseButtonDown(0));
   EXPECT_EQ(Input::mousePosition(), (Vec2{200, 50}));
-  for (int i = 0; i < 6 && io.error.empty(); ++i) RunOneFrame(engine::test::kFrame, &io);
-  EXPECT_EQ(io.error, "script line 2: no socket 9");
+  for (int i = 0; i < 6 && io.status.ok(); ++i) RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(io.status.message(), "script line 2: no socket 9");
 }
 
 TEST_F(ScriptPlayerTest, AnActRunsAtItsTimeAndAFailingOneStopsTheRunNamingItsLine) {
   std::vector<ScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 0 pay -25\nat 0.1 pay 13\nat 0.2 pay 7", &commands, &error));
-  EXPECT_TRUE(ScriptCanRun(commands, &error)) << error;
+  ASSERT_TRUE(
+      engine::test::Ok(engine::test::Into(ParseScript("at 0 pay -25\nat 0.1 pay 13\nat 0.2 pay 7"), &commands)));
+  EXPECT_TRUE(engine::test::Ok(ScriptCanRun(commands)));
   ScriptPlayer player(commands);
   FrameIo io;
   io.script = &player;
   RunOneFrame(engine::test::kFrame, &io);
   EXPECT_EQ(paid_, std::vector<int>{-25});
-  for (int i = 0; i < 20 && io.error.empty(); ++i) RunOneFrame(engine::test::kFrame, &io);
-  EXPECT_EQ(io.error, "script line 2: no wallet for 13");
+  for (int i = 0; i < 20 && io.status.ok(); ++i) RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(io.status.message(), "script line 2: no wallet for 13");
   EXPECT_EQ(paid_, std::vector<int>{-25}) << "nothing after the failure";
 }
 
@@ -314,21 +315,24 @@ TEST_F(ScriptPlayerTest, AVerbUnavailableInThisRunIsRefusedBeforeAndWhilePlaying
   payUnavailable_ = "it is a debugging aid";
   std::vector<ScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 0 tap 1 1\nat 0 pay 100", &commands, &error)) << "it still parses";
-  EXPECT_FALSE(ScriptCanRun(commands, &error));
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript("at 0 tap 1 1\nat 0 pay 100"), &commands)))
+      << "it still parses";
+  error = ScriptCanRun(commands).message();
+  EXPECT_FALSE(error.empty());
   EXPECT_EQ(error, "script line 2: pay is not available: it is a debugging aid");
   ScriptPlayer player(commands);
   FrameIo io;
   io.script = &player;
-  for (int i = 0; i < 3 && io.error.empty(); ++i) RunOneFrame(engine::test::kFrame, &io);
-  EXPECT_EQ(io.error, "script line 2: pay is not available: it is a debugging aid");
+  for (int i = 0; i < 3 && io.status.ok(); ++i) RunOneFrame(engine::test::kFrame, &io);
+  EXPECT_EQ(io.status.message(), "script line 2: pay is not available: it is a debugging aid");
   EXPECT_TRUE(paid_.empty());
 }
 
 TEST_F(ScriptPlayerTest, ResizeGoesToTheWindowOrElseToTheScreen) {
   std::vector<ScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 0 resize 300 1000\nat 0.1 resize 960 540", &commands, &error));
+  ASSERT_TRUE(
+      engine::test::Ok(engine::test::Into(ParseScript("at 0 resize 300 1000\nat 0.1 resize 960 540"), &commands)));
   ScriptPlayer player(commands);
   FrameIo io;
   io.script = &player;
@@ -336,9 +340,9 @@ TEST_F(ScriptPlayerTest, ResizeGoesToTheWindowOrElseToTheScreen) {
   EXPECT_EQ(Screen::width(), 300);
   EXPECT_EQ(Screen::height(), 1000);
   std::vector<std::pair<int, int>> asked;
-  player.SetAct("resize", [&](const ScriptCommand& c, std::string*) {
+  player.SetAct("resize", [&](const ScriptCommand& c) {
     asked.push_back({static_cast<int>(c.position.x), static_cast<int>(c.position.y)});
-    return true;
+    return Status();
   });
   for (int i = 0; i < 8; ++i) RunOneFrame(engine::test::kFrame, &io);
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{960, 540}}));

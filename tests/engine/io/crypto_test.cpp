@@ -45,29 +45,29 @@ TEST(Pbkdf2Sha1, Rfc6070Vectors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.derived);
     auto r = Crypto::Pbkdf2Sha1(Crypto::AsBytes(c.password), Crypto::AsBytes(c.salt), c.iterations, c.length);
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(r.bytes, Hex(c.derived));
+    ASSERT_TRUE(r) << r.message();
+    EXPECT_EQ(r.value(), Hex(c.derived));
   }
 }
 
 // The 16 777 216-iteration vector of RFC 6070 (about five seconds).
 TEST(Pbkdf2Sha1, Rfc6070ManyIterations) {
   auto r = Crypto::Pbkdf2Sha1(Crypto::AsBytes("password"), Crypto::AsBytes("salt"), 16777216, 20);
-  ASSERT_TRUE(r) << r.error;
-  EXPECT_EQ(r.bytes, Hex("eefe3d61cd4da4e4e9945b3d6ba2158c2634e984"));
+  ASSERT_TRUE(r) << r.message();
+  EXPECT_EQ(r.value(), Hex("eefe3d61cd4da4e4e9945b3d6ba2158c2634e984"));
 }
 
 TEST(Pbkdf2Sha1, LongOutputsAndRefusedArguments) {
   // Output longer than one SHA-1 block: the first 20 bytes are the one-block result.
   auto longer = Crypto::Pbkdf2Sha1(Crypto::AsBytes("password"), Crypto::AsBytes("salt"), 2, 48);
   ASSERT_TRUE(longer);
-  ASSERT_EQ(longer.bytes.size(), 48u);
-  EXPECT_EQ(std::vector<uint8_t>(longer.bytes.begin(), longer.bytes.begin() + 20),
+  ASSERT_EQ(longer.value().size(), 48u);
+  EXPECT_EQ(std::vector<uint8_t>(longer.value().begin(), longer.value().begin() + 20),
             Hex("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"));
   EXPECT_TRUE(Crypto::Pbkdf2Sha1({}, {}, 1, 32));
   auto zeroIterations = Crypto::Pbkdf2Sha1(Crypto::AsBytes("p"), Crypto::AsBytes("s"), 0, 20);
   EXPECT_FALSE(zeroIterations);
-  EXPECT_NE(zeroIterations.error.find("iterations"), std::string::npos);
+  EXPECT_NE(zeroIterations.message().find("iterations"), std::string::npos);
   EXPECT_FALSE(Crypto::Pbkdf2Sha1(Crypto::AsBytes("p"), Crypto::AsBytes("s"), 1, 0));
 }
 
@@ -87,9 +87,9 @@ TEST(HmacSha1, Rfc2202Vectors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data);
-    BytesResult mac = Crypto::HmacSha1(c.key, Crypto::AsBytes(c.data));
-    ASSERT_TRUE(mac) << mac.error;
-    EXPECT_EQ(mac.bytes, Hex(c.digest));
+    auto mac = Crypto::HmacSha1(c.key, Crypto::AsBytes(c.data));
+    ASSERT_TRUE(mac) << mac.message();
+    EXPECT_EQ(*mac, Hex(c.digest));
   }
 }
 
@@ -100,17 +100,17 @@ TEST(HmacSha1, IsTheSingleBlockOfOnePbkdf2Round) {
   const auto salt = Bytes("QPF1 salt and cipher");
   auto block = salt;
   block.insert(block.end(), {0, 0, 0, 1});
-  BytesResult pbkdf2 = Crypto::Pbkdf2Sha1(key, salt, 1, Crypto::kSha1Size);
-  BytesResult hmac = Crypto::HmacSha1(key, block);
+  auto pbkdf2 = Crypto::Pbkdf2Sha1(key, salt, 1, Crypto::kSha1Size);
+  auto hmac = Crypto::HmacSha1(key, block);
   ASSERT_TRUE(pbkdf2 && hmac);
-  EXPECT_EQ(hmac.bytes, pbkdf2.bytes);
+  EXPECT_EQ(*hmac, *pbkdf2);
 }
 
 TEST(Aes256Cbc, NistEncryptVector) {
   auto r = Crypto::AesEncrypt(kNistPlain, kNistKey, kNistIv);
-  ASSERT_TRUE(r) << r.error;
-  ASSERT_EQ(r.bytes.size(), kNistPlain.size() + Crypto::kAesBlockSize);
-  EXPECT_EQ(std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 64), kNistCipher);
+  ASSERT_TRUE(r) << r.message();
+  ASSERT_EQ(r.value().size(), kNistPlain.size() + Crypto::kAesBlockSize);
+  EXPECT_EQ(std::vector<uint8_t>(r.value().begin(), r.value().begin() + 64), kNistCipher);
 }
 
 // F.2.6: the NIST cipher text (with its padding block) decrypts to the NIST plain text.
@@ -118,10 +118,10 @@ TEST(Aes256Cbc, NistDecryptVector) {
   auto encrypted = Crypto::AesEncrypt(kNistPlain, kNistKey, kNistIv);
   ASSERT_TRUE(encrypted);
   std::vector<uint8_t> cipher = kNistCipher;
-  cipher.insert(cipher.end(), encrypted.bytes.end() - 16, encrypted.bytes.end());
+  cipher.insert(cipher.end(), encrypted.value().end() - 16, encrypted.value().end());
   auto r = Crypto::AesDecrypt(cipher, kNistKey, kNistIv);
-  ASSERT_TRUE(r) << r.error;
-  EXPECT_EQ(r.bytes, kNistPlain);
+  ASSERT_TRUE(r) << r.message();
+  EXPECT_EQ(r.value(), kNistPlain);
 }
 
 TEST(Aes256Cbc, RoundTripsEveryLengthAroundABlock) {
@@ -130,10 +130,10 @@ TEST(Aes256Cbc, RoundTripsEveryLengthAroundABlock) {
     for (std::size_t i = 0; i < n; ++i) plain[i] = static_cast<uint8_t>(i * 7 + 1);
     auto c = Crypto::AesEncrypt(plain, kNistKey, kNistIv);
     ASSERT_TRUE(c);
-    EXPECT_EQ(c.bytes.size(), (n / 16 + 1) * 16) << n;
-    auto p = Crypto::AesDecrypt(c.bytes, kNistKey, kNistIv);
-    ASSERT_TRUE(p) << p.error;
-    EXPECT_EQ(p.bytes, plain);
+    EXPECT_EQ(c.value().size(), (n / 16 + 1) * 16) << n;
+    auto p = Crypto::AesDecrypt(c.value(), kNistKey, kNistIv);
+    ASSERT_TRUE(p) << p.message();
+    EXPECT_EQ(p.value(), plain);
   }
 }
 
@@ -142,19 +142,18 @@ TEST(Aes256Cbc, FailuresAreResultsWithAMessage) {
   ASSERT_TRUE(c);
   auto wrongKey = kNistKey;
   wrongKey[0] ^= 1;
-  auto r = Crypto::AesDecrypt(c.bytes, wrongKey, kNistIv);
+  auto r = Crypto::AesDecrypt(c.value(), wrongKey, kNistIv);
   EXPECT_FALSE(r);
-  EXPECT_NE(r.error.find("padding"), std::string::npos) << r.error;
-  EXPECT_TRUE(r.bytes.empty());
+  EXPECT_NE(r.message().find("padding"), std::string::npos) << r.message();
 
-  auto truncated = c.bytes;
+  auto truncated = c.value();
   truncated.pop_back();
   EXPECT_FALSE(Crypto::AesDecrypt(truncated, kNistKey, kNistIv));
   EXPECT_FALSE(Crypto::AesDecrypt({}, kNistKey, kNistIv));
   auto shortKey = Crypto::AesEncrypt(kNistPlain, Hex("00112233"), kNistIv);
   EXPECT_FALSE(shortKey);
-  EXPECT_NE(shortKey.error.find("32 bytes"), std::string::npos);
-  EXPECT_FALSE(Crypto::AesDecrypt(c.bytes, kNistKey, Hex("0011")));
+  EXPECT_NE(shortKey.message().find("32 bytes"), std::string::npos);
+  EXPECT_FALSE(Crypto::AesDecrypt(c.value(), kNistKey, Hex("0011")));
 }
 
 TEST(Base64, Rfc4648Vectors) {
@@ -170,8 +169,8 @@ TEST(Base64, Rfc4648Vectors) {
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(Crypto::Base64Encode(Crypto::AsBytes(plain)), encoded);
     auto d = Crypto::Base64Decode(encoded);
-    ASSERT_TRUE(d) << encoded << ": " << d.error;
-    EXPECT_EQ(d.bytes, Bytes(plain));
+    ASSERT_TRUE(d) << encoded << ": " << d.message();
+    EXPECT_EQ(d.value(), Bytes(plain));
   }
 }
 
@@ -180,26 +179,26 @@ TEST(Base64, AllByteValuesRoundTripAndWhiteSpaceIsSkipped) {
   for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<uint8_t>(i);
   auto back = Crypto::Base64Decode(Crypto::Base64Encode(all));
   ASSERT_TRUE(back);
-  EXPECT_EQ(back.bytes, all);
+  EXPECT_EQ(back.value(), all);
   auto spaced = Crypto::Base64Decode(" Zm9v\r\nYmFy\n");
   ASSERT_TRUE(spaced);
-  EXPECT_EQ(spaced.bytes, Bytes("foobar"));
+  EXPECT_EQ(spaced.value(), Bytes("foobar"));
 }
 
 TEST(Base64, BadTextIsAnErrorResult) {
   for (const char* bad : {"Zm9", "Zm9v!A==", "Z===", "Zg=a", "=Zg=", "====", "Zm9v\x80YmFy"}) {
     auto r = Crypto::Base64Decode(bad);
     EXPECT_FALSE(r) << bad;
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.message().empty());
   }
 }
 
 TEST(RandomBytes, GivesFreshBytes) {
   auto a = Crypto::RandomBytes(32), b = Crypto::RandomBytes(32);
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(a.bytes.size(), 32u);
-  EXPECT_NE(a.bytes, b.bytes);
+  EXPECT_EQ(a.value().size(), 32u);
+  EXPECT_NE(a.value(), b.value());
   auto none = Crypto::RandomBytes(0);
   EXPECT_TRUE(none);
-  EXPECT_TRUE(none.bytes.empty());
+  EXPECT_TRUE(none.value().empty());
 }

@@ -31,9 +31,9 @@ TEST(Files, TextRoundTripKeepsEveryByteAndReplacesLongerContent) {
   const std::string text = "{\"name\":\"Seil ü 漢\"}\r\n\ttrailing";
   ASSERT_TRUE(Files::WriteText(path, std::string(5000, 'x')));
   ASSERT_TRUE(Files::WriteText(path, text));
-  TextResult read = Files::ReadText(path);
-  ASSERT_TRUE(read) << read.error;
-  EXPECT_EQ(read.text, text);
+  auto read = Files::ReadText(path);
+  ASSERT_TRUE(read) << read.message();
+  EXPECT_EQ(*read, text);
 }
 
 TEST(Files, BytesRoundTripIncludingZeroesAndLargeFiles) {
@@ -42,14 +42,14 @@ TEST(Files, BytesRoundTripIncludingZeroesAndLargeFiles) {
   bytes.reserve(300000);
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<uint8_t>(i * 7));
   ASSERT_TRUE(Files::WriteBytes(dir / "blob", bytes));
-  BytesResult read = Files::ReadBytes(dir / "blob");
-  ASSERT_TRUE(read) << read.error;
-  EXPECT_EQ(read.bytes, bytes);
+  auto read = Files::ReadBytes(dir / "blob");
+  ASSERT_TRUE(read) << read.message();
+  EXPECT_EQ(*read, bytes);
 
   ASSERT_TRUE(Files::WriteBytes(dir / "empty", {}));
-  BytesResult empty = Files::ReadBytes(dir / "empty");
+  auto empty = Files::ReadBytes(dir / "empty");
   ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty.bytes.empty());
+  EXPECT_TRUE(empty->empty());
 }
 
 // A mapped file reads as the file's bytes and stays readable after the file is replaced (the
@@ -60,23 +60,20 @@ TEST(ReadOnlyFile, HoldsTheFilesBytesMappedOrReadWithTheReadersMessages) {
   std::vector<uint8_t> bytes(100000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
   ASSERT_TRUE(Files::WriteBytes(dir / "font.ttf", bytes));
-  std::string error;
-  auto file = ReadOnlyFile::Open(dir / "font.ttf", &error);
-  ASSERT_TRUE(file) << error;
+  auto file = ReadOnlyFile::Open(dir / "font.ttf");
+  ASSERT_TRUE(file) << file.message();
   ASSERT_TRUE(Files::ReplaceAtomically(dir / "font.ttf", "replaced"));
-  ASSERT_EQ(file->size(), bytes.size());
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file->data()));
+  ASSERT_EQ((*file)->size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), (*file)->data()));
 
   ASSERT_TRUE(Files::WriteBytes(dir / "empty", {}));
-  auto empty = ReadOnlyFile::Open(dir / "empty", &error);
-  ASSERT_TRUE(empty) << error;
-  EXPECT_EQ(empty->size(), 0u);
+  auto empty = ReadOnlyFile::Open(dir / "empty");
+  ASSERT_TRUE(empty) << empty.message();
+  EXPECT_EQ((*empty)->size(), 0u);
 
-  EXPECT_FALSE(ReadOnlyFile::Open(dir / "missing", &error));
-  EXPECT_EQ(error, Files::ReadBytes(dir / "missing").error);
+  EXPECT_EQ(ReadOnlyFile::Open(dir / "missing").message(), Files::ReadBytes(dir / "missing").message());
   ASSERT_TRUE(Files::CreateDirectories(dir / "folder"));
-  EXPECT_FALSE(ReadOnlyFile::Open(dir / "folder", &error));
-  EXPECT_EQ(error, Files::ReadBytes(dir / "folder").error);
+  EXPECT_EQ(ReadOnlyFile::Open(dir / "folder").message(), Files::ReadBytes(dir / "folder").message());
 
   auto held = ReadOnlyFile::FromBytes({1, 2, 3});
   ASSERT_EQ(held->size(), 3u);
@@ -89,7 +86,7 @@ TEST(Files, FailuresAreResultsThatNameThePath) {
   ASSERT_TRUE(Files::WriteText(dir / "file", "x"));
   struct Case {
     const char* what;
-    FileResult result;
+    Status result;
     std::string path;
   };
   const Case cases[] = {
@@ -102,14 +99,13 @@ TEST(Files, FailuresAreResultsThatNameThePath) {
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(c.result) << c.what;
-    EXPECT_NE(c.result.error.find(c.path), std::string::npos) << c.what << ": " << c.result.error;
+    EXPECT_NE(c.result.message().find(c.path), std::string::npos) << c.what << ": " << c.result.message();
   }
   EXPECT_TRUE(Files::DirectoryExists(dir / "folder")) << "a failed delete keeps the folder";
 
-  TextResult missing = Files::ReadText(dir / "nothing.txt");
+  auto missing = Files::ReadText(dir / "nothing.txt");
   EXPECT_FALSE(missing);
-  EXPECT_TRUE(missing.text.empty());
-  EXPECT_NE(missing.error.find("No such file"), std::string::npos) << missing.error;
+  EXPECT_NE(missing.message().find("No such file"), std::string::npos) << missing.message();
   EXPECT_FALSE(Files::ReadBytes(dir / "folder")) << "a folder is not a file";
 }
 
@@ -141,11 +137,11 @@ TEST(Files, ReplaceAtomicallySwapsContentsKeepsModeAndLeavesNoTemporaryFile) {
   TempFolder dir;
   const std::string path = dir / "(VibrationSettingData).tavi";
   ASSERT_TRUE(Files::ReplaceAtomically(path, "{\"isVibrate\":true}"));
-  EXPECT_EQ(Files::ReadText(path).text, "{\"isVibrate\":true}");
+  EXPECT_EQ(Files::ReadText(path).value(), "{\"isVibrate\":true}");
 
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   ASSERT_TRUE(Files::ReplaceAtomically(path, "{\"isVibrate\":false}"));
-  EXPECT_EQ(Files::ReadText(path).text, "{\"isVibrate\":false}");
+  EXPECT_EQ(Files::ReadText(path).value(), "{\"isVibrate\":false}");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -169,7 +169,7 @@ TEST(PrefStore, AnOpenStoreSeesAnotherProcessWrite) {
 // warning naming the file, an in-memory store that works, the file left as it was.
 std::string FallbackProblem(const std::string& path) {
   const bool existed = Files::Exists(path);
-  const std::string before = existed ? Files::ReadText(path).text : "";
+  const std::string before = existed ? Files::ReadText(path).value() : "";
   LogCapture log;
   auto store = PrefStore::OpenFile(path);
   if (!store || !store->inMemory()) return "the store is not in memory";
@@ -181,7 +181,7 @@ std::string FallbackProblem(const std::string& path) {
   if (!store->SetInt("QL_COIN", 12) || store->GetInt("QL_COIN") != 12) return "the in-memory store does not work";
   store.reset();
   if (Files::Exists(path) != existed) return "the file was made or removed";
-  if (existed && Files::ReadText(path).text != before) return "the file was changed";
+  if (existed && Files::ReadText(path).value() != before) return "the file was changed";
   return "";
 }
 
@@ -216,7 +216,7 @@ TEST(PrefStore, UnopenableFilesFallBackToMemory) {
       "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
       "INSERT INTO prefs SELECT 'key' || i, i FROM n");
-  std::string bytes = Files::ReadText(damaged).text;
+  std::string bytes = Files::ReadText(damaged).value();
   ASSERT_GT(bytes.size(), 8192u);
   for (size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
   ASSERT_TRUE(Files::WriteText(damaged, bytes));

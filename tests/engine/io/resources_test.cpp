@@ -63,14 +63,14 @@ TEST_F(ResourcesTest, LoadTextByPathWithoutExtension) {
       {"", nullptr},
   };
   for (const Case& c : cases) {
-    ResourceText r = Resources::LoadText(c.name);
-    EXPECT_EQ(r.found, c.text != nullptr) << c.name;
+    auto r = Resources::LoadText(c.name);
+    EXPECT_EQ(r.ok(), c.text != nullptr) << c.name;
     EXPECT_EQ(Resources::Exists(c.name), c.text != nullptr) << c.name;
     if (c.text) {
-      EXPECT_EQ(r.text, c.text) << c.name;
+      EXPECT_EQ(*r, c.text) << c.name;
     } else {
-      EXPECT_TRUE(r.text.empty());
-      EXPECT_NE(r.error.find("resource \"" + std::string(c.name) + "\" not found"), std::string::npos) << r.error;
+      EXPECT_NE(r.message().find("resource \"" + std::string(c.name) + "\" not found"), std::string::npos)
+          << r.message();
     }
   }
   EXPECT_EQ(Resources::FilePath("Levels/Level1"), kFixture + "/Game/Resources/Levels/Level1.json");
@@ -78,20 +78,21 @@ TEST_F(ResourcesTest, LoadTextByPathWithoutExtension) {
 }
 
 TEST_F(ResourcesTest, DuplicateNamesKeepTheFirstInPathOrderAndWarnNamingBoth) {
-  EXPECT_EQ(Resources::LoadText("Levels/Level0").text, "{\"level\":0,\"from\":\"Game\"}");
+  EXPECT_EQ(Resources::LoadText("Levels/Level0").value(), "{\"level\":0,\"from\":\"Game\"}");
   EXPECT_EQ(warnings_,
             (std::vector<std::string>{"resource \"Levels/Level0\" is in both Game/Resources/Levels/Level0.json and "
                                       "Menus/Resources/Levels/Level0.json; using Game/Resources/Levels/Level0.json"}));
 }
 
 TEST_F(ResourcesTest, SettingsAssetsByTypeNameAtTheTopOfAResourcesFolder) {
-  EXPECT_EQ(Resources::LoadSettingsText("GameSettings").text,
+  EXPECT_EQ(Resources::LoadSettingsText("GameSettings").value(),
             "{\"_gameID\":\"quorl\",\"_isVibrate\":true,\"_isDebug\":false}");
-  EXPECT_EQ(Resources::LoadSettingsText("Preferences").text, "{\"_savefileExtensions\":\".tavi\"}");
+  EXPECT_EQ(Resources::LoadSettingsText("Preferences").value(), "{\"_savefileExtensions\":\".tavi\"}");
   for (const char* missing : {"LevelsDatabase", "Sub/GameSettings", "Levels/Level1", "Notes", "Top"}) {
-    ResourceText r = Resources::LoadSettingsText(missing);
+    auto r = Resources::LoadSettingsText(missing);
     EXPECT_FALSE(r) << missing;
-    EXPECT_NE(r.error.find("settings asset \"" + std::string(missing) + "\" not found"), std::string::npos) << r.error;
+    EXPECT_NE(r.message().find("settings asset \"" + std::string(missing) + "\" not found"), std::string::npos)
+        << r.message();
   }
 }
 
@@ -100,9 +101,9 @@ TEST(Resources, AMissingAssetRootGivesAWarningAndAnEmptyStore) {
   LogCapture log;
   EXPECT_EQ(Resources::Init(dir / "nowhere"), 0u);
   EXPECT_TRUE(log.ContainsSubstring("cannot read the asset root " + (dir / "nowhere")));
-  ResourceText r = Resources::LoadText("Levels/Level0");
+  auto r = Resources::LoadText("Levels/Level0");
   EXPECT_FALSE(r);
-  EXPECT_NE(r.error.find(dir / "nowhere"), std::string::npos) << r.error;
+  EXPECT_NE(r.message().find(dir / "nowhere"), std::string::npos) << r.message();
   Resources::Init("");
 }
 
@@ -126,9 +127,9 @@ TEST(Resources, AFileThatVanishedAfterIndexingIsAReadFailure) {
   ASSERT_TRUE(Files::WriteText(dir / "Game/Resources/Levels/Level3.json", "{}"));
   ASSERT_EQ(Resources::Init(dir.path()), 1u);
   ASSERT_TRUE(Files::Delete(dir / "Game/Resources/Levels/Level3.json"));
-  ResourceText r = Resources::LoadText("Levels/Level3");
+  auto r = Resources::LoadText("Levels/Level3");
   EXPECT_FALSE(r);
-  EXPECT_NE(r.error.find("Level3.json"), std::string::npos) << r.error;
+  EXPECT_NE(r.message().find("Level3.json"), std::string::npos) << r.message();
   Resources::Init("");
 }
 

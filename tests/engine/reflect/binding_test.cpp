@@ -11,6 +11,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 using engine::test::Events;
@@ -57,11 +58,11 @@ TEST_F(BindingTest, InvokeByNameCallsOperationsWithNoArgumentAnIntOrAText) {
   GameObject* go = CreateGameObject("Menus");
   go->AddComponent<BdMenu>();
   std::string error;
-  EXPECT_TRUE(InvokeByName(go, "BdMenu.PlayGame", 0, "", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "BdMenu.SelectLevel", 12, "", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "BdMenu.Rename", 0, "Anna", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "BdMenu.Search", 0, "rope", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "SelectLevel", -1, "", &error)) << error;  // without a type: the first that has it
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdMenu.PlayGame", 0, "")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdMenu.SelectLevel", 12, "")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdMenu.Rename", 0, "Anna")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdMenu.Search", 0, "rope")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "SelectLevel", -1, "")));  // without a type: the first that has it
   EXPECT_EQ(Events(),
             (std::vector<std::string>{"PlayGame", "SelectLevel 12", "Rename Anna", "Search rope", "SelectLevel -1"}));
 }
@@ -71,11 +72,11 @@ TEST_F(BindingTest, TypeNameChoosesTheComponentAndDerivedTypesInheritOperations)
   go->AddComponent<BdOther>();
   go->AddComponent<BdShopMenu>();
   std::string error;
-  EXPECT_TRUE(InvokeByName(go, "BdMenu.PlayGame", 0, "", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "BdShopMenu.Close", 0, "", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "BdMenu.Close", 0, "", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "BdShopMenu.Buy", 4, "", &error)) << error;
-  EXPECT_TRUE(InvokeByName(go, "BdOther.PlayGame", 0, "", &error)) << error;
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdMenu.PlayGame", 0, "")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdShopMenu.Close", 0, "")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdMenu.Close", 0, "")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdShopMenu.Buy", 4, "")));
+  EXPECT_TRUE(engine::test::Ok(InvokeByName(go, "BdOther.PlayGame", 0, "")));
   EXPECT_EQ(Events(), (std::vector<std::string>{"PlayGame", "BdShopMenu.Close", "BdShopMenu.Close", "Buy 4",
                                                 "BdOther.PlayGame"}));
 }
@@ -98,7 +99,8 @@ TEST_F(BindingTest, MissingTargetsAndOperationsFailWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
     std::string error;
-    EXPECT_FALSE(InvokeByName(c.object, c.method, 0, "", &error));
+    error = InvokeByName(c.object, c.method, 0, "").message();
+    EXPECT_FALSE(error.empty());
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
   }
   EXPECT_TRUE(Events().empty());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/reflect/describe.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -63,8 +64,8 @@ void Check(const std::string& text, bool quick) {
   }
   EXPECT_EQ(took, quick);
   Json parsed;
-  std::string error;
-  EXPECT_EQ(ParseJson(text, &parsed, &error), !library.is_discarded()) << error;
+  const auto read = engine::test::Into(ParseJson(text), &parsed);
+  EXPECT_EQ(read.ok(), !library.is_discarded()) << read.message();
   if (!library.is_discarded()) {
     EXPECT_TRUE(Same(parsed, library));
   }
@@ -140,7 +141,8 @@ TEST(JsonReader, NestingPastTheLimitKeepsItsOwnMessage) {
   Json out;
   EXPECT_FALSE(ReadJsonQuickly(Nested(kMaxJsonDepth + 1), kMaxJsonDepth, &out));
   std::string error;
-  EXPECT_FALSE(ParseJson(Nested(kMaxJsonDepth + 1), &out, &error));
+  error = ParseJson(Nested(kMaxJsonDepth + 1)).message();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
 }
 

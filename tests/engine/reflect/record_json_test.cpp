@@ -14,6 +14,7 @@
 
 #include "engine/reflect/describe.h"
 #include "engine/reflect/reflect.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -107,7 +108,7 @@ TEST(RecordJson, NestedRecordsAndListsReadBackBitIdentical) {
   RjRecord out;
   out.leaves = {RjLeaf{9, 9, {9}}, RjLeaf{}, RjLeaf{}};  // a list is replaced, not merged
   std::string error;
-  ASSERT_TRUE(FromJson(text, out, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(FromJson(text, out)));
   ASSERT_EQ(out.leaves.size(), in.leaves.size());
   for (size_t k = 0; k < in.leaves.size(); ++k) {
     EXPECT_EQ(Bits(out.leaves[k].f), Bits(in.leaves[k].f));
@@ -157,8 +158,7 @@ TEST(RecordJson, EveryFloatPrintsShortestAndReadsBackToTheSameBits) {
     const size_t start = text.find(':') + 1;
     const std::string number = text.substr(start, text.find(',') - start);
     RjLeaf out;
-    std::string error;
-    ASSERT_TRUE(FromJson(text, out, &error)) << text << ": " << error;
+    ASSERT_TRUE(engine::test::Ok(FromJson(text, out))) << text;
     ASSERT_EQ(Bits(out.f), Bits(v)) << number;
     // Shortest: one digit fewer no longer reads back to the same float.
     const int digits = SignificantDigits(number);
@@ -185,10 +185,9 @@ TEST(RecordJson, IntegersAreWrittenWithoutAFraction) {
 TEST(RecordJson, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
   RjRecord r;
   std::string error;
-  ASSERT_TRUE(FromJson(R"({"count":3,"extra":{"deep":[1,2,{"x":null}]},"single":{"i":9,"what":true},)"
-                       R"("position":{"y":2}})",
-                       r, &error))
-      << error;
+  ASSERT_TRUE(engine::test::Ok(FromJson(R"({"count":3,"extra":{"deep":[1,2,{"x":null}]},"single":{"i":9,"what":true},)"
+                                        R"("position":{"y":2}})",
+                                        r)));
   EXPECT_EQ(r.count, 3);
   EXPECT_EQ(r.single.i, 9);
   EXPECT_EQ(r.single.f, 0.0f);
@@ -198,14 +197,14 @@ TEST(RecordJson, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
   EXPECT_TRUE(r.leaves.empty());
 
   RjRecord empty;
-  ASSERT_TRUE(FromJson("{}", empty, &error));
+  ASSERT_TRUE(engine::test::Ok(FromJson("{}", empty)));
   EXPECT_EQ(empty.count, 42);
 }
 
 TEST(RecordJson, WholeNumberTextReadsIntoAnIntegerField) {
   RjRecord r;
   std::string error;
-  ASSERT_TRUE(FromJson(R"({"count":3.0,"leaves":[{"f":2}]})", r, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(FromJson(R"({"count":3.0,"leaves":[{"f":2}]})", r)));
   EXPECT_EQ(r.count, 3);
   ASSERT_EQ(r.leaves.size(), 1u);
   EXPECT_EQ(r.leaves[0].f, 2.0f);
@@ -244,7 +243,8 @@ TEST(RecordJson, BadTextGivesAnErrorAndLeavesTheRecordAsItWas) {
     RjRecord r = Sample();
     const std::string before = ToJson(r);
     std::string error;
-    EXPECT_FALSE(FromJson(c.text, r, &error));
+    error = FromJson(c.text, r).message();
+    EXPECT_FALSE(error.empty());
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
     EXPECT_EQ(ToJson(r), before);
   }
@@ -262,17 +262,18 @@ TEST(RecordJson, TextNestedBeyondTheLimitIsRefusedAtAnyDepth) {
       text += "}";
       RjRecord r;
       std::string error;
-      EXPECT_FALSE(FromJson(text, r, &error));
+      error = FromJson(text, r).message();
+      EXPECT_FALSE(error.empty());
       EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
     }
   }
   // Brackets inside texts are not nesting; the limit itself still parses.
   RjRecord r;
   std::string error;
-  EXPECT_TRUE(FromJson("{\"name\":\"" + std::string(1000, '[') + "\\\"\"}", r, &error)) << error;
+  EXPECT_TRUE(engine::test::Ok(FromJson("{\"name\":\"" + std::string(1000, '[') + "\\\"\"}", r)));
   EXPECT_EQ(r.name, std::string(1000, '[') + "\"");
   std::string atLimit = "{\"extra\":" + std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']') + "}";
-  EXPECT_TRUE(FromJson(atLimit, r, &error)) << error;
+  EXPECT_TRUE(engine::test::Ok(FromJson(atLimit, r)));
 }
 
 TEST(RecordJson, NonFiniteFloatsAndBrokenTextStillWriteJsonThatReadsBack) {
@@ -285,17 +286,18 @@ TEST(RecordJson, NonFiniteFloatsAndBrokenTextStillWriteJsonThatReadsBack) {
   EXPECT_NE(text.find(R"("fs":["Infinity","-Infinity"])"), std::string::npos) << text;
   RjRecord back;
   std::string error;
-  ASSERT_TRUE(FromJson(text, back, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(FromJson(text, back)));
   EXPECT_TRUE(std::isnan(back.single.f));
   EXPECT_EQ(back.single.fs, r.single.fs);
   EXPECT_EQ(back.name, "a\xef\xbf\xbd\xef\xbf\xbd") << "each broken byte became U+FFFD";
 
   std::string strict = "untouched";
-  EXPECT_FALSE(ToJson(r, &strict, &error));
+  error = ToJsonStrict(r).message();
+  EXPECT_FALSE(error.empty());
   EXPECT_EQ(strict, "untouched");
   EXPECT_NE(error.find("not UTF-8"), std::string::npos) << error;
   r.name = "fine";
-  EXPECT_TRUE(ToJson(r, &strict, &error));
+  EXPECT_TRUE(engine::test::Ok(engine::test::Into(ToJsonStrict(r), &strict)));
   EXPECT_EQ(strict, ToJson(r));
 }
 

@@ -15,6 +15,7 @@
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 using engine::test::Events;
@@ -102,7 +103,7 @@ using SceneDataTest = engine::test::EngineTest;
 
 TEST_F(SceneDataTest, LoadsObjectsTransformsFieldsAndReferences) {
   std::string error;
-  ASSERT_TRUE(SceneData::LoadFile(kFixtures + "board.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadFile(kFixtures + "board.scene.json")));
   ASSERT_EQ(RootObjects().size(), 3u);
 
   GameObject* board = GameObject::Find("Board");
@@ -171,7 +172,8 @@ TEST_F(SceneDataTest, ASceneNestedTooDeeplyIsRefusedWithoutBuildingAnything) {
     for (int i = 0; i < depth; ++i) text += "]}";
     text += "]}";
     std::string error;
-    EXPECT_FALSE(SceneData::LoadText(text, "deep.scene.json", &error));
+    error = SceneData::LoadText(text, "deep.scene.json").message();
+    EXPECT_FALSE(error.empty());
     EXPECT_NE(error.find("deep.scene.json"), std::string::npos) << error;
     EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
     EXPECT_TRUE(RootObjects().empty());
@@ -254,10 +256,10 @@ TEST_F(SceneDataTest, ErrorsNameTheFileTheObjectAndTheField) {
     SCOPED_TRACE(c.what);
     ResetEngine();
     CreateGameObject("Keep");
-    std::string error;
-    bool ok = true;
-    EXPECT_NO_THROW(ok = SceneData::LoadText(c.text, "bad.scene.json", &error));
-    EXPECT_FALSE(ok);
+    Status loaded;
+    EXPECT_NO_THROW(loaded = SceneData::LoadText(c.text, "bad.scene.json"));
+    EXPECT_FALSE(loaded);
+    const std::string& error = loaded.message();
     for (const std::string& part : c.parts) EXPECT_NE(error.find(part), std::string::npos) << error;
     // Nothing half made stays behind; what was there before stays.
     ASSERT_EQ(RootObjects().size(), 1u);
@@ -280,7 +282,8 @@ TEST_F(SceneDataTest, FileErrorsNameThePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::string error;
-    EXPECT_FALSE(SceneData::LoadFile(kFixtures + c.file, &error));
+    error = SceneData::LoadFile(kFixtures + c.file).message();
+    EXPECT_FALSE(error.empty());
     for (const std::string& part : c.parts) EXPECT_NE(error.find(part), std::string::npos) << error;
     EXPECT_NE(error.find(kFixtures), std::string::npos) << error;
     EXPECT_TRUE(RootObjects().empty());
@@ -291,7 +294,8 @@ TEST_F(SceneDataTest, FailingSceneFileFailsTheSceneLoadWithItsMessage) {
   SceneManager::SetBuildScene(0, "Broken", SceneData::FileBuilder(kFixtures + "missing_reference.scene.json"));
   LogCapture log;
   std::string error;
-  EXPECT_FALSE(SceneManager::LoadSceneNow(0, &error));
+  error = SceneManager::LoadSceneNow(0).message();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("field 'firstSocket'"), std::string::npos) << error;
   EXPECT_TRUE(log.ContainsSubstring("missing_reference.scene.json"));
   EXPECT_TRUE(RootObjects().empty());

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/log/log.h"
+#include "tests/support/status.h"
 
 namespace engine {
 namespace {
@@ -67,9 +68,9 @@ TEST_F(FontTest, DefaultIsDejaVuFromTheBuildOrTheSystem) {
 
 // The atlas waits for the first draw; the glyphs laid out before it must be where it puts them.
 TEST_F(FontTest, LaysOutBeforeTheAtlasIsRasterisedAndTheAtlasAgrees) {
-  std::string error;
-  std::shared_ptr<Font> fresh = Font::Load(Font::DefaultPath(), &error);
-  ASSERT_TRUE(fresh) << error;
+  auto loaded = Font::Load(Font::DefaultPath());
+  ASSERT_TRUE(engine::test::Ok(loaded));
+  std::shared_ptr<Font> fresh = *loaded;
   TextSettings s;
   s.fontSize = 40;
   s.box = {400, 200};
@@ -196,14 +197,13 @@ TEST_F(FontTest, NothingToLayOutForBadSizes) {
 }
 
 TEST(Font, MissingOrDamagedFilesGiveAMessage) {
-  std::string error;
-  EXPECT_FALSE(Font::Load("/nonexistent/font.ttf", &error));
+  std::string error = Font::Load("/nonexistent/font.ttf").message();
   EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
   auto path = std::filesystem::temp_directory_path() / "quorl_not_a_font.ttf";
   std::ofstream(path) << "definitely not a font file";
-  EXPECT_FALSE(Font::Load(path.string(), &error));
+  error = Font::Load(path.string()).message();
   EXPECT_NE(error.find("not a TrueType font"), std::string::npos) << error;
-  EXPECT_FALSE(Font::LoadFromMemory({}, &error));
+  EXPECT_FALSE(Font::LoadFromMemory({}));
 }
 
 }  // namespace

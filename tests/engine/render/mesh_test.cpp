@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "tests/support/status.h"
+
 namespace engine {
 namespace {
 
@@ -22,7 +24,7 @@ TEST_P(ShapeTest, FrontFacesPointAlongTheNormals) {
   const ShapeCase& c = GetParam();
   const Mesh m = c.make();
   std::string error;
-  ASSERT_TRUE(m.Validate(&error)) << error;
+  ASSERT_TRUE(engine::test::Ok(m.Validate()));
   ASSERT_EQ(m.normals().size(), m.positions().size());
   ASSERT_EQ(m.uvs().size(), m.positions().size());
   for (const Vec3& n : m.normals()) EXPECT_NEAR(n.Length(), 1.0f, 1e-4f);
@@ -110,7 +112,8 @@ TEST_P(InvalidMeshTest, IsRefusedWithAReason) {
   Mesh m = MakeQuadMesh(1, 1);
   GetParam().damage(m);
   std::string error;
-  EXPECT_FALSE(m.Validate(&error));
+  error = m.Validate().message();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
 

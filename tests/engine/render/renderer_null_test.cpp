@@ -36,7 +36,7 @@ void RunHeadlessFrames(int frames) {
     r.DrawView(CameraAt({0, 0, 10}), items);
     r.EndFrame();
     Texture shot(1, 1);
-    r.ReadFrame(&shot, nullptr);
+    (void)r.ReadFrame(&shot);
     for (const auto& name : Shader::BuiltinNames()) r.IsShaderSupported(*Shader::Find(name));
   }
 }
@@ -48,8 +48,7 @@ TEST(NullRenderer, NeverLoadsAGlFunction) {
       {
         RunHeadlessFrames(3);
         Graphics::DrawMesh(Shared(MakeQuadMesh(1, 1)), Mat4::Identity(), MaterialFor("Quorl/UI"));
-        std::string error;
-        bool shot = Graphics::SaveScreenshot("/nonexistent/x.png", &error);
+        const bool shot = Graphics::SaveScreenshot("/nonexistent/x.png").ok();
         std::exit(!shot && !Graphics::renderer().usesGpu() && GlFunctionTablesLoaded() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -58,7 +57,8 @@ TEST(NullRenderer, NeverLoadsAGlFunction) {
 TEST(NullRenderer, IsTheDefaultAndRefusesScreenshotsWithAReason) {
   EXPECT_STREQ(Graphics::renderer().name(), "null");
   std::string error;
-  EXPECT_FALSE(Graphics::SaveScreenshot("/tmp/never.png", &error));
+  error = Graphics::SaveScreenshot("/tmp/never.png").message();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("xvfb-run"), std::string::npos) << error;
 }
 

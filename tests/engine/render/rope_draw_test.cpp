@@ -4,6 +4,7 @@
 
 #include "engine/rope/impostors.h"
 #include "engine/rope/tube.h"
+#include "tests/support/status.h"
 
 namespace engine {
 namespace {
@@ -31,7 +32,7 @@ TEST(RopeDraw, ImpostorMeshesCarryEachParticlesRadius) {
   Mesh mesh;
   CopyToMesh(impostors.meshes()[0], &mesh);
   std::string error;
-  ASSERT_TRUE(mesh.Validate(&error)) << error;
+  ASSERT_TRUE(engine::test::Ok(mesh.Validate()));
   EXPECT_TRUE(mesh.dynamic);
   const int particles = solver.GetActor(id)->particleCount;
   EXPECT_EQ(mesh.vertexCount(), 4 * particles);

@@ -20,6 +20,7 @@
 #include "engine/time/time.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/status.h"
 
 namespace engine {
 namespace {
@@ -204,7 +205,7 @@ TEST_F(SceneRender, SceneDataNamesMeshesShadersAndMaterials) {
     {"name": "Sparks", "components": [{"type": "ParticleSystem", "fields": {
       "playOnAwake": true, "burst": {"count": 12, "colors": [[1, 1, 0, 1]], "spreadDegrees": 10}}}]}]})";
   std::string error;
-  ASSERT_TRUE(SceneData::LoadText(scene, "render.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(scene, "render.scene.json")));
   auto* r = GameObject::Find("Box")->GetComponent<MeshRenderer>();
   EXPECT_EQ(r->mesh, RenderAssets::BuiltinMesh("Cylinder"));
   ASSERT_EQ(r->materials.size(), 2u);
@@ -231,7 +232,8 @@ TEST_P(BadRenderScene, FailsWithAMessageNamingTheField) {
       GetParam().fields + "}]}]}";
   std::string error;
   LogCapture log;
-  EXPECT_FALSE(SceneData::LoadText(scene, "bad.scene.json", &error));
+  error = SceneData::LoadText(scene, "bad.scene.json").message();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("bad.scene.json"), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
@@ -253,27 +255,29 @@ TEST_F(SceneRender, MaterialsAndTexturesComeFromTheResourceStoreOnce) {
   std::filesystem::create_directories(assets / "Game/Resources/Textures");
   const uint8_t stripes[] = {255, 255, 255, 255, 128, 128, 128, 255};
   std::string error;
-  ASSERT_TRUE(WritePng(assets / "Game/Resources/Textures/Stripes.png", 1, 2, stripes, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(WritePng(assets / "Game/Resources/Textures/Stripes.png", 1, 2, stripes)));
   std::ofstream(assets / "Game/Resources/Materials/RopeRed.json")
       << R"({"shader": "Quorl/Lit", "color": [1, 0.2, 0.2, 1], "texture": "Textures/Stripes", "textureScale": [1, 8]})";
   std::ofstream(assets / "Game/Resources/Materials/Broken.json") << "{\"shader\": ";
   Resources::Init(assets.path());
   RenderAssets::ClearCache();
 
-  auto a = RenderAssets::LoadMaterial("Materials/RopeRed", &error);
-  ASSERT_TRUE(a) << error;
-  EXPECT_EQ(a, RenderAssets::LoadMaterial("Materials/RopeRed", &error)) << "shared, loaded once";
+  auto loaded = RenderAssets::LoadMaterial("Materials/RopeRed");
+  ASSERT_TRUE(engine::test::Ok(loaded));
+  std::shared_ptr<Material> a = *loaded;
+  EXPECT_EQ(a, *RenderAssets::LoadMaterial("Materials/RopeRed")) << "shared, loaded once";
   EXPECT_EQ(a->name, "Materials/RopeRed");
   ASSERT_TRUE(a->mainTexture());
   EXPECT_EQ(a->mainTexture()->height(), 2);
   EXPECT_EQ(a->GetTextureScale("_MainTex"), Vec2(1, 8));
-  EXPECT_FALSE(RenderAssets::LoadMaterial("Materials/Broken", &error));
+  error = RenderAssets::LoadMaterial("Materials/Broken").message();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
 
   // A theme list of materials, as the theme menu holds them.
   const std::string scene = R"({"objects": [{"name": "Rope", "components": [{"type": "MeshRenderer", "fields": {
       "mesh": "Capsule", "materials": ["Materials/RopeRed"]}}]}]})";
-  ASSERT_TRUE(SceneData::LoadText(scene, "rope.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(scene, "rope.scene.json")));
   EXPECT_EQ(GameObject::Find("Rope")->GetComponent<MeshRenderer>()->material(), a);
   Resources::Init("");
   RenderAssets::ClearCache();

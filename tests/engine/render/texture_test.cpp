@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/log/log.h"
+#include "tests/support/status.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -39,8 +40,9 @@ TEST(Texture, PngRowsBecomeBottomFirst) {
   const std::string path = TempPath("orientation.png");
   ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, topFirst, 8));
   std::string error;
-  auto t = Texture::LoadPng(path, &error);
-  ASSERT_TRUE(t) << error;
+  auto tRead = Texture::LoadPng(path);
+  ASSERT_TRUE(engine::test::Ok(tRead));
+  std::shared_ptr<Texture> t = *tRead;
   ExpectColor(t->GetPixel(0, 1), {1, 0, 0, 1});
   ExpectColor(t->GetPixel(1, 1), {0, 1, 0, 1});
   ExpectColor(t->GetPixel(0, 0), {0, 0, 1, 1});
@@ -53,9 +55,10 @@ TEST(Texture, SaveAndLoadKeepEveryPixel) {
     for (int x = 0; x < 5; ++x) t.SetPixel(x, y, {x / 4.0f, y / 2.0f, 0.5f, 1.0f - x / 8.0f});
   const std::string path = TempPath("roundtrip.png");
   std::string error;
-  ASSERT_TRUE(t.SavePng(path, &error)) << error;
-  auto back = Texture::LoadPng(path, &error);
-  ASSERT_TRUE(back) << error;
+  ASSERT_TRUE(engine::test::Ok(t.SavePng(path)));
+  auto backRead = Texture::LoadPng(path);
+  ASSERT_TRUE(engine::test::Ok(backRead));
+  std::shared_ptr<Texture> back = *backRead;
   ASSERT_EQ(back->width(), 5);
   ASSERT_EQ(back->height(), 3);
   EXPECT_EQ(back->data(), t.data());
@@ -65,19 +68,17 @@ TEST(Texture, DamagedFilesGiveAMessageAndNoTexture) {
   const std::string truncated = TempPath("truncated.png");
   {
     Texture t(8, 8);
-    ASSERT_TRUE(t.SavePng(truncated, nullptr));
+    ASSERT_TRUE(engine::test::Ok(t.SavePng(truncated)));
     auto size = std::filesystem::file_size(truncated);
     std::filesystem::resize_file(truncated, size / 2);
   }
   const std::string garbage = TempPath("garbage.png");
   std::ofstream(garbage) << "this is not an image";
   for (const std::string& path : {truncated, garbage, TempPath("missing.png")}) {
-    std::string error;
-    EXPECT_FALSE(Texture::LoadPng(path, &error)) << path;
+    const std::string error = Texture::LoadPng(path).message();
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
-  std::string error;
-  EXPECT_FALSE(Texture::LoadPngFromMemory(nullptr, 0, &error));
+  const std::string error = Texture::LoadPngFromMemory(nullptr, 0).message();
   EXPECT_FALSE(error.empty());
 }
 
@@ -122,7 +123,8 @@ TEST(Texture, NonReadablePixelsReportAnErrorAndReadNothing) {
   EXPECT_EQ(log.lines().size(), 3u);
   EXPECT_TRUE(log.ContainsSubstring("texture 'locked' is not readable"));
   std::string error;
-  EXPECT_FALSE(t.SavePng(TempPath("locked.png"), &error));
+  error = t.SavePng(TempPath("locked.png")).message();
+  EXPECT_FALSE(error.empty());
 }
 
 TEST(Texture, BlocksMustLieInside) {

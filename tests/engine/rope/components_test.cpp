@@ -8,6 +8,7 @@
 #include "engine/reflect/scene_data.h"
 #include "engine/rope/rope_components.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/status.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class RopeComponentsTest : public engine::test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     std::string error;
-    ASSERT_TRUE(SceneData::LoadText(kScene, "rope.scene.json", &error)) << error;
+    ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(kScene, "rope.scene.json")));
     rope = GameObject::Find("Rope");
     ASSERT_NE(rope, nullptr);
     body = rope->GetComponent<RopeBody>();

@@ -8,6 +8,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/ui/ui_test_util.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -52,7 +53,7 @@ TEST_P(SwitchFade, TriggerPlaysTheFadeAndItsMidEventFiresOnceAtHalfTime) {
   const float speed = GetParam();
   uitest::Fresh(540, 960);
   std::string error;
-  ASSERT_TRUE(SceneData::LoadText(kSwitchScene, "switch.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(kSwitchScene, "switch.scene.json")));
   auto* animator = GameObject::Find("Fader")->GetComponent<Animator>();
   auto* image = GameObject::Find("Fader")->GetComponent<Image>();
   auto* probe = GameObject::Find("Switch")->GetComponent<SwitchProbe>();
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SwitchFade, ::testing::Values(0.9f, 1.6f, 4.0f)
 TEST_F(AnimatorTest, ATriggerDuringTheFadeStartsItAgain) {
   uitest::Fresh(540, 960);
   std::string error;
-  ASSERT_TRUE(SceneData::LoadText(kSwitchScene, "switch.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(kSwitchScene, "switch.scene.json")));
   auto* animator = GameObject::Find("Fader")->GetComponent<Animator>();
   auto* probe = GameObject::Find("Switch")->GetComponent<SwitchProbe>();
   animator->speed = 4;                   // a quarter-second turn
@@ -127,7 +128,7 @@ const char* kFigureScene = R"({"objects": [
 TEST_F(AnimatorTest, IntParameterStateChangesTheFigure) {
   uitest::Fresh(540, 960);
   std::string error;
-  ASSERT_TRUE(SceneData::LoadText(kFigureScene, "figure.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(kFigureScene, "figure.scene.json")));
   auto* animator = GameObject::Find("Figure")->GetComponent<Animator>();
   GameObject* face = GameObject::Find("Face");
   Transform* calm = face->transform()->Find("Calm");
@@ -196,7 +197,7 @@ TEST_F(AnimatorTest, LoopingClipFiresItsEventOncePerCycle) {
 TEST_F(AnimatorTest, InactiveAnimatorKeepsItsStateAndParameters) {
   uitest::Fresh(540, 960);
   std::string error;
-  ASSERT_TRUE(SceneData::LoadText(kSwitchScene, "switch.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(kSwitchScene, "switch.scene.json")));
   GameObject* fader = GameObject::Find("Fader");
   auto* animator = fader->GetComponent<Animator>();
   animator->SetTrigger("SwitchToggle");

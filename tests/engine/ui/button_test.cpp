@@ -9,6 +9,7 @@
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -215,24 +216,24 @@ TEST_F(ButtonSceneTest, ScriptedTapUiFindsTheButtonByNameFromSceneData) {
           {"type": "Image", "fields": {"color": [0.2, 0.6, 1, 1], "cornerRadius": 40}},
           {"type": "Button", "fields": {"onClick": [{"target": "Probe", "method": "TapProbe.HitWith", "argument": 3}]}}]}]}]}]})";
   std::string error;
-  ASSERT_TRUE(SceneData::LoadText(scene, "ui.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(scene, "ui.scene.json")));
 
   Rect r;
-  ASSERT_TRUE(UI::FindScreenRect("Play", &r, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(UI::FindScreenRect("Play"), &r)));
   EXPECT_EQ(r, Rect(170, 100, 200, 80));
-  ASSERT_TRUE(UI::FindScreenRect("Canvas/Menu/Play", &r, &error)) << error;
-  EXPECT_FALSE(UI::FindScreenRect("Nowhere", &r, &error));
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(UI::FindScreenRect("Canvas/Menu/Play"), &r)));
+  error = UI::FindScreenRect("Nowhere").message();
   EXPECT_NE(error.find("Nowhere"), std::string::npos);
   error.clear();
 
   std::vector<ScriptCommand> commands;
-  ASSERT_TRUE(ParseScript("at 0 tap-ui Play\nat 0.5 tap-ui Play\n", &commands, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript("at 0 tap-ui Play\nat 0.5 tap-ui Play\n"), &commands)));
   ScriptPlayer player(commands);
   for (int i = 0; i < 60 && error.empty(); ++i) {
     FrameIo io;
     io.script = &player;
     RunOneFrame(1.0 / 60.0, &io);
-    error = io.error;
+    error = io.status.message();
   }
   EXPECT_EQ(error, "");
   EXPECT_TRUE(player.finished());
@@ -246,12 +247,12 @@ TEST_F(ButtonSceneTest, TapUiOnAHiddenObjectFailsWithItsName) {
   uitest::MakeWidget("Settings", canvas, {540, 960}, {100, 100})->SetActive(false);
   std::vector<ScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(ParseScript("at 0 tap-ui Settings\n", &commands, &error));
+  ASSERT_TRUE(engine::test::Ok(engine::test::Into(ParseScript("at 0 tap-ui Settings\n"), &commands)));
   ScriptPlayer player(commands);
   FrameIo io;
   io.script = &player;
   RunOneFrame(1.0 / 60.0, &io);
-  EXPECT_NE(io.error.find("Settings"), std::string::npos) << io.error;
+  EXPECT_NE(io.status.message().find("Settings"), std::string::npos) << io.status.message();
 }
 
 }  // namespace

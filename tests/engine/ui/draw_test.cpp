@@ -11,6 +11,7 @@
 #include "tests/engine/io/temp_folder.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -195,7 +196,7 @@ TEST_F(SpriteTest, ImagesTakeTheirPictureFromTheResourceStore) {
   std::filesystem::create_directories(assets / "UI/Resources/Sprites");
   const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   std::string error;
-  ASSERT_TRUE(WritePng(assets / "UI/Resources/Sprites/Coin.png", 2, 2, pixels, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(WritePng(assets / "UI/Resources/Sprites/Coin.png", 2, 2, pixels)));
   Resources::Init(assets.path());
 
   uitest::Fresh(540, 960);
@@ -203,7 +204,7 @@ TEST_F(SpriteTest, ImagesTakeTheirPictureFromTheResourceStore) {
       {"name": "Coin", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "Sprites/Coin"}}]},
       {"name": "Lost", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "Sprites/Gone"}}]}]}]})";
   LogCapture log;
-  ASSERT_TRUE(SceneData::LoadText(scene, "coin.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(scene, "coin.scene.json")));
   auto* coin = GameObject::Find("Coin")->GetComponent<Image>();
   ASSERT_TRUE(coin->sprite);
   EXPECT_EQ(coin->sprite->rect, Rect(0, 0, 2, 2));

@@ -8,6 +8,7 @@
 #include "engine/reflect/scene_data.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -207,7 +208,7 @@ TEST_F(InputFieldSceneTest, BindingsAndTextComeFromSceneData) {
           "onValueChanged": [{"target": "Probe", "method": "TextProbe.OnValueChanged"}]}}],
        "children": [{"name": "Text", "components": [{"type": "Text"}]}]}]}]})";
   std::string error;
-  ASSERT_TRUE(SceneData::LoadText(scene, "field.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(SceneData::LoadText(scene, "field.scene.json")));
   auto* field = GameObject::Find("Field")->GetComponent<InputField>();
   EXPECT_EQ(field->text(), "4");
   EXPECT_EQ(GameObject::Find("Text")->GetComponent<Text>()->text, "4");

@@ -31,10 +31,7 @@ class FeedWindow final : public engine::WindowBackend {
     return true;
   }
   void Present() override {}
-  bool Screenshot(const std::string&, std::string* error) override {
-    *error = "no pixels";
-    return false;
-  }
+  engine::Status Screenshot(const std::string&) override { return engine::Status::Fail("no pixels"); }
 };
 
 inline void Step(std::function<void()> events = {}) {

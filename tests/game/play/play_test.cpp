@@ -259,7 +259,7 @@ TEST_F(ScenePlay, EffectsSoundOnlyWhileTheSoundSwitchIsOnAndTheSwitchIsStored) {
   TapPlug(0);
   RunSeconds(0.3);
   EXPECT_EQ(engine::Audio::playCount(), before + 2) << "switched off: the seat is silent";
-  EXPECT_EQ(engine::Files::ReadText(data_ / "(AudioSettingData).tavi").text, "{\"isAudio\":false}");
+  EXPECT_EQ(engine::Files::ReadText(data_ / "(AudioSettingData).tavi").value(), "{\"isAudio\":false}");
   Serializable<AudioSettingData>::ResetInstance();
   EXPECT_FALSE(AudioMaster::isAudio()) << "read back from its record file";
   KelGameUtilities::SetCoinGame(KelGameUtilities::CoinGame() + 100);

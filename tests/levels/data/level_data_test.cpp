@@ -9,6 +9,7 @@
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "tests/persist/persist_env.h"
+#include "tests/support/status.h"
 
 namespace quorl {
 namespace {
@@ -21,7 +22,7 @@ std::string Write(const Level& level) { return engine::ToJson(level); }
 Level Read(const std::string& text) {
   Level level;
   std::string error;
-  EXPECT_TRUE(engine::FromJson(text, level, &error)) << error;
+  EXPECT_TRUE(engine::test::Ok(engine::FromJson(text, level)));
   return level;
 }
 
@@ -128,8 +129,7 @@ TEST(LevelText, TextThatIsNotALevelIsAnErrorWithAMessage) {
                        R"({"_levelRod":{}})"};
   for (const char* text : bad) {
     Level level;
-    std::string error;
-    EXPECT_FALSE(engine::FromJson(text, level, &error)) << text;
+    const std::string error = engine::FromJson(text, level).message();
     EXPECT_FALSE(error.empty()) << text;
   }
 }
@@ -149,7 +149,7 @@ TEST(LevelRecords, ModelRewards) {
   EXPECT_EQ(LevelModel().rewardX3Coin(), 0);
   LevelModel read;
   std::string error;
-  ASSERT_TRUE(engine::FromJson(R"({"_rewardCoin":25})", read, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::FromJson(R"({"_rewardCoin":25})", read)));
   EXPECT_EQ(read.rewardX3Coin(), 75);
   EXPECT_EQ(engine::ToJson(read), R"({"_rewardCoin":25})");
 }

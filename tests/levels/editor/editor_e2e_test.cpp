@@ -22,6 +22,7 @@
 #include "levels/level_data.h"
 #include "levels/levels_manager.h"
 #include "tests/support/quorl_run.h"
+#include "tests/support/status.h"
 
 namespace quorl::test {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
   EXPECT_TRUE(r.Has("@LOG LevelsManager-SaveCurMeshState path: " + saved)) << r.Joined();
   Level level;
   std::string error;
-  ASSERT_TRUE(engine::FromJson(engine::Files::ReadText(saved).text, level, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::FromJson(engine::Files::ReadText(saved).value(), level)));
   EXPECT_EQ(level._numberOfRope, 3) << "level 1's two ropes and the added one";
   ASSERT_EQ(level._levelRod.size(), 3u);
   const int expectedSocket[] = {0, 1, 5};  // re-seated in 0..2, then plug 2 moved to socket 5
@@ -90,7 +91,7 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
   engine::Folders::SetUserDataFolder(dataDir);
   engine::Folders::SetAssetRoot(assets);
   engine::Resources::Init(assets);
-  ASSERT_TRUE(engine::SceneData::LoadFile(assets + "/Scenes/Game.scene.json", &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::SceneData::LoadFile(assets + "/Scenes/Game.scene.json")));
   engine::RunOneFrame(1.0 / 60.0);  // the scene starts: the solver, the first level
   LevelsManager* loader = LevelsManager::instance();
   ASSERT_NE(loader, nullptr);

@@ -28,6 +28,7 @@
 #include "persist/kel_game_utilities.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/status.h"
 
 namespace quorl::test {
 namespace {
@@ -46,7 +47,7 @@ class EditorTest : public engine::test::CleanEngineTest {
     engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, 5);  // three ropes
     std::string error, scene = QUORL_SOURCE_ASSETS;
     scene += "/Scenes/Game.scene.json";
-    ASSERT_TRUE(engine::SceneData::LoadFile(scene, &error)) << error;
+    ASSERT_TRUE(engine::test::Ok(engine::SceneData::LoadFile(scene)));
     RunSeconds(1.0);  // the cover fades and play starts
   }
   void TearDown() override {
@@ -143,7 +144,7 @@ TEST_F(EditorTest, SavingWritesTheTypedLevelAndNothingForANumberThatIsNotOne) {
   editor()->SaveCurMeshState();
   EXPECT_TRUE(std::filesystem::exists(LevelFile(7))) << "007 is level 7";
   EXPECT_FALSE(std::filesystem::exists(LevelFile(0)));
-  const std::string text = engine::Files::ReadText(LevelFile(7)).text;
+  const std::string text = engine::Files::ReadText(LevelFile(7)).value();
   EXPECT_NE(text.find("\"_numberOfRope\":3"), std::string::npos) << text.substr(0, 200);
 }
 
@@ -157,7 +158,7 @@ TEST_F(EditorTest, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheLevelsAsTheyWere) 
   field()->SetText("3");
   editor()->SaveCurMeshState();
   EXPECT_TRUE(log_.ContainsSubstring("Level 3 not saved: ")) << "the reason is logged";
-  EXPECT_EQ(engine::Files::ReadText(blocker).text, "not a folder");
+  EXPECT_EQ(engine::Files::ReadText(blocker).value(), "not a folder");
   EXPECT_EQ(ropes(), 3) << "the board is left as it was";
 }
 

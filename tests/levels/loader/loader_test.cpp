@@ -24,6 +24,7 @@
 #include "persist/kel_game_utilities.h"
 #include "tests/engine/io/temp_folder.h"
 #include "tests/game/board_fixture.h"
+#include "tests/support/status.h"
 
 namespace quorl::test {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(LoaderTest, SavingAndLoadingGiveTheSameBoard) {
   EXPECT_EQ(text.rfind("{\"_levelRod\":[{\"_actorState\":{\"positions\":[", 0), 0u);
   Level saved;
   std::string error;
-  ASSERT_TRUE(engine::FromJson(text, saved, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::FromJson(text, saved)));
   ASSERT_EQ(saved._numberOfRope, 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(saved._levelRod[i]._rodIndex, i);
@@ -183,7 +184,7 @@ TEST_F(LoaderTest, SavingTwiceUnderOneNumberReplacesTheFile) {
   ASSERT_TRUE(levels->SaveCurMeshState(4));
   Level saved;
   std::string error;
-  ASSERT_TRUE(engine::FromJson(ReadLevelFile(4), saved, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(engine::FromJson(ReadLevelFile(4), saved)));
   EXPECT_EQ(saved._numberOfRope, 1);
   EXPECT_LT(ReadLevelFile(4).size(), first / 2);
 }

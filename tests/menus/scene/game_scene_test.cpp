@@ -32,9 +32,8 @@ class GameSceneTest : public SceneTest {
     engine::Screen::SetSize(1080, 1920);
     engine::Folders::SetAssetRoot(QUORL_SOURCE_ASSETS);
     engine::Resources::Init(engine::Folders::AssetRoot());
-    std::string error;
-    ASSERT_TRUE(engine::SceneData::LoadFile(std::string(QUORL_SOURCE_ASSETS) + "/Scenes/Game.scene.json", &error))
-        << error;
+    ASSERT_TRUE(
+        engine::test::Ok(engine::SceneData::LoadFile(std::string(QUORL_SOURCE_ASSETS) + "/Scenes/Game.scene.json")));
     canvas = engine::GameObject::Find("Canvas");
     ASSERT_TRUE(canvas);
   }

@@ -94,7 +94,7 @@ class SettingsTest : public SceneTest {
     RunFrames(1);
   }
   std::string VibrationFile() const { return data_ / "(VibrationSettingData).tavi"; }
-  std::string StoredVibration() const { return engine::Files::ReadText(VibrationFile()).text; }
+  std::string StoredVibration() const { return engine::Files::ReadText(VibrationFile()).value(); }
 
   MenuSettings* menu() { return MenuSettings::instance(); }
   Switcher* vibrateSwitch() { return menu()->vibrateSwitcher(); }
@@ -235,7 +235,7 @@ TEST_F(SettingsTest, TheSoundSwitchStoresItsOwnSettingAndLeavesVibrationAlone) {
 
   menu()->ToggleAudio();
   EXPECT_FALSE(AudioMaster::isAudio());
-  EXPECT_EQ(engine::Files::ReadText(engine::Folders::UserDataFolder() + "/(AudioSettingData).tavi").text,
+  EXPECT_EQ(engine::Files::ReadText(engine::Folders::UserDataFolder() + "/(AudioSettingData).tavi").value(),
             "{\"isAudio\":false}");
   RunFrames(30);
   EXPECT_EQ(knob("AudioSwitch"), (Vec2{-55, 0}));

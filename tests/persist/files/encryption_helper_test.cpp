@@ -36,9 +36,9 @@ const Fixture kFixtures[] = {
 std::string FixturePath(const char* file) { return std::string(QUORL_TEST_DIR) + "/persist/files/fixtures/" + file; }
 
 std::string ReadFixture(const char* file) {
-  engine::TextResult text = engine::Files::ReadText(FixturePath(file));
-  EXPECT_TRUE(text) << text.error;
-  return text.text;
+  auto text = engine::Files::ReadText(FixturePath(file));
+  EXPECT_TRUE(text) << text.message();
+  return *text;
 }
 
 TEST(ProtectedFileFixtures, OpenWithTheirPasswords) {
@@ -55,10 +55,10 @@ TEST(ProtectedFileFixtures, TheSameSaltWritesTheSameFile) {
   for (const Fixture& f : kFixtures) {
     SCOPED_TRACE(f.file);
     const std::string stored = ReadFixture(f.file);
-    engine::BytesResult bytes = engine::Crypto::Base64Decode(stored);
-    ASSERT_TRUE(bytes) << bytes.error;
-    ASSERT_GE(bytes.bytes.size(), 20u);
-    const std::span<const std::uint8_t> salt(bytes.bytes.data() + 4, 16);  // after "QPF1"
+    auto bytes = engine::Crypto::Base64Decode(stored);
+    ASSERT_TRUE(bytes) << bytes.message();
+    ASSERT_GE(bytes->size(), 20u);
+    const std::span<const std::uint8_t> salt(bytes->data() + 4, 16);  // after "QPF1"
     EXPECT_EQ(EncryptionHelper::Seal(f.content, f.password, salt), stored);
   }
 }

@@ -131,7 +131,7 @@ TEST_F(FileUtilitiesTest, AnEmptyPathGivesNothing) {
 
 TEST_F(FileUtilitiesTest, PlainTextFilesWithoutAPassword) {
   ASSERT_TRUE(FileUtilities::SaveFileWithPassword("Chào bạn", "notes.txt"));
-  EXPECT_EQ(engine::Files::ReadText(dataFolder() + "/notes.txt").text, "Chào bạn");
+  EXPECT_EQ(engine::Files::ReadText(dataFolder() + "/notes.txt").value(), "Chào bạn");
   EXPECT_EQ(FileUtilities::LoadFileWithPassword("notes.txt"), "Chào bạn");
 }
 
@@ -139,39 +139,39 @@ TEST_F(FileUtilitiesTest, AProtectedFileReadsBackWithItsPasswordOnly) {
   const std::string content = "{\"coins\":1200,\"name\":\"Đức\"} ✓";
   std::optional<std::string> path = FileUtilities::SaveFileWithPassword(content, "saves/slot.dat", "s3cret");
   ASSERT_TRUE(path);
-  const std::string stored = engine::Files::ReadText(*path).text;
+  const std::string stored = engine::Files::ReadText(*path).value();
   EXPECT_EQ(stored.find("coins"), std::string::npos) << "the content is not in the clear";
   EXPECT_EQ(FileUtilities::LoadFileWithPassword("saves/slot.dat", "s3cret"), content);
 
   engine::LogCapture log;
   EXPECT_EQ(FileUtilities::LoadFileWithPassword("saves/slot.dat", "s3cret!"), std::nullopt);
   EXPECT_TRUE(log.Contains("cannot decrypt saves/slot.dat: wrong password or damaged data"));
-  EXPECT_EQ(engine::Files::ReadText(*path).text, stored) << "a failed read changes nothing";
+  EXPECT_EQ(engine::Files::ReadText(*path).value(), stored) << "a failed read changes nothing";
 }
 
 TEST_F(FileUtilitiesTest, TheStoredFormIsBase64OfTagSaltCheckAndCipher) {
   std::optional<std::string> path = FileUtilities::SaveFileWithPassword("level 7", "slot.dat", "pw");
   ASSERT_TRUE(path);
-  const std::string stored = engine::Files::ReadText(*path).text;
-  engine::BytesResult raw = engine::Crypto::Base64Decode(stored);
+  const std::string stored = engine::Files::ReadText(*path).value();
+  auto raw = engine::Crypto::Base64Decode(stored);
   ASSERT_TRUE(raw);
-  ASSERT_EQ(raw.bytes.size(), 4u + 16u + 20u + 16u);
-  EXPECT_EQ(std::string(raw.bytes.begin(), raw.bytes.begin() + 4), "QPF1");
+  ASSERT_EQ(raw->size(), 4u + 16u + 20u + 16u);
+  EXPECT_EQ(std::string(raw->begin(), raw->begin() + 4), "QPF1");
   // The cipher part is what Encrypt makes with the file's salt as lowercase hex text.
-  const Bytes salt(raw.bytes.begin() + 4, raw.bytes.begin() + 20);
-  const Bytes cipher(raw.bytes.begin() + 40, raw.bytes.end());
+  const Bytes salt(raw->begin() + 4, raw->begin() + 20);
+  const Bytes cipher(raw->begin() + 40, raw->end());
   EXPECT_EQ(EncryptionHelper::Decrypt(cipher, "pw", Hex(salt)), "level 7");
 
   // Every file has its own salt, so the same content never gives the same bytes twice.
   ASSERT_TRUE(FileUtilities::SaveFileWithPassword("level 7", "other.dat", "pw"));
-  EXPECT_NE(engine::Files::ReadText(dataFolder() + "/other.dat").text, stored);
+  EXPECT_NE(engine::Files::ReadText(dataFolder() + "/other.dat").value(), stored);
 }
 
 TEST_F(FileUtilitiesTest, DamagedProtectedFilesGiveNothingAndAWarning) {
   ASSERT_TRUE(FileUtilities::SaveFileWithPassword("precious", "slot.dat", "pw"));
   const std::string path = dataFolder() + "/slot.dat";
-  const std::string stored = engine::Files::ReadText(path).text;
-  Bytes raw = engine::Crypto::Base64Decode(stored).bytes;
+  const std::string stored = engine::Files::ReadText(path).value();
+  Bytes raw = engine::Crypto::Base64Decode(stored).value();
   auto flip = [&](size_t at) {
     Bytes b = raw;
     b[at] ^= 0x01;

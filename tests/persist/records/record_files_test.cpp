@@ -60,7 +60,7 @@ constexpr const char* kPreferencesAsset =
     R"({"_savefileDirectory":"/Game/Saves","_savefileExtensions":".tavi","_isEncrypted":false,"_encryptedPassword":""})";
 constexpr const char* kDefaults = R"({"isOn":true,"volume":7,"label":"default"})";
 
-std::string Read(const std::string& path) { return engine::Files::ReadText(path).text; }
+std::string Read(const std::string& path) { return engine::Files::ReadText(path).value(); }
 
 // Runs body in a child process and returns its exit code (a fresh run of the program as
 // far as the shared records go: nothing is inherited but the files).
@@ -211,7 +211,7 @@ TEST_F(RecordFilesTest, AFileThatDoesNotParseIsKeptAsideAndTheDefaultsAreUsed) {
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text.substr(0, 40));
     SoundRecord::ResetInstance();
-    for (const std::string& name : FilesInDataFolder()) engine::Files::Delete(dataFolder() + "/" + name);
+    for (const std::string& name : FilesInDataFolder()) ASSERT_TRUE(engine::Files::Delete(dataFolder() + "/" + name));
     ASSERT_TRUE(engine::Files::WriteText(soundPath(), text));
     engine::LogCapture log;
     const SoundRecord& r = SoundRecord::instance();

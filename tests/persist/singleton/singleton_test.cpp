@@ -46,9 +46,9 @@ class SingletonTest : public test::PersistTest {
   }
   // Scene 0 is whatever `build` makes; loading it wakes every component.
   static void SetScene(std::function<void()> build) {
-    engine::SceneManager::SetBuildScene(0, "Test", [build = std::move(build)](std::string*) {
+    engine::SceneManager::SetBuildScene(0, "Test", [build = std::move(build)]() -> engine::Status {
       build();
-      return true;
+      return {};
     });
   }
   static int RootsNamed(const std::string& name) {

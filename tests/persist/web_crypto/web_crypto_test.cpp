@@ -169,9 +169,9 @@ std::string Desktop(const std::string& line) {
   in >> op;
   // A refusal reads as the probe writes it; OpenSSL's own detail, which the desktop adds
   // to a failure inside the library (" (error:1C800064:...)"), is not part of the message.
-  auto result = [](const engine::BytesResult& r) {
-    if (r) return Hex(r.bytes);
-    return "error: " + r.error.substr(0, r.error.find(" (error:"));
+  auto result = [](const engine::Result<engine::Crypto::Bytes>& r) {
+    if (r) return Hex(*r);
+    return "error: " + r.message().substr(0, r.message().find(" (error:"));
   };
   if (op == "pbkdf2") {
     in >> a >> b >> c >> d;

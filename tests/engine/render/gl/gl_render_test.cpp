@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/app/window_glfw.h"
+#include "engine//app/window_glfw.h"
 #include "engine/log/log.h"
 #include "engine/render/canvas_math.h"
 #include "engine/render/font.h"
@@ -20,6 +20,7 @@
 #include "engine/rope/tube.h"
 #include "engine/time/time.h"
 #include "tests/support/display.h"
+#include "tests/support/status.h"
 
 namespace engine {
 namespace {
@@ -198,7 +199,10 @@ TEST_F(GlRender, DrawsTheDemoSceneWithKnownPixels) {
   options.visible = false;
   std::string error;
   LogCapture log;
-  auto window = GlfwWindow::Open(options, &error);
+  auto opened = GlfwWindow::Open(options);
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
   ASSERT_TRUE(window) << error;
   ASSERT_STREQ(Graphics::renderer().name(), "opengl");
   EXPECT_EQ(Screen::width(), kWidth);
@@ -212,7 +216,7 @@ TEST_F(GlRender, DrawsTheDemoSceneWithKnownPixels) {
     window->Present();
   }
   const std::string path = OutputPath("render_demo.png");
-  ASSERT_TRUE(window->Screenshot(path, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(window->Screenshot(path)));
   const FrameStats stats = Graphics::renderer().stats();
   EXPECT_EQ(stats.views, 2);
   EXPECT_EQ(stats.culledByLayer, 1);
@@ -220,7 +224,9 @@ TEST_F(GlRender, DrawsTheDemoSceneWithKnownPixels) {
   EXPECT_EQ(stats.drawCalls, static_cast<int>(s.world.size() + s.ui.size()) - 1);
   for (const LogLine& line : log.lines()) EXPECT_NE(line.level, LogLevel::Warning) << line.text;
 
-  auto shot = Texture::LoadPng(path, &error);
+  auto read = Texture::LoadPng(path);
+  error = read.message();
+  std::shared_ptr<Texture> shot = read ? *read : nullptr;
   ASSERT_TRUE(shot) << error;
   ASSERT_EQ(shot->width(), kWidth);
   ASSERT_EQ(shot->height(), kHeight);
@@ -300,13 +306,16 @@ TEST_F(GlRender, ShadersAlsoRunAsGlslEs300) {
   options.openGlEs = true;
   std::string error;
   LogCapture log;
-  auto window = GlfwWindow::Open(options, &error);
+  auto opened = GlfwWindow::Open(options);
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
   if (!window) GTEST_SKIP() << "no OpenGL ES 3.0 context here: " << error;
   for (const std::string& name : Shader::BuiltinNames()) EXPECT_TRUE(Shader::Find(name)->IsSupported()) << name;
   Scene s = BuildScene();
   RenderFrame(s);
   Texture shot(1, 1);
-  ASSERT_TRUE(Graphics::renderer().ReadFrame(&shot, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(Graphics::renderer().ReadFrame(&shot)));
   EXPECT_EQ(Graphics::renderer().stats().skipped, 0);
   const Color c = PixelAt(shot, Project(s.camera, s.boxFaceCentre));
   EXPECT_GT(c.r, 0.5f);
@@ -318,7 +327,10 @@ TEST_F(GlRender, BrokenShadersAreUnsupportedAndSkipped) {
   WindowOptions options;
   options.visible = false;
   std::string error;
-  auto window = GlfwWindow::Open(options, &error);
+  auto opened = GlfwWindow::Open(options);
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
   ASSERT_TRUE(window) << error;
   auto broken = std::make_shared<Shader>("Broken", "void main() { gl_Position = vec4(undefinedThing); }",
                                          "out vec4 o; void main() { o = vec4(1.0); }", ShaderState{},
@@ -347,7 +359,10 @@ TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
   WindowOptions options;
   options.visible = false;
   std::string error;
-  auto window = GlfwWindow::Open(options, &error);
+  auto opened = GlfwWindow::Open(options);
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
   ASSERT_TRUE(window) << error;
   RopeSolver solver;
   auto hang = [&](float y, Color color) {
@@ -391,9 +406,11 @@ TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
   r.DrawView(camera, items);
   r.EndFrame();
   const std::string path = OutputPath("rope_demo.png");
-  ASSERT_TRUE(window->Screenshot(path, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(window->Screenshot(path)));
   EXPECT_EQ(r.stats().skipped, 0);
-  auto shot = Texture::LoadPng(path, &error);
+  auto read = Texture::LoadPng(path);
+  error = read.message();
+  std::shared_ptr<Texture> shot = read ? *read : nullptr;
   ASSERT_TRUE(shot) << error;
 
   // The lowest particle of each rope, where the rope is seen square on.
@@ -430,7 +447,10 @@ TEST_F(GlRender, TheFrameFollowsTheWindowSize) {
   WindowOptions options;
   options.visible = false;
   std::string error;
-  auto window = GlfwWindow::Open(options, &error);
+  auto opened = GlfwWindow::Open(options);
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
   ASSERT_TRUE(window) << error;
   RenderView view;
   view.background = {0.2f, 0.4f, 0.6f, 1};
@@ -439,7 +459,7 @@ TEST_F(GlRender, TheFrameFollowsTheWindowSize) {
     Graphics::renderer().DrawView(view, {});
     Graphics::renderer().EndFrame();
     Texture frame(1, 1);
-    ASSERT_TRUE(Graphics::renderer().ReadFrame(&frame, &error)) << error;
+    ASSERT_TRUE(engine::test::Ok(Graphics::renderer().ReadFrame(&frame)));
     EXPECT_EQ(frame.width(), static_cast<int>(size.x));
     EXPECT_EQ(frame.height(), static_cast<int>(size.y));
     ExpectNear(frame.GetPixel(frame.width() - 1, frame.height() - 1), view.background, 2.0f / 255, "cleared");
@@ -454,7 +474,10 @@ TEST(GlWindow, NoDisplayGivesAClearErrorNotACrash) {
   const std::string savedWayland = wayland ? wayland : "";
   unsetenv("WAYLAND_DISPLAY");
   std::string error;
-  auto window = GlfwWindow::Open(WindowOptions{}, &error);
+  auto opened = GlfwWindow::Open(WindowOptions{});
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
   if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
   if (!savedWayland.empty()) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
   EXPECT_FALSE(window);

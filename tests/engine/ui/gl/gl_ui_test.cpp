@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/display.h"
+#include "tests/support/status.h"
 
 using namespace engine;
 
@@ -28,7 +29,7 @@ class PressingWindow final : public WindowBackend {
     return open;
   }
   void Present() override { window_->Present(); }
-  bool Screenshot(const std::string& path, std::string* error) override { return window_->Screenshot(path, error); }
+  Status Screenshot(const std::string& path) override { return window_->Screenshot(path); }
 
  private:
   WindowBackend* window_;
@@ -55,7 +56,10 @@ TEST(GlUi, DrawsPanelsButtonsAndTextWithKnownPixels) {
   options.visible = false;
   options.msaaSamples = 0;  // exact edge pixels
   std::string error;
-  auto window = GlfwWindow::Open(options, &error);
+  auto opened = GlfwWindow::Open(options);
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
   ASSERT_TRUE(window) << error;
   UI::Init();
   ASSERT_EQ(Screen::width(), 540);
@@ -88,9 +92,9 @@ TEST(GlUi, DrawsPanelsButtonsAndTextWithKnownPixels) {
     ASSERT_TRUE(button->GetComponent<Button>()->isHeld());
   }
   Texture shot(1, 1);
-  ASSERT_TRUE(Graphics::renderer().ReadFrame(&shot, &error)) << error;
+  ASSERT_TRUE(engine::test::Ok(Graphics::renderer().ReadFrame(&shot)));
   ASSERT_EQ(shot.width(), 540);
-  EXPECT_TRUE(shot.SavePng(OutputPath("ui_demo.png"), &error)) << error;
+  EXPECT_TRUE(engine::test::Ok(shot.SavePng(OutputPath("ui_demo.png"))));
 
   // Canvas units are halved in a 540 x 960 window.
   const Color panelCentre = shot.GetPixel(270 - 150, 700);          // beside the text
