@@ -40,7 +40,7 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
   return out.empty() ? "-" : out;
 }
 
-std::string Result(const engine::BytesResult& r) { return r ? ToHex(r.bytes) : "error: " + r.error; }
+std::string Result(const engine::Result<engine::Crypto::Bytes>& r) { return r ? ToHex(*r) : "error: " + r.message(); }
 
 std::string Run(const std::string& line) {
   std::istringstream in(line);
