@@ -35,7 +35,7 @@ target_link_libraries(quorl PRIVATE quorl_web_objects)
 set_target_properties(quorl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
 
 # The crypto test's probe: the same engine and protected files, under node, on the host's files.
-add_executable(crypto_probe tests/web/crypto_probe.cpp)
+add_executable(crypto_probe tests/persist/web_crypto/crypto_probe.cpp)
 target_link_libraries(crypto_probe PRIVATE quorl_web_objects)
 set_target_properties(crypto_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
 target_link_options(crypto_probe PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1

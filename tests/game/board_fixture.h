@@ -30,9 +30,9 @@
 #include "game/rope.h"
 #include "game/rope_manager.h"
 #include "menus/vibration.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/status.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorl::test {
 

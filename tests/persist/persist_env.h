@@ -13,8 +13,8 @@
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorl::test {
 

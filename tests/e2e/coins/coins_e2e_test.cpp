@@ -21,7 +21,7 @@ constexpr double kSpreadAt = 1.0;  // the script's time
 const std::string kSpread = "CoinsManager: spread of 100: ";
 const std::string kClosed = "CoinsManager: no spread left, the coin bar closes";
 
-std::string Script() { return std::string(QUORL_TEST_DIR) + "/e2e/coins/scripts/spread.script"; }
+std::string Script() { return QUORL_TEST_DIR "/e2e/coins/scripts/spread.script"; }
 
 class SpreadRun : public quorl::test::QuorlRunTest {
  protected:

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using quorl::test::RunQuorl;
 using quorl::test::RunResult;
 
-std::string Fixtures() { return std::string(QUORL_TEST_DIR) + "/e2e/play/fixtures"; }
+std::string Fixtures() { return QUORL_TEST_DIR "/e2e/play/fixtures"; }
 
 class PlayRun : public quorl::test::QuorlRunTest {
  protected:

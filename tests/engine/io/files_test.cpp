@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "engine/log/log.h"
-#include "tests/engine/io/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine {
 namespace {

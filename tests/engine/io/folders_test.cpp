@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "engine/io/files.h"
-#include "tests/engine/io/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine {
 namespace {

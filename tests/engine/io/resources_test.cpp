@@ -5,7 +5,7 @@
 
 #include "engine/io/files.h"
 #include "engine/log/log.h"
-#include "tests/engine/io/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine {
 namespace {

@@ -18,9 +18,9 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
 #include "engine/time/time.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/status.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine {
 namespace {

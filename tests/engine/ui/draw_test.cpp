@@ -8,10 +8,10 @@
 #include "engine/io/resources.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/render/renderer_null.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/engine/ui/ui_test_util.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/status.h"
+#include "tests/support/temp_folder.h"
 
 using namespace engine;
 

@@ -29,8 +29,8 @@
 #include "menus/vibration.h"
 #include "persist/game_settings.h"
 #include "persist/kel_game_utilities.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/game/game_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorl::test {
 namespace {

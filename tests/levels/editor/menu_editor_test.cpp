@@ -26,9 +26,9 @@
 #include "game/rope_manager.h"
 #include "menus/menu_main.h"
 #include "persist/kel_game_utilities.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/status.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorl::test {
 namespace {

@@ -22,9 +22,9 @@
 #include "engine/ui/animator.h"
 #include "levels/levels_manager.h"
 #include "persist/kel_game_utilities.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/game/board_fixture.h"
 #include "tests/support/status.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorl::test {
 namespace {

@@ -16,8 +16,8 @@
 #include "menus/audio_setting.h"
 #include "menus/menu_settings.h"
 #include "menus/vibration.h"
-#include "tests/engine/io/temp_folder.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorl::test {
 namespace {

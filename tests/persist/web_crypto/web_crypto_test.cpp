@@ -7,10 +7,7 @@
 // (QUORL_REQUIRE_WEB=1), where a missing web build fails.
 // QUORL_UPDATE_FIXTURES=1 writes the two fixtures anew, each from its own side.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +17,8 @@
 
 #include "engine/io/crypto.h"
 #include "persist/file_utilities.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -38,17 +37,8 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
-struct ProbeRun {
-  int code = -1;
-  std::string output;
-};
-
-// Paths and texts come from this test only; each is quoted for the shell.
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using quorl::test::RunResult;
+using quorl::test::ShellQuoted;
 
 class WebCrypto : public ::testing::Test {
  protected:
@@ -59,29 +49,15 @@ class WebCrypto : public ::testing::Test {
       if (required && std::string(required) == "1") FAIL() << "no web build at " << probe_ << ": run make web";
       GTEST_SKIP() << "no web build at " << probe_ << " (make web builds it)";
     }
-    dir_ = fs::temp_directory_path() / ("quorl_web_crypto_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    ASSERT_FALSE(dir_.empty());
   }
 
-  ProbeRun Probe(const std::vector<std::string>& args) {
+  // The probe's answers are its output lines: node's own messages stay out of them.
+  RunResult Probe(const std::vector<std::string>& args) {
     // Node's own fetch cannot read a local .wasm; without it the probe reads the file.
-    std::string command = Quoted(QUORL_NODE) + " --no-experimental-fetch " + Quoted(probe_);
-    for (const std::string& a : args) command.append(" ").append(Quoted(a));
-    command += " 2>/dev/null </dev/null";
-    ProbeRun r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    std::string command = ShellQuoted(QUORL_NODE) + " --no-experimental-fetch " + ShellQuoted(probe_);
+    for (const std::string& a : args) command.append(" ").append(ShellQuoted(a));
+    return quorl::test::RunCommand(command, quorl::test::ErrorStream::kDropped);
   }
 
   // The browser's reading of a protected file; nothing when it refuses the file.
@@ -94,7 +70,8 @@ class WebCrypto : public ::testing::Test {
   }
 
   std::string probe_;
-  fs::path dir_;
+  engine::test::TempFolder folder_;
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(WebCrypto, FixturesWrittenAnewOnRequest) {
@@ -233,14 +210,10 @@ TEST_F(WebCrypto, EachPrimitiveGivesTheSameBytes) {
   std::ofstream table(dir_ / "cases.txt");
   for (const std::string& c : cases) table << c << "\n";
   table.close();
-  ProbeRun browser = Probe({"primitives", (dir_ / "cases.txt").string()});
+  RunResult browser = Probe({"primitives", (dir_ / "cases.txt").string()});
   ASSERT_EQ(browser.code, 0);
-  std::istringstream lines(browser.output);
-  for (const std::string& c : cases) {
-    std::string answer;
-    ASSERT_TRUE(std::getline(lines, answer)) << c;
-    EXPECT_EQ(answer, Desktop(c)) << c;
-  }
+  ASSERT_GE(browser.lines.size(), cases.size()) << browser.output;
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(browser.lines[i], Desktop(cases[i])) << cases[i];
   // A sanity anchor: the first case is RFC 6070's known answer.
   EXPECT_EQ(Desktop(cases[0]), "0c60c80f961f0e71f3a9b524af6012062fe037a6");
 }

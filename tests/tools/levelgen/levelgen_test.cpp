@@ -7,55 +7,38 @@
 // level of three ropes, so `levelgen make` rejects such a level (its dead-end check wants a
 // solution from every state that near), and no shipped level may have it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code = -1;
-  std::string output;
-};
+using quorl::test::RunResult;
 
-// Arguments are the test's own (its temporary paths, quoted): nothing from outside reaches the shell.
-Outcome Levelgen(const std::string& args) {
-  Outcome r;
-  const std::string command = "'" + std::string(QUORL_BIN_DIR) + "/levelgen' " + args + " 2>&1 </dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+// Arguments are the test's own (its temporary paths, quoted).
+RunResult Levelgen(const std::string& args) {
+  return quorl::test::RunCommand(quorl::test::ShellQuoted(QUORL_BIN_DIR "/levelgen") + " " + args);
 }
 
 class LevelgenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("levelgen_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  engine::test::TempFolder folder;
+  fs::path dir = folder.path();
 };
 
 TEST_F(LevelgenTest, BadCommandLinesAreRefusedWithUsage) {
   for (const char* args :
        {"", "fly", "solve", "solve --level x", "make --level 3", "verify --bogus", "solve --level 1 --from 1-5"}) {
     SCOPED_TRACE(args);
-    Outcome r = Levelgen(args);
+    RunResult r = Levelgen(args);
     if (std::string(args).find("--from") != std::string::npos) {
       EXPECT_EQ(r.code, 1) << r.output;  // parsed, then refused with the level named
       EXPECT_NE(r.output.find("--from wants ROPE:SOCKET"), std::string::npos) << r.output;
@@ -69,9 +52,9 @@ TEST_F(LevelgenTest, BadCommandLinesAreRefusedWithUsage) {
 TEST_F(LevelgenTest, TheOldDeadEndOfLevelOneIsFoundByTheSearch) {
   const fs::path assets = dir / "assets";
   fs::copy(QUORL_SOURCE_ASSETS, assets, fs::copy_options::recursive);
-  fs::copy_file(std::string(QUORL_TEST_DIR) + "/tools/levelgen/OldLevel1.json",
-                assets / "Game/Resources/Levels/Level1.json", fs::copy_options::overwrite_existing);
-  Outcome r = Levelgen("solve --level 1 --json --jobs 2 --from 1:5,0:0,1:1 --assets '" + assets.string() + "'");
+  fs::copy_file(QUORL_TEST_DIR "/tools/levelgen/OldLevel1.json", assets / "Game/Resources/Levels/Level1.json",
+                fs::copy_options::overwrite_existing);
+  RunResult r = Levelgen("solve --level 1 --json --jobs 2 --from 1:5,0:0,1:1 --assets '" + assets.string() + "'");
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("\"solved\":false"), std::string::npos) << r.output;
 }
@@ -87,7 +70,7 @@ TEST_F(LevelgenTest, FullVerifyProvesTheDeadEndDepthTheRopesAsk) {
   text << std::ifstream(script).rdbuf();
   std::ofstream(script) << std::regex_replace(text.str(), std::regex("# dead-end-free-within [0-9]+"),
                                               "# dead-end-free-within 1");
-  Outcome r = Levelgen("verify --full --level 0 --jobs 2 --assets '" + assets.string() + "'");
+  RunResult r = Levelgen("verify --full --level 0 --jobs 2 --assets '" + assets.string() + "'");
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("dead-end free within 3 moves, but the script records 1"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("0 passed, 1 failed"), std::string::npos) << r.output;
@@ -97,7 +80,7 @@ TEST_F(LevelgenTest, FullVerifyProvesTheDeadEndDepthTheRopesAsk) {
 // the scripts): a row per level, in order, with its ropes, shortest solution and states within 3.
 TEST(LevelTable, TheReadmeRowsAreWhatTheShippedScriptsRecord) {
   std::stringstream readme;
-  readme << std::ifstream(std::string(QUORL_TEST_DIR) + "/../README.md").rdbuf();
+  readme << std::ifstream(QUORL_TEST_DIR "/../README.md").rdbuf();
   const std::regex row(R"(\n\| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \|)");
   const std::string text = readme.str();
   int expected = 0;

@@ -14,7 +14,7 @@ namespace {
 using quorl::test::RunQuorl;
 using RunLog = quorl::test::RunResult;
 
-std::string Script(const std::string& name) { return std::string(QUORL_TEST_DIR) + "/e2e_menus/menus/scripts/" + name; }
+std::string Script(const std::string& name) { return std::string(QUORL_TEST_DIR) + "/e2e/menus/scripts/" + name; }
 
 class SettingsRun : public quorl::test::QuorlRunTest {
  protected:

@@ -1,7 +1,8 @@
 // The registry of type names that scene data uses.
+#include "engine/core/type_info.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/core/type_info.h"
 #include "engine/log/log.h"
 
 namespace engine {

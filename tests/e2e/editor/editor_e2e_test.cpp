@@ -44,7 +44,7 @@ class EditorRun : public QuorlRunTest {
 };
 
 TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheSame) {
-  const std::string script = std::string(QUORL_TEST_DIR) + "/levels/editor/scripts/editor.script";
+  const std::string script = QUORL_TEST_DIR "/e2e/editor/scripts/editor.script";
   const std::string args =
       "--headless --verbose --data-dir '" + dataDir + "' --assets '" + assets + "' --script '" + script + "'";
   // Stopped at 17.5 s: the editor has closed and a tap on a plug came after it.
@@ -65,14 +65,10 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
   // is ignored.
   const int level1 = r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29");
   ASSERT_GE(level1, 0) << r.Joined();
-  auto countFrom = [](const RunResult& run, int from, const std::string& prefix) {
-    int n = 0;
-    for (size_t i = static_cast<size_t>(from); i < run.lines.size(); ++i) n += run.lines[i].rfind(prefix, 0) == 0;
-    return n;
-  };
-  EXPECT_EQ(countFrom(r, level1, "@LOG IsFree"), 0) << r.Joined();
-  EXPECT_EQ(countFrom(r, level1, "OnRodPluggerClicked: Plug2"), 1) << "the editor's board takes taps\n" << r.Joined();
-  EXPECT_EQ(countFrom(r, level1, "OnRodPluggerClicked: Plug0"), 0) << r.Joined();
+  EXPECT_EQ(r.CountStartingWith("@LOG IsFree", level1), 0) << r.Joined();
+  EXPECT_EQ(r.CountStartingWith("OnRodPluggerClicked: Plug2", level1), 1) << "the editor's board takes taps\n"
+                                                                          << r.Joined();
+  EXPECT_EQ(r.CountStartingWith("OnRodPluggerClicked: Plug0", level1), 0) << r.Joined();
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 1) << "saving leaves the progress alone";
   // The whole run, on fresh folders of its own: after Play the board takes taps again.
   const std::string second = dataDir + "/second";
@@ -81,7 +77,8 @@ TEST_F(EditorRun, AddSaveAndCloseWriteLevelSevenWithOneRopeMoreThatLoadsBackTheS
   RunResult all = RunQuorl("--headless --verbose --data-dir '" + second + "' --assets '" + second +
                            "/assets' --script '" + script + "'");
   ASSERT_EQ(all.code, 0) << all.Joined();
-  EXPECT_EQ(countFrom(all, all.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29"), "OnRodPluggerClicked: Plug0"), 1)
+  EXPECT_EQ(all.CountStartingWith("OnRodPluggerClicked: Plug0", all.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29")),
+            1)
       << all.Joined();
 
   // Loading the saved level: the same sockets and particle positions.

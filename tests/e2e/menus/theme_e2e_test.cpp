@@ -15,14 +15,8 @@ class ThemeRun : public quorl::test::QuorlRunTest {
   RunLog Play(const std::string& more) { return RunQuorl("--headless --verbose --data-dir '" + dataDir + "' " + more); }
 };
 
-int CountFrom(const RunLog& r, int from, const std::string& prefix) {
-  int n = 0;
-  for (size_t i = from < 0 ? 0 : from; i < r.lines.size(); ++i) n += r.lines[i].rfind(prefix, 0) == 0;
-  return n;
-}
-
 TEST_F(ThemeRun, TheChosenStyleIsStoredWornByEveryRopeAndKeptAfterARestart) {
-  RunLog r = Play("--script '" + std::string(QUORL_TEST_DIR) + "/e2e_menus/menus/scripts/theme.script'");
+  RunLog r = Play("--script '" + std::string(QUORL_TEST_DIR) + "/e2e/menus/scripts/theme.script'");
   ASSERT_EQ(r.code, 0) << r.Joined();
   EXPECT_EQ(Stored("QL_MaterialRopeCurrent"), 2);
   // Level 1's two ropes start in their own styles, then all take the chosen one.
@@ -31,13 +25,13 @@ TEST_F(ThemeRun, TheChosenStyleIsStoredWornByEveryRopeAndKeptAfterARestart) {
   const int chosen = r.IndexOf("RodChecker: Rope0 wears Materials/RopeDots");
   ASSERT_GT(chosen, level1) << r.Joined();
   for (const char* rope : {"Rope0", "Rope1"})
-    EXPECT_EQ(CountFrom(r, chosen, std::string("RodChecker: ") + rope + " wears Materials/RopeDots"), 1) << rope;
-  EXPECT_EQ(CountFrom(r, chosen, "RodChecker: "), 2) << "no rope changes again\n" << r.Joined();
+    EXPECT_EQ(r.CountStartingWith(std::string("RodChecker: ") + rope + " wears Materials/RopeDots", chosen), 1) << rope;
+  EXPECT_EQ(r.CountStartingWith("RodChecker: ", chosen), 2) << "no rope changes again\n" << r.Joined();
   EXPECT_TRUE(r.Has("@LOG IsFree: 2/2")) << "play goes on after the theme menu closed\n" << r.Joined();
 
   RunLog again = Play("--frames 30");
   ASSERT_EQ(again.code, 0) << again.Joined();
-  EXPECT_EQ(CountFrom(again, 0, "RodChecker: "), 2) << again.Joined();
+  EXPECT_EQ(again.CountStartingWith("RodChecker: "), 2) << again.Joined();
   for (const char* rope : {"Rope0", "Rope1"})
     EXPECT_TRUE(again.Has(std::string("RodChecker: ") + rope + " wears Materials/RopeDots")) << rope << "\n"
                                                                                              << again.Joined();

@@ -11,7 +11,7 @@ namespace {
 using quorl::test::RunQuorl;
 using RunLog = quorl::test::RunResult;
 
-std::string Script(const std::string& name) { return std::string(QUORL_TEST_DIR) + "/e2e_loop/loop/scripts/" + name; }
+std::string Script(const std::string& name) { return std::string(QUORL_TEST_DIR) + "/e2e/loop/scripts/" + name; }
 
 class LevelLoop : public quorl::test::QuorlRunTest {
  protected:

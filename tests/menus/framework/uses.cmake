@@ -1,0 +1,2 @@
+# The tests step frames.
+quorl_test_uses(engine/frame)
