@@ -84,7 +84,7 @@ engine::Status SetupGame(const engine::AppOptions& options) {
   std::string scene = engine::Folders::AssetRoot() + "/Scenes/Game.scene.json";
   if (!std::filesystem::exists(scene))
     return engine::Status::Fail("no game scene at " + scene + " (is --assets right?)");
-  engine::SceneManager::SetBuildScene(0, "Game", engine::SceneData::FileBuilder(scene));
+  engine::Scenes::SetBuildScene(0, "Game", engine::SceneData::FileBuilder(scene));
   RegisterScriptTargets();
   return {};
 }

@@ -9,7 +9,7 @@ namespace quorl::headless {
 
 bool LoadGame(const engine::AppOptions& options, std::string* error) {
   engine::Status loaded = SetupGame(options);
-  if (loaded) loaded = engine::SceneManager::LoadSceneNow(0);
+  if (loaded) loaded = engine::Scenes::LoadSceneNow(0);
   if (!loaded) *error = loaded.message();
   return loaded.ok();
 }
@@ -17,7 +17,7 @@ bool LoadGame(const engine::AppOptions& options, std::string* error) {
 bool RestartOnLevel(int level, std::string* error) {
   engine::ResetEngine();
   if (level >= 0) KelGameUtilities::SetLevelCurrent(level);
-  const engine::Status loaded = engine::SceneManager::LoadSceneNow(0);
+  const engine::Status loaded = engine::Scenes::LoadSceneNow(0);
   if (!loaded) *error = loaded.message();
   return loaded.ok();
 }

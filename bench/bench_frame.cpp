@@ -59,7 +59,7 @@ engine::Status StartLevelZero() {
   engine::Log::SetConsoleEnabled(false);
   if (engine::Status setup = quorl::SetupGame(options); !setup) return setup;
   engine::Time::UseFixedClock(true);
-  if (engine::Status loaded = engine::SceneManager::LoadSceneNow(0); !loaded) return loaded;
+  if (engine::Status loaded = engine::Scenes::LoadSceneNow(0); !loaded) return loaded;
   g_totals.simulation.Bracket(engine::FramePhase::FixedStep);
   g_totals.interpolation.Bracket(engine::FramePhase::AfterLateUpdate);
   g_totals.render.Bracket(engine::FramePhase::Render);

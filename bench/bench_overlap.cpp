@@ -66,7 +66,7 @@ int64_t QueryPass(const Board& board, std::vector<Ref<BoxCollider2D>>& results) 
   int64_t found = 0;
   for (BoxCollider2D* box : board.boxes) {
     Vec3 p = box->transform()->position();
-    found += Physics2D::OverlapBoxAll({p.x, p.y}, box->size(), &results);
+    found += Physics2D::OverlapBox({p.x, p.y}, box->size(), &results);
   }
   return found;
 }
@@ -115,17 +115,17 @@ void BM_OverlapPass_AfterMovesOneSync(benchmark::State& state) {
   Board board = LayRopes();
   std::mt19937 rng(11);
   std::vector<Ref<BoxCollider2D>> results;
-  Physics2D::SetAutoSyncTransforms(false);
+  Physics2D::SetAutoSyncColliders(false);
   int64_t found = 0, passes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Nudge(board, rng);
     state.ResumeTiming();
-    Physics2D::SyncTransforms();
+    Physics2D::SyncColliders();
     found += QueryPass(board, results);
     ++passes;
   }
-  Physics2D::SetAutoSyncTransforms(true);
+  Physics2D::SetAutoSyncColliders(true);
   Report(state, found, passes);
   ResetEngine();
 }

@@ -31,13 +31,13 @@ BENCHMARK(BM_ClearWorldRoots)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit
 
 void BM_SceneLoadOverRoots(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  engine::SceneManager::SetBuildScene(0, "Empty", [] { return engine::Status(); });
+  engine::Scenes::SetBuildScene(0, "Empty", [] { return engine::Status(); });
   for (auto _ : state) {
     state.PauseTiming();
     engine::ClearWorld();
     MakeRoots(n);
     state.ResumeTiming();
-    (void)engine::SceneManager::LoadSceneNow(0);  // an empty scene: nothing to fail
+    (void)engine::Scenes::LoadSceneNow(0);  // an empty scene: nothing to fail
   }
   state.SetComplexityN(n);
 }

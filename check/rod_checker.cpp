@@ -97,7 +97,7 @@ RodCheckBoxCollider2D* RodChecker::CreateBoxCollider2D() {
 
 engine::Task RodChecker::UpdateColliderPosition() {
   while (true) {
-    co_await engine::WaitForSeconds(kUpdateInterval);
+    co_await engine::WaitSeconds(kUpdateInterval);
     auto sample = updateCollidersPerfMarker().Auto();
     if (impostors) {
       for (const engine::RopeMesh& mesh : impostors->meshes()) {
@@ -131,7 +131,7 @@ int RodChecker::CountForeignOverlaps(bool stopAtFirst) {
     const engine::Vec3 p = box->transform()->position();
     engine::BoxCollider2D* own = box->bc2D();
     const engine::Vec2 size = own ? own->size() : engine::Vec2(shadownSize.x, shadownSize.y);
-    engine::Physics2D::OverlapBoxAll({p.x, p.y}, size, &colliders);
+    engine::Physics2D::OverlapBox({p.x, p.y}, size, &colliders);
     if (colliders.size() < 2) continue;
     for (const auto& hit : colliders) {
       engine::BoxCollider2D* collider = hit.get();
@@ -154,7 +154,7 @@ bool RodChecker::CheckFree() {
 }
 
 engine::Task RodChecker::CheckFreeDelay(float amout) {
-  co_await engine::WaitForSeconds(amout);
+  co_await engine::WaitSeconds(amout);
   if (CountForeignOverlaps(false) == 0) isFree = true;
 }
 

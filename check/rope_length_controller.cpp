@@ -33,8 +33,8 @@ void RopeLengthController::Update() {
   // A debugging aid: in a player's run W would free every rope with no tap.
   if (!TaviDebug::isDebug()) return;
   const float step = speed * engine::Time::deltaTime();
-  if (engine::Input::GetKey(engine::Key::W)) ChangeLength(RestLength() - step);
-  if (engine::Input::GetKey(engine::Key::S)) ChangeLength(RestLength() + step);
+  if (engine::Input::KeyHeld(engine::Key::W)) ChangeLength(RestLength() - step);
+  if (engine::Input::KeyHeld(engine::Key::S)) ChangeLength(RestLength() + step);
 }
 
 void RopeLengthController::ShortenRope() { StartTask(CRShortenRope()); }

@@ -34,7 +34,7 @@ void CoinSpread::LerpToGoldIcon(engine::Ref<engine::RectTransform> goldIcon, flo
 engine::Vec3 CoinSpread::IconDestination(const engine::RectTransform& goldIcon, float depth) {
   const engine::Vec2 screen = goldIcon.screenPosition();
   engine::Camera* camera = engine::Camera::main();
-  return camera ? camera->ScreenToWorldPoint({screen.x, screen.y, depth}) : engine::Vec3{screen.x, screen.y, depth};
+  return camera ? camera->PixelToWorld({screen.x, screen.y, depth}) : engine::Vec3{screen.x, screen.y, depth};
 }
 
 engine::Task CoinSpread::LerpToIE(engine::Vec3 tarPos, float timeMul, std::function<void()> onDone) {

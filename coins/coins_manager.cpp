@@ -145,7 +145,7 @@ engine::Task CoinsManager::SpreadAndCollectGoldIE(engine::Ref<engine::Transform>
   }
   CoinBar* bar = CoinBar::instance();
   if (bar && bar->curMenuState() != MenuState::sub) bar->Sub(kBarSlideTime);
-  co_await engine::WaitForSeconds(kHangTime);
+  co_await engine::WaitSeconds(kHangTime);
 
   // Each spread closes its own count when its last coin has arrived.
   auto left = std::make_shared<int>(0);

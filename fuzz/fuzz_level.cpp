@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   options.headless = true;
   options.assets = assets;
   engine::Status loaded = quorl::SetupGame(options);
-  if (loaded) loaded = engine::SceneManager::LoadSceneNow(0);
+  if (loaded) loaded = engine::Scenes::LoadSceneNow(0);
   if (!loaded) {
     std::fprintf(stderr, "the game scene does not load: %s\n", loaded.message().c_str());
     std::abort();

@@ -18,10 +18,10 @@ QUORL_DESCRIBE(GameController) {
 }
 
 void GameController::Update() {
-  if (!isControllable || !engine::Input::GetMouseButtonDown(0)) return;
+  if (!isControllable || !engine::Input::PointerWentDown()) return;
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return;
-  _ray = camera->ScreenPointToRay(engine::Input::mousePosition());
+  _ray = camera->PixelToRay(engine::Input::pointerPosition());
   engine::RaycastHit hit;
   if (!engine::Physics::Raycast(_ray, &hit)) return;
   _hit = hit;

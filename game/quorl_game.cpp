@@ -203,7 +203,7 @@ engine::Task QuorlGame::ShowWellDone() {
   if (engine::GameObject* figure = woman.get())
     if (auto* animator = figure->GetComponent<engine::Animator>()) animator->SetInteger("state", 1);
   co_await engine::WaitWhile([this] { return _totalFreeDone < RopeCount(); });
-  co_await engine::WaitForSeconds(1.0f);
+  co_await engine::WaitSeconds(1.0f);
   GameSounds::Play(GameSound::Complete);
   if (const auto& open = BoardLinks::Get().openWellDone) open();
 }
@@ -225,7 +225,7 @@ void QuorlGame::LoadNextLevel() {
   if (const auto& open = BoardLinks::Get().openMainMenu) open();
 }
 
-void QuorlGame::ResetGame() { engine::SceneManager::LoadScene(0); }
+void QuorlGame::ResetGame() { engine::Scenes::LoadScene(0); }
 
 void QuorlGame::ResetOriginRopes() {
   RopeManager* rm = ropeManager();

@@ -47,7 +47,7 @@ engine::Task Rod::SetFreeIE(Callback onDone) {
 }
 
 engine::Task Rod::ReleaseIE(Callback onDone) {
-  co_await engine::WaitForSeconds(kReleaseDelay);
+  co_await engine::WaitSeconds(kReleaseDelay);
   if (PlugPlace* socket = curPlugPlace.get()) Board::Release(*socket);
   gameObject()->SetActive(false);
   if (onDone) onDone();

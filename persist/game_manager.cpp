@@ -7,8 +7,8 @@ namespace quorl {
 
 QUORL_DESCRIBE(GameManager) {}
 
-const engine::WaitForEndOfFrame& GameManager::waitForEndOfFrame() {
-  static const engine::WaitForEndOfFrame& shared = engine::EndOfFrame();
+const engine::WaitEndOfFrame& GameManager::waitForEndOfFrame() {
+  static const engine::WaitEndOfFrame& shared = engine::EndOfFrame();
   return shared;
 }
 

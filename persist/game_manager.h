@@ -12,7 +12,7 @@ namespace quorl {
 class GameManager : public PersistentSingleton<GameManager> {
   QUORL_COMPONENT(GameManager, PersistentSingleton<GameManager>)
  public:
-  static const engine::WaitForEndOfFrame& waitForEndOfFrame();
+  static const engine::WaitEndOfFrame& waitForEndOfFrame();
 
  protected:
   void Start() override;

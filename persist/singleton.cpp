@@ -25,7 +25,7 @@ void RemoveCopy(engine::Component& self) {
 }
 
 void KeepAcrossLoads(engine::Component& self) {
-  if (!self.transform()->parent()) engine::DontDestroyOnLoad(self.gameObject());
+  if (!self.transform()->parent()) engine::KeepAcrossSceneLoads(self.gameObject());
 }
 
 }  // namespace quorl::singleton_detail

@@ -36,7 +36,7 @@ void TavimorPool::Init() {
       _inst = copy;
       copy->SetActive(false);
       PoolList.back()[static_cast<size_t>(j)] = copy;
-      engine::DontDestroyOnLoad(copy);
+      engine::KeepAcrossSceneLoads(copy);
     }
   }
 }

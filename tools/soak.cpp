@@ -160,7 +160,7 @@ bool PlaySeed(unsigned seed, double seconds, const std::string& assets, const st
     } else if (engine::Time::time() >= nextEvent) {
       const int roll = std::uniform_int_distribution<int>(0, 999)(random);
       if (roll < 10) {
-        engine::SceneManager::LoadScene(0);  // the game's own reset
+        engine::Scenes::LoadScene(0);  // the game's own reset
         ++totals.restarts;
       } else if (roll < 13) {
         engine::Prefs::Install(nullptr);  // a relaunch: the store closes, everything starts again

@@ -97,7 +97,7 @@ struct GlfwWindow::Impl {
   static void OnFocus(GLFWwindow* w, int focused) {
     if (focused) return;
     for (int k = 0; k < static_cast<int>(Key::Count); ++k) Input::SetKey(static_cast<Key>(k), false);
-    if (Input::GetMouseButton(0)) Input::PointerRelease(From(w)->CursorPixels());
+    if (Input::PointerHeld()) Input::PointerRelease(From(w)->CursorPixels());
   }
 };
 

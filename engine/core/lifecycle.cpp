@@ -295,7 +295,7 @@ void Frame::RunEndOfFrameDestroys() {
   if (s.requestedScene >= 0) {
     int index = s.requestedScene;
     s.requestedScene = -1;
-    (void)SceneManager::LoadSceneNow(index);  // a failure is logged there; the frame goes on
+    (void)Scenes::LoadSceneNow(index);  // a failure is logged there; the frame goes on
   }
   for (auto& list : s.frameHookLists) Sweep(list);
 }

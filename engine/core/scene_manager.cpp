@@ -7,30 +7,30 @@
 
 namespace engine {
 
-void DontDestroyOnLoad(GameObject* object) {
+void KeepAcrossSceneLoads(GameObject* object) {
   if (object && !object->transform()->parent()) SceneInternals::MarkSurvivor(object);
 }
 
-void SceneManager::SetBuildScene(int index, const std::string& name, SceneBuilder builder) {
+void Scenes::SetBuildScene(int index, const std::string& name, SceneBuilder builder) {
   auto& scenes = SceneInternals::Get().scenes;
   if (index < 0) return;
   if (static_cast<size_t>(index) >= scenes.size()) scenes.resize(static_cast<size_t>(index) + 1);
   scenes[static_cast<size_t>(index)] = {name, std::move(builder)};
 }
 
-int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(SceneInternals::Get().scenes.size()); }
+int Scenes::sceneCountInBuildSettings() { return static_cast<int>(SceneInternals::Get().scenes.size()); }
 
-void SceneManager::LoadScene(int buildIndex) { SceneInternals::Get().requestedScene = buildIndex; }
+void Scenes::LoadScene(int buildIndex) { SceneInternals::Get().requestedScene = buildIndex; }
 
-int SceneManager::activeSceneIndex() { return SceneInternals::Get().activeScene; }
+int Scenes::activeSceneIndex() { return SceneInternals::Get().activeScene; }
 
-const std::string& SceneManager::activeSceneName() {
+const std::string& Scenes::activeSceneName() {
   static const std::string none;
   auto& s = SceneInternals::Get();
   return s.activeScene >= 0 ? s.scenes[static_cast<size_t>(s.activeScene)].name : none;
 }
 
-Status SceneManager::LoadSceneNow(int buildIndex) {
+Status Scenes::LoadSceneNow(int buildIndex) {
   auto& s = SceneInternals::Get();
   if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= s.scenes.size() ||
       !s.scenes[static_cast<size_t>(buildIndex)].builder) {

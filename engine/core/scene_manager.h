@@ -11,11 +11,11 @@ namespace engine {
 class GameObject;
 
 // Only roots can be marked; a nested object is left unmarked.
-void DontDestroyOnLoad(GameObject* object);
+void KeepAcrossSceneLoads(GameObject* object);
 
 // A builder fills the empty scene; it may fail with a message.
 using SceneBuilder = std::function<Status()>;
-namespace SceneManager {
+namespace Scenes {
 void SetBuildScene(int index, const std::string& name, SceneBuilder builder);
 int sceneCountInBuildSettings();
 // Loads at the end of the current frame (objects made so far in the frame stay usable).
@@ -25,6 +25,6 @@ void LoadScene(int buildIndex);
 Status LoadSceneNow(int buildIndex);
 int activeSceneIndex();
 const std::string& activeSceneName();
-}  // namespace SceneManager
+}  // namespace Scenes
 
 }  // namespace engine

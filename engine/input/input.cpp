@@ -9,11 +9,11 @@ InputState g_state;
 }
 
 InputState& Input::State() { return g_state; }
-bool Input::GetMouseButtonDown(int button) { return button == 0 && g_state.pointerDown; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && g_state.pointerUp; }
-bool Input::GetMouseButton(int button) { return button == 0 && g_state.pointerHeld; }
-Vec2 Input::mousePosition() { return g_state.pointerPosition; }
-bool Input::GetKey(Key key) { return g_state.keys[static_cast<int>(key)]; }
+bool Input::PointerWentDown() { return g_state.pointerDown; }
+bool Input::PointerWentUp() { return g_state.pointerUp; }
+bool Input::PointerHeld() { return g_state.pointerHeld; }
+Vec2 Input::pointerPosition() { return g_state.pointerPosition; }
+bool Input::KeyHeld(Key key) { return g_state.keys[static_cast<int>(key)]; }
 const std::string& Input::typedText() { return g_state.typedText; }
 int Input::backspaces() { return g_state.backspaces; }
 

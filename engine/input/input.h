@@ -29,14 +29,13 @@ struct InputState {
 };
 
 namespace Input {
-// The pointer keeps the mouse's names on a touch game: one pointer is all the game reads, and
-// button 0 is it, whether a finger, the left mouse button or a script's tap moves it. Other
-// buttons never report.
-bool GetMouseButtonDown(int button);
-bool GetMouseButtonUp(int button);
-bool GetMouseButton(int button);
-Vec2 mousePosition();
-bool GetKey(Key key);
+// One pointer is all a touch game reads: a finger, the left mouse button or a script's tap
+// moves it.
+bool PointerWentDown();  // pressed this frame
+bool PointerWentUp();    // released this frame
+bool PointerHeld();
+Vec2 pointerPosition();
+bool KeyHeld(Key key);
 const std::string& typedText();
 int backspaces();
 

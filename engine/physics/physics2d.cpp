@@ -254,8 +254,8 @@ void BoxCollider2D::setOffset(Vec2 offset) {
 
 // ---- queries ---------------------------------------------------------------------
 
-int Physics2D::OverlapBoxAll(Vec2 centre, Vec2 size, std::vector<Ref<BoxCollider2D>>* results, float angle,
-                             uint32_t layerMask) {
+int Physics2D::OverlapBox(Vec2 centre, Vec2 size, std::vector<Ref<BoxCollider2D>>* results, float angle,
+                          uint32_t layerMask) {
   if (!results) return 0;
   results->clear();
   Physics2DWorld& w = Physics2DWorld::Get();
@@ -305,10 +305,10 @@ int Physics2D::OverlapBoxAll(Vec2 centre, Vec2 size, std::vector<Ref<BoxCollider
   return static_cast<int>(results->size());
 }
 
-void Physics2D::SyncTransforms() { Physics2DWorld::Get().SyncAll(); }
+void Physics2D::SyncColliders() { Physics2DWorld::Get().SyncAll(); }
 
-void Physics2D::SetAutoSyncTransforms(bool on) { Physics2DWorld::Get().autoSync = on; }
+void Physics2D::SetAutoSyncColliders(bool on) { Physics2DWorld::Get().autoSync = on; }
 
-bool Physics2D::autoSyncTransforms() { return Physics2DWorld::Get().autoSync; }
+bool Physics2D::autoSyncColliders() { return Physics2DWorld::Get().autoSync; }
 
 }  // namespace engine

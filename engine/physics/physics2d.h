@@ -42,15 +42,15 @@ namespace Physics2D {
 // (degrees, counter-clockwise), on the mask's layers. Boxes that only touch at an edge
 // or a corner do not overlap. Results replace the contents of *results (kept as the
 // caller's buffer, so repeated queries do not allocate); returns their count.
-int OverlapBoxAll(Vec2 centre, Vec2 size, std::vector<Ref<BoxCollider2D>>* results, float angle = 0,
-                  uint32_t layerMask = kDefaultRaycastLayers);
+int OverlapBox(Vec2 centre, Vec2 size, std::vector<Ref<BoxCollider2D>>* results, float angle = 0,
+               uint32_t layerMask = kDefaultRaycastLayers);
 
 // Re-reads every box's transform now.
-void SyncTransforms();
+void SyncColliders();
 // On (the default), every query syncs first. Off, queries see the boxes where the
 // last sync found them: for a caller that moves many boxes, syncs once, then queries.
-void SetAutoSyncTransforms(bool on);
-bool autoSyncTransforms();
+void SetAutoSyncColliders(bool on);
+bool autoSyncColliders();
 
 // The hash's cell size, in world units.
 constexpr float kCellSize = 0.25f;

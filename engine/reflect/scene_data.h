@@ -24,7 +24,7 @@ namespace SceneData {
 // Builds the file's objects as new roots of the current scene.
 Status LoadText(const std::string& text, const std::string& fileLabel);
 Status LoadFile(const std::string& path);
-// A builder for SceneManager::SetBuildScene that loads the file.
+// A builder for Scenes::SetBuildScene that loads the file.
 SceneBuilder FileBuilder(const std::string& path);
 }  // namespace SceneData
 

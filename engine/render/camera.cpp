@@ -115,7 +115,7 @@ Vec3 Camera::ViewDirection(Vec2 pixel) const {
   return {ndcX * aspect() * tanHalf, ndcY * tanHalf, -1.0f};
 }
 
-Ray Camera::ScreenPointToRay(Vec2 pixel) const {
+Ray Camera::PixelToRay(Vec2 pixel) const {
   const Vec3 viewDir = ViewDirection(pixel);
   const Transform* t = transform();
   Vec3 pos = t ? t->position() : Vec3{};
@@ -139,7 +139,7 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   return {r.x + (ndcX + 1.0f) * 0.5f * r.width, r.y + (ndcY + 1.0f) * 0.5f * r.height, dist};
 }
 
-Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+Vec3 Camera::PixelToWorld(Vec3 screen) const {
   const float dist = screen.z;
   const Vec3 v = ViewDirection({screen.x, screen.y}) * dist;
   const Transform* t = transform();

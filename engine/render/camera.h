@@ -48,9 +48,9 @@ class Camera final : public Component {
   Mat4 projectionMatrix() const;  // OpenGL clip space, depth -1..1
 
   // From the near plane through the pixel.
-  Ray ScreenPointToRay(Vec2 pixel) const;
+  Ray PixelToRay(Vec2 pixel) const;
   Vec3 WorldToScreenPoint(Vec3 world) const;
-  Vec3 ScreenToWorldPoint(Vec3 screen) const;
+  Vec3 PixelToWorld(Vec3 screen) const;
 
  protected:
   void OnEnable() override;

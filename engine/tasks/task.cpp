@@ -218,13 +218,13 @@ void Tasks::Clear() {
   s.endOfFrame.clear();
 }
 
-void WaitForSeconds::await_suspend(Task::Handle h) const { Tasks::WaitUntilGameTime(h, Time::time() + seconds); }
-void WaitForSecondsRealtime::await_suspend(Task::Handle h) const {
+void WaitSeconds::await_suspend(Task::Handle h) const { Tasks::WaitUntilGameTime(h, Time::time() + seconds); }
+void WaitRealSeconds::await_suspend(Task::Handle h) const {
   Tasks::WaitUntilRealTime(h, Time::realtimeSinceStartup() + seconds);
 }
 
-const WaitForEndOfFrame& EndOfFrame() {
-  static const WaitForEndOfFrame shared;
+const WaitEndOfFrame& EndOfFrame() {
+  static const WaitEndOfFrame shared;
   return shared;
 }
 

@@ -7,7 +7,7 @@
 //   }
 //   _corou = StartTask(LerpTo(...));   // the first step runs before StartTask returns
 //
-// Waits: WaitForSeconds (game time), WaitForSecondsRealtime, EndOfFrame (one shared
+// Waits: WaitSeconds (game time), WaitRealSeconds, EndOfFrame (one shared
 // object), WaitWhile (a condition, checked once per frame), NextFrame.
 // Stopping a task destroys it: its remaining code and callbacks never run.
 #pragma once
@@ -80,29 +80,29 @@ void WaitNextFrame(Task::Handle h);
 void WaitWhile(Task::Handle h, const std::function<bool()>* condition);
 }  // namespace Tasks
 
-struct WaitForSeconds {
+struct WaitSeconds {
   float seconds;
-  explicit WaitForSeconds(float s) : seconds(s) {}
+  explicit WaitSeconds(float s) : seconds(s) {}
   bool await_ready() const noexcept { return false; }
   void await_suspend(Task::Handle h) const;
   void await_resume() const noexcept {}
 };
 
-struct WaitForSecondsRealtime {
+struct WaitRealSeconds {
   float seconds;
-  explicit WaitForSecondsRealtime(float s) : seconds(s) {}
+  explicit WaitRealSeconds(float s) : seconds(s) {}
   bool await_ready() const noexcept { return false; }
   void await_suspend(Task::Handle h) const;
   void await_resume() const noexcept {}
 };
 
 // The end-of-frame wait holds no state, so one shared object serves every task.
-struct WaitForEndOfFrame {
+struct WaitEndOfFrame {
   bool await_ready() const noexcept { return false; }
   void await_suspend(Task::Handle h) const { Tasks::WaitEndOfFrame(h); }
   void await_resume() const noexcept {}
 };
-const WaitForEndOfFrame& EndOfFrame();
+const WaitEndOfFrame& EndOfFrame();
 
 struct NextFrame {
   bool await_ready() const noexcept { return false; }

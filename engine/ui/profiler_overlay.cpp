@@ -46,7 +46,7 @@ Text* OverlayText() {
   text->fontSize = 30;
   text->color = Color(1, 1, 0.4f, 1);
   text->raycastTarget = false;
-  DontDestroyOnLoad(root);
+  KeepAcrossSceneLoads(root);
   s.text = text;
   return text;
 }

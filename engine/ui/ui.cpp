@@ -225,8 +225,8 @@ Graphic* UI::RaycastTop(Vec2 screenPoint) {
 
 void UI::ProcessInput() {
   try {
-    if (Input::GetMouseButtonDown(0)) OnPress(Input::mousePosition());
-    if (Input::GetMouseButtonUp(0)) OnRelease(Input::mousePosition());
+    if (Input::PointerWentDown()) OnPress(Input::pointerPosition());
+    if (Input::PointerWentUp()) OnRelease(Input::pointerPosition());
     Typing();
   } catch (const std::exception& e) {
     Log::Warning(std::string("UI input failed: ") + e.what());

@@ -46,9 +46,9 @@ class SceneTest : public engine::test::CleanEngineTest {
   }
   // Registers the text as build scene 0 and loads it, so a reset can reload it.
   void LoadAsScene0(const std::string& sceneText) {
-    engine::SceneManager::SetBuildScene(
+    engine::Scenes::SetBuildScene(
         0, "Test", [sceneText]() -> engine::Status { return engine::SceneData::LoadText(sceneText, "test scene"); });
-    ASSERT_TRUE(engine::test::Ok(engine::SceneManager::LoadSceneNow(0)));
+    ASSERT_TRUE(engine::test::Ok(engine::Scenes::LoadSceneNow(0)));
   }
 
   engine::LogCapture log_;

@@ -18,7 +18,7 @@ constexpr double kHeadlessDefaultSeconds = 10.0;
 
 int RunMainLoop(const AppOptions& options, std::unique_ptr<WindowBackend> window,
                 std::unique_ptr<ScriptPlayer> script) {
-  if (SceneManager::sceneCountInBuildSettings() == 0 || !SceneManager::LoadSceneNow(0)) {
+  if (Scenes::sceneCountInBuildSettings() == 0 || !Scenes::LoadSceneNow(0)) {
     Log::Error("the game scene could not be loaded");
     return 1;
   }

@@ -51,7 +51,7 @@ void Frame() {
   const bool first = !loop.sceneLoaded;
   if (first) {
     loop.sceneLoaded = true;
-    if (SceneManager::sceneCountInBuildSettings() == 0 || !SceneManager::LoadSceneNow(0)) {
+    if (Scenes::sceneCountInBuildSettings() == 0 || !Scenes::LoadSceneNow(0)) {
       Fail("the game scene could not be loaded");
       return;
     }

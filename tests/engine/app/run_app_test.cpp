@@ -22,7 +22,7 @@ QUORL_DESCRIBE(RaCounter) {}
 class RunAppTest : public test::EngineTest {};
 
 TEST_F(RunAppTest, TheHeadlessLoopRunsTheFramesAskedFor) {
-  SceneManager::SetBuildScene(0, "Counting", []() -> engine::Status {
+  Scenes::SetBuildScene(0, "Counting", []() -> engine::Status {
     CreateGameObject("Counter")->AddComponent<RaCounter>();
     return {};
   });

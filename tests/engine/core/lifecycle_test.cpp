@@ -111,7 +111,7 @@ std::vector<std::string> Take() {
 using Lifecycle = engine::test::EngineTest;
 
 TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
-  SceneManager::SetBuildScene(0, "Lifecycle", []() -> engine::Status {
+  Scenes::SetBuildScene(0, "Lifecycle", []() -> engine::Status {
     GameObject* a = CreateGameObject("A");
     AddProbe(a, "", true);
     GameObject* b = CreateGameObject("B", a->transform());
@@ -127,7 +127,7 @@ TEST_F(Lifecycle, SceneLoadWakesInSceneOrderThenStartsBeforeTheFirstUpdate) {
     EXPECT_TRUE(Events().empty());
     return {};
   });
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   EXPECT_EQ(Take(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B1.Awake", "B1.OnEnable", "B2.Awake",
                                               "B2.OnEnable", "C.Awake", "C.OnEnable", "Off.Awake"}));
   RunFrames(1);
@@ -152,12 +152,12 @@ TEST_F(Lifecycle, EachPerFrameHookReachesEveryComponentThatHasOne) {
 }
 
 TEST_F(Lifecycle, AwakeAtSceneLoadFindsObjectsLaterInTheScene) {
-  SceneManager::SetBuildScene(0, "Finder", []() -> engine::Status {
+  Scenes::SetBuildScene(0, "Finder", []() -> engine::Status {
     CreateGameObject("First")->AddComponent<LcFinder>()->target = "Last";
     CreateGameObject("Last");
     return {};
   });
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   EXPECT_EQ(Take(), (std::vector<std::string>{"found Last: yes"}));
 }
 
@@ -311,7 +311,7 @@ TEST_F(Lifecycle, ReparentingUnderAnInactiveParentDisablesAndBackEnables) {
 
 TEST_F(Lifecycle, ObjectDestroyedByItsOwnAwakeStopsWakingAndTheRestGoesOn) {
   LcOnlyOne::instance = nullptr;
-  SceneManager::SetBuildScene(0, "Singletons", []() -> engine::Status {
+  Scenes::SetBuildScene(0, "Singletons", []() -> engine::Status {
     CreateGameObject("First")->AddComponent<LcOnlyOne>();
     GameObject* copy = CreateGameObject("Copy");
     copy->AddComponent<LcOnlyOne>();
@@ -320,7 +320,7 @@ TEST_F(Lifecycle, ObjectDestroyedByItsOwnAwakeStopsWakingAndTheRestGoesOn) {
     AddProbe(CreateGameObject("After"));
     return {};
   });
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   EXPECT_EQ(Take(), (std::vector<std::string>{"First.LcOnlyOne.Awake", "Copy.LcOnlyOne.Awake", "After.Awake",
                                               "After.OnEnable"}));
   EXPECT_EQ(GameObject::Find("Copy"), nullptr);

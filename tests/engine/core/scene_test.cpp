@@ -33,20 +33,20 @@ class SceneTest : public engine::test::EngineTest {
     builds = 0;
     // Scene 0: a manager that asks to survive, a board with a nested object that
     // also asks (and cannot), and a plain object.
-    SceneManager::SetBuildScene(0, "Main", [this]() -> engine::Status {
+    Scenes::SetBuildScene(0, "Main", [this]() -> engine::Status {
       ++builds;
       GameObject* manager = CreateGameObject("Manager");
       manager->AddComponent<HookProbe>();
       CreateGameObject("Child", manager->transform());
-      DontDestroyOnLoad(manager);
+      KeepAcrossSceneLoads(manager);
       GameObject* board = CreateGameObject("Board");
       board->AddComponent<HookProbe>();
       GameObject* socket = CreateGameObject("Socket", board->transform());
-      DontDestroyOnLoad(socket);
+      KeepAcrossSceneLoads(socket);
       CreateGameObject("Plain");
       return {};
     });
-    SceneManager::SetBuildScene(1, "Broken", []() -> engine::Status {
+    Scenes::SetBuildScene(1, "Broken", []() -> engine::Status {
       CreateGameObject("HalfMade");
       return engine::Status::Fail("the level data is missing");
     });
@@ -61,16 +61,16 @@ std::vector<std::string> RootNames() {
 }
 
 TEST_F(SceneTest, OnlyRootsCanBeMarkedToSurvive) {
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   EXPECT_TRUE(GameObject::Find("Manager")->dontDestroyOnLoad());
   EXPECT_FALSE(GameObject::Find("Socket")->dontDestroyOnLoad());
-  EXPECT_EQ(SceneManager::activeSceneIndex(), 0);
-  EXPECT_EQ(SceneManager::activeSceneName(), "Main");
-  EXPECT_EQ(SceneManager::sceneCountInBuildSettings(), 2);
+  EXPECT_EQ(Scenes::activeSceneIndex(), 0);
+  EXPECT_EQ(Scenes::activeSceneName(), "Main");
+  EXPECT_EQ(Scenes::sceneCountInBuildSettings(), 2);
 }
 
 TEST_F(SceneTest, ReloadKeepsTheSurvivorsAndReplacesTheRest) {
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   Ref<GameObject> manager(GameObject::Find("Manager"));
   Ref<GameObject> managerChild(GameObject::Find("Child"));
   Ref<GameObject> board(GameObject::Find("Board"));
@@ -79,7 +79,7 @@ TEST_F(SceneTest, ReloadKeepsTheSurvivorsAndReplacesTheRest) {
   RunFrames(2);
   Events().clear();
 
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   EXPECT_EQ(builds, 2);
   // The survivor and what hangs below it are the same objects; the rest is new.
   EXPECT_TRUE(manager);
@@ -100,9 +100,9 @@ TEST_F(SceneTest, ReloadKeepsTheSurvivorsAndReplacesTheRest) {
 }
 
 TEST_F(SceneTest, RequestedLoadHappensAtTheEndOfTheFrame) {
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   Ref<GameObject> board(GameObject::Find("Board"));
-  SceneManager::LoadScene(0);
+  Scenes::LoadScene(0);
   EXPECT_TRUE(board);  // objects stay usable for the rest of the frame
   EXPECT_EQ(builds, 1);
   RunFrames(1);
@@ -112,30 +112,30 @@ TEST_F(SceneTest, RequestedLoadHappensAtTheEndOfTheFrame) {
 }
 
 TEST_F(SceneTest, FailedBuildLeavesNoHalfMadeObjectsAndSaysWhy) {
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   Ref<GameObject> manager(GameObject::Find("Manager"));
   LogCapture log;
   std::string error;
-  error = SceneManager::LoadSceneNow(1).message();
+  error = Scenes::LoadSceneNow(1).message();
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(error, "the level data is missing");
   EXPECT_TRUE(log.ContainsSubstring("Broken failed to load: the level data is missing"));
   EXPECT_EQ(GameObject::Find("HalfMade"), nullptr);
   EXPECT_TRUE(manager);
 
-  error = SceneManager::LoadSceneNow(7).message();
+  error = Scenes::LoadSceneNow(7).message();
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(error, "no scene with build index 7");
   EXPECT_TRUE(manager);
 }
 
 TEST_F(SceneTest, SurvivorMovedUnderANestedParentLosesItsMark) {
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   GameObject* manager = GameObject::Find("Manager");
   manager->transform()->SetParent(GameObject::Find("Board")->transform());
   EXPECT_FALSE(manager->dontDestroyOnLoad());
   Ref<GameObject> ref(manager);
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
   EXPECT_FALSE(ref);
 }
 

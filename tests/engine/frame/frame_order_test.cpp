@@ -25,7 +25,7 @@ using engine::test::RunFrames;
 namespace {
 
 Task OnTime() {
-  co_await WaitForSeconds(1.0f / 60.0f);
+  co_await WaitSeconds(1.0f / 60.0f);
   Record("task on time");
 }
 
@@ -46,7 +46,7 @@ class FrameOrderTest : public engine::test::EngineTest {
 TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
   auto* probe = CreateGameObject("Probe")->AddComponent<HookProbe>();
   probe->logFrames = true;
-  probe->note = [] { return Input::GetMouseButtonDown(0) ? std::string(" sees the press") : std::string(); };
+  probe->note = [] { return Input::PointerWentDown() ? std::string(" sees the press") : std::string(); };
   CreateGameObject("Doomed")->AddComponent<HookProbe>();
   Destroy(GameObject::Find("Doomed"));
   probe->StartTask(OnTime());
@@ -57,13 +57,13 @@ TEST_F(FrameOrderTest, OneFrameRunsItsStepsInTheWrittenOrder) {
   systems.push_back(AddSystem(FramePhase::AfterLateUpdate, [] { Record("AfterLateUpdate system"); }));
   systems.push_back(AddSystem(FramePhase::FixedStep, [] { Record("FixedStep system"); }));
   systems.push_back(AddSystem(FramePhase::Input, [] {
-    Record(std::string("Input system") + (Input::GetMouseButtonDown(0) ? " sees the press" : ""));
+    Record(std::string("Input system") + (Input::PointerWentDown() ? " sees the press" : ""));
   }));
-  SceneManager::SetBuildScene(0, "Next", []() -> engine::Status {
+  Scenes::SetBuildScene(0, "Next", []() -> engine::Status {
     Record("requested scene load");
     return {};
   });
-  SceneManager::LoadScene(0);
+  Scenes::LoadScene(0);
 
   std::vector<ScriptCommand> script;
   std::string error;

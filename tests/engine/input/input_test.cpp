@@ -19,7 +19,7 @@ struct Seen {
   Vec2 at;
 };
 Seen See() {
-  return {Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), Input::GetMouseButton(0), Input::mousePosition()};
+  return {Input::PointerWentDown(), Input::PointerWentUp(), Input::PointerHeld(), Input::pointerPosition()};
 }
 
 TEST_F(InputTest, ATapInsideOneFrameIsSeenAsAPressAndARelease) {
@@ -31,7 +31,7 @@ TEST_F(InputTest, ATapInsideOneFrameIsSeenAsAPressAndARelease) {
   EXPECT_TRUE(s.up);
   EXPECT_FALSE(s.held);
   Input::BeginFrame();
-  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_FALSE(Input::PointerWentDown());
 }
 
 // On a slow frame a quick double tap reaches the window before the game reads it: the
@@ -52,8 +52,8 @@ TEST_F(InputTest, TwoTapsBetweenTwoFramesAreTwoTapsInTwoFrames) {
   EXPECT_FALSE(second.held);
   EXPECT_EQ(second.at, (Vec2{30, 40}));
   Input::BeginFrame();
-  EXPECT_FALSE(Input::GetMouseButtonDown(0));
-  EXPECT_FALSE(Input::GetMouseButtonUp(0));
+  EXPECT_FALSE(Input::PointerWentDown());
+  EXPECT_FALSE(Input::PointerWentUp());
 }
 
 // The second press still held at the frame's end: the next frame sees it go down, and
@@ -70,8 +70,8 @@ TEST_F(InputTest, ASecondPressStillHeldGoesDownInTheNextFrame) {
   EXPECT_FALSE(second.up);
   Input::BeginFrame();
   Input::PointerRelease({30, 40});
-  EXPECT_FALSE(Input::GetMouseButtonDown(0));
-  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_FALSE(Input::PointerWentDown());
+  EXPECT_TRUE(Input::PointerWentUp());
 }
 
 }  // namespace

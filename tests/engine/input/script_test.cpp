@@ -231,11 +231,11 @@ TEST_F(ScriptPlayerTest, TapPressesInItsFrameAndReleasesInTheNext) {
   for (int f = 1; f <= 13; ++f) {
     RunOneFrame(engine::test::kFrame, &io);
     ASSERT_TRUE(io.status.ok()) << io.status.message();
-    Vec2 p = Input::mousePosition();
+    Vec2 p = Input::pointerPosition();
     std::string s = std::to_string(f) + ":";
-    if (Input::GetMouseButtonDown(0)) s += " down " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
-    if (Input::GetMouseButtonUp(0)) s += " up";
-    if (Input::GetKey(Key::W)) s += " W";
+    if (Input::PointerWentDown()) s += " down " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
+    if (Input::PointerWentUp()) s += " up";
+    if (Input::KeyHeld(Key::W)) s += " W";
     if (!Input::typedText().empty()) s += " typed " + Input::typedText();
     seen.push_back(s);
   }
@@ -289,8 +289,8 @@ TEST_F(ScriptPlayerTest, TheVerbsAimPlacesTheTap) {
   FrameIo io;
   io.script = &player;
   RunOneFrame(engine::test::kFrame, &io);
-  EXPECT_TRUE(Input::GetMouseButtonDown(0));
-  EXPECT_EQ(Input::mousePosition(), (Vec2{200, 50}));
+  EXPECT_TRUE(Input::PointerWentDown());
+  EXPECT_EQ(Input::pointerPosition(), (Vec2{200, 50}));
   for (int i = 0; i < 6 && io.status.ok(); ++i) RunOneFrame(engine::test::kFrame, &io);
   EXPECT_EQ(io.status.message(), "script line 2: no socket 9");
 }

@@ -22,7 +22,7 @@ class Physics2DTest : public test::CleanEngineTest {
  protected:
   void TearDown() override {
     CleanEngineTest::TearDown();
-    Physics2D::SetAutoSyncTransforms(true);
+    Physics2D::SetAutoSyncColliders(true);
   }
 
   static BoxCollider2D* Box(const std::string& name, Vec2 position, Vec2 size = {0.5f, 0.5f},
@@ -37,7 +37,7 @@ class Physics2DTest : public test::CleanEngineTest {
   static std::vector<std::string> Found(Vec2 centre, Vec2 size, float angle = 0,
                                         uint32_t mask = kDefaultRaycastLayers) {
     Results results;
-    int n = Physics2D::OverlapBoxAll(centre, size, &results, angle, mask);
+    int n = Physics2D::OverlapBox(centre, size, &results, angle, mask);
     EXPECT_EQ(n, static_cast<int>(results.size()));
     std::vector<std::string> names;
     for (const auto& r : results) names.push_back(r ? r->gameObject()->name : "?");
@@ -212,13 +212,13 @@ TEST_F(Physics2DTest, TurnedQueriesUseTheTurnedBox) {
 TEST_F(Physics2DTest, ResultsReplaceTheCallersList) {
   Box("a", {0, 0});
   Results results;
-  EXPECT_EQ(Physics2D::OverlapBoxAll({0, 0}, {1, 1}, &results), 1);
-  EXPECT_EQ(Physics2D::OverlapBoxAll({0, 0}, {1, 1}, &results), 1);
+  EXPECT_EQ(Physics2D::OverlapBox({0, 0}, {1, 1}, &results), 1);
+  EXPECT_EQ(Physics2D::OverlapBox({0, 0}, {1, 1}, &results), 1);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0]->gameObject()->name, "a");
-  EXPECT_EQ(Physics2D::OverlapBoxAll({9, 9}, {1, 1}, &results), 0);
+  EXPECT_EQ(Physics2D::OverlapBox({9, 9}, {1, 1}, &results), 0);
   EXPECT_TRUE(results.empty());
-  EXPECT_EQ(Physics2D::OverlapBoxAll({0, 0}, {1, 1}, nullptr), 0);
+  EXPECT_EQ(Physics2D::OverlapBox({0, 0}, {1, 1}, nullptr), 0);
 }
 
 TEST_F(Physics2DTest, NonFiniteNumbersFindNothingAndHurtNothing) {
@@ -240,13 +240,13 @@ TEST_F(Physics2DTest, NonFiniteNumbersFindNothingAndHurtNothing) {
 
 TEST_F(Physics2DTest, WithoutAutoSyncMovesWaitForASync) {
   BoxCollider2D* box = Box("box", {0, 0}, {0.1f, 0.1f});
-  Physics2D::SetAutoSyncTransforms(false);
+  Physics2D::SetAutoSyncColliders(false);
   box->transform()->setPosition({2, 0, 5});
   EXPECT_EQ(Found({2, 0}, {0.1f, 0.1f}), Names{});
-  Physics2D::SyncTransforms();
+  Physics2D::SyncColliders();
   EXPECT_EQ(Found({2, 0}, {0.1f, 0.1f}), Names{"box"});
   box->transform()->setPosition({4, 0, 5});
-  Physics2D::SetAutoSyncTransforms(true);
+  Physics2D::SetAutoSyncColliders(true);
   EXPECT_EQ(Found({4, 0}, {0.1f, 0.1f}), Names{"box"});
 }
 
@@ -282,7 +282,7 @@ TEST_F(Physics2DTest, AgreesWithTestingEveryBox) {
         Vec2 h = b->size() * 0.5f;
         if (std::fabs(p.x - c.x) < h.x + s.x * 0.5f && std::fabs(p.y - c.y) < h.y + s.y * 0.5f) expected.push_back(b);
       }
-      Physics2D::OverlapBoxAll(c, s, &results);
+      Physics2D::OverlapBox(c, s, &results);
       for (const auto& r : results) got.push_back(r.get());
       std::sort(expected.begin(), expected.end());
       std::sort(got.begin(), got.end());

@@ -181,9 +181,9 @@ TEST_F(SceneDataTest, ASceneNestedTooDeeplyIsRefusedWithoutBuildingAnything) {
 }
 
 TEST_F(SceneDataTest, FileCanBeASceneBuilder) {
-  SceneManager::SetBuildScene(0, "Board", SceneData::FileBuilder(kFixtures + "board.scene.json"));
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
-  ASSERT_TRUE(SceneManager::LoadSceneNow(0));  // a reload builds it afresh
+  Scenes::SetBuildScene(0, "Board", SceneData::FileBuilder(kFixtures + "board.scene.json"));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));
+  ASSERT_TRUE(Scenes::LoadSceneNow(0));  // a reload builds it afresh
   EXPECT_EQ(RootObjects().size(), 3u);
 }
 
@@ -291,10 +291,10 @@ TEST_F(SceneDataTest, FileErrorsNameThePath) {
 }
 
 TEST_F(SceneDataTest, FailingSceneFileFailsTheSceneLoadWithItsMessage) {
-  SceneManager::SetBuildScene(0, "Broken", SceneData::FileBuilder(kFixtures + "missing_reference.scene.json"));
+  Scenes::SetBuildScene(0, "Broken", SceneData::FileBuilder(kFixtures + "missing_reference.scene.json"));
   LogCapture log;
   std::string error;
-  error = SceneManager::LoadSceneNow(0).message();
+  error = Scenes::LoadSceneNow(0).message();
   EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("field 'firstSocket'"), std::string::npos) << error;
   EXPECT_TRUE(log.ContainsSubstring("missing_reference.scene.json"));

@@ -62,9 +62,9 @@ TEST_F(CameraTest, KnownProjectionsOfAnUnturnedCamera) {
   };
   for (const Case& c : cases) {
     ExpectNear(cam->WorldToScreenPoint(c.world), c.screen, 1e-3f);
-    ExpectNear(cam->ScreenToWorldPoint(c.screen), c.world, 1e-4f);
+    ExpectNear(cam->PixelToWorld(c.screen), c.world, 1e-4f);
   }
-  Ray ray = cam->ScreenPointToRay({0, 0});
+  Ray ray = cam->PixelToRay({0, 0});
   ExpectNear(ray.direction, Vec3{-tan30 * aspect, -tan30, -1}.Normalized(), 1e-5f);
   EXPECT_NEAR(ray.origin.z, -cam->nearClipPlane, 1e-6f);  // starts on the near plane
 }
@@ -80,8 +80,8 @@ TEST_F(CameraTest, WorldToScreenToRayHitsThePoint) {
     SCOPED_TRACE(::testing::Message() << p.x << ", " << p.y << ", " << p.z);
     Vec3 s = cam->WorldToScreenPoint(p);
     EXPECT_NEAR(s.z, Dot(p - Vec3{1, 2, 10}, forward), 1e-4f);
-    ExpectNear(cam->ScreenToWorldPoint(s), p, 1e-3f);
-    Ray ray = cam->ScreenPointToRay({s.x, s.y});
+    ExpectNear(cam->PixelToWorld(s), p, 1e-3f);
+    Ray ray = cam->PixelToRay({s.x, s.y});
     EXPECT_LT(DistanceToRay(ray, p), 1e-3f);
 
     GameObject* ball = CreateGameObject("ball");
@@ -119,7 +119,7 @@ TEST_F(CameraTest, ViewportIsTheWindowUnlessSet) {
   cam->setPixelRect({100, 50, 200, 100});
   EXPECT_FLOAT_EQ(cam->aspect(), 2.0f);
   ExpectNear(cam->WorldToScreenPoint({0, 0, -1}), {200, 100, 1}, 1e-3f);
-  ExpectNear(cam->ScreenPointToRay({200, 100}).direction, {0, 0, -1}, 1e-6f);
+  ExpectNear(cam->PixelToRay({200, 100}).direction, {0, 0, -1}, 1e-6f);
   Screen::SetSize(1024, 768);  // a set viewport does not follow the window
   EXPECT_EQ(cam->pixelRect(), (PixelRect{100, 50, 200, 100}));
   cam->resetPixelRect();
@@ -169,7 +169,7 @@ TEST_F(CameraTest, DegenerateLensValuesStayFinite) {
     cam->fieldOfView = c.fov;
     cam->nearClipPlane = c.nearPlane;
     cam->farClipPlane = c.farPlane;
-    Ray ray = cam->ScreenPointToRay({10, 20});
+    Ray ray = cam->PixelToRay({10, 20});
     Vec3 s = cam->WorldToScreenPoint({1, 1, -3});
     Mat4 proj = cam->projectionMatrix();
     EXPECT_TRUE(std::isfinite(ray.direction.x) && std::isfinite(ray.origin.z)) << c.fov;
@@ -177,7 +177,7 @@ TEST_F(CameraTest, DegenerateLensValuesStayFinite) {
     for (float v : proj.m) EXPECT_TRUE(std::isfinite(v)) << c.fov;
   }
   Screen::SetSize(0, 0);
-  EXPECT_TRUE(std::isfinite(cam->ScreenPointToRay({0, 0}).direction.x));
+  EXPECT_TRUE(std::isfinite(cam->PixelToRay({0, 0}).direction.x));
   EXPECT_TRUE(std::isfinite(cam->WorldToScreenPoint({0, 0, 0}).x));  // on the camera itself
 }
 

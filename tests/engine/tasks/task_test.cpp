@@ -59,19 +59,19 @@ Task OneStep(std::string name) {
 }
 
 Task WaitGame(float seconds) {
-  co_await WaitForSeconds(seconds);
+  co_await WaitSeconds(seconds);
   Record("game @" + Frame());
 }
 
 Task WaitReal(float seconds) {
-  co_await WaitForSecondsRealtime(seconds);
+  co_await WaitRealSeconds(seconds);
   Record("real @" + Frame());
 }
 
 Task WaitTwice(float seconds) {
-  co_await WaitForSeconds(seconds);
+  co_await WaitSeconds(seconds);
   Record("first @" + Frame());
-  co_await WaitForSeconds(seconds);
+  co_await WaitSeconds(seconds);
   Record("second @" + Frame());
 }
 

@@ -27,7 +27,7 @@ class TapProbe final : public Component {
   void Hit() { ++calls; }
   void HitWith(int value) { arguments.push_back(value); }
   void Update() override {
-    if (Input::GetMouseButtonDown(0)) ++pressesSeenInUpdate;
+    if (Input::PointerWentDown()) ++pressesSeenInUpdate;
   }
 };
 

@@ -31,7 +31,7 @@ class TextProbe final : public Component {
     if (text.find_first_not_of("0123456789") != std::string::npos) field->SetText(text.substr(0, text.size() - 1));
   }
   void Update() override {
-    if (Input::GetMouseButtonDown(0) && field) focusSeenInUpdate = field->isFocused();
+    if (Input::PointerWentDown() && field) focusSeenInUpdate = field->isFocused();
   }
 };
 

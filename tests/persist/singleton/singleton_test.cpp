@@ -18,8 +18,8 @@ namespace {
 int g_managerStarts = 0;
 int g_keeperStarts = 0;
 
-class SceneManagerStub : public TaviSingleton<SceneManagerStub> {
-  QUORL_COMPONENT(SceneManagerStub, quorl::TaviSingleton<SceneManagerStub>)
+class ScenesStub : public TaviSingleton<ScenesStub> {
+  QUORL_COMPONENT(ScenesStub, quorl::TaviSingleton<ScenesStub>)
  public:
   // Overrides run the base wake hook first, so the instance is already this one here.
   void Awake() override {
@@ -29,7 +29,7 @@ class SceneManagerStub : public TaviSingleton<SceneManagerStub> {
   void Start() override { ++g_managerStarts; }
   bool sawItselfAsInstance = false;
 };
-QUORL_DESCRIBE(SceneManagerStub) {}
+QUORL_DESCRIBE(ScenesStub) {}
 
 class KeeperStub : public PersistentSingleton<KeeperStub> {
   QUORL_COMPONENT(KeeperStub, quorl::PersistentSingleton<KeeperStub>)
@@ -46,7 +46,7 @@ class SingletonTest : public test::PersistTest {
   }
   // Scene 0 is whatever `build` makes; loading it wakes every component.
   static void SetScene(std::function<void()> build) {
-    engine::SceneManager::SetBuildScene(0, "Test", [build = std::move(build)]() -> engine::Status {
+    engine::Scenes::SetBuildScene(0, "Test", [build = std::move(build)]() -> engine::Status {
       build();
       return {};
     });
@@ -59,13 +59,13 @@ class SingletonTest : public test::PersistTest {
 };
 
 TEST_F(SingletonTest, ComponentInstanceIsEmptyUntilWakeThenTheLastToWake) {
-  EXPECT_EQ(SceneManagerStub::instance(), nullptr) << "instance never creates anything";
+  EXPECT_EQ(ScenesStub::instance(), nullptr) << "instance never creates anything";
   SetScene([] {
-    engine::CreateGameObject("First")->AddComponent<SceneManagerStub>();
-    engine::CreateGameObject("Second")->AddComponent<SceneManagerStub>();
+    engine::CreateGameObject("First")->AddComponent<ScenesStub>();
+    engine::CreateGameObject("Second")->AddComponent<ScenesStub>();
   });
-  ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
-  SceneManagerStub* instance = SceneManagerStub::instance();
+  ASSERT_TRUE(engine::Scenes::LoadSceneNow(0));
+  ScenesStub* instance = ScenesStub::instance();
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(instance->gameObject()->name, "Second");
   EXPECT_TRUE(instance->sawItselfAsInstance);
@@ -74,19 +74,19 @@ TEST_F(SingletonTest, ComponentInstanceIsEmptyUntilWakeThenTheLastToWake) {
 TEST_F(SingletonTest, ReloadReplacesSceneSingletonAndKeepsTheFirstPersistentOne) {
   SetScene([] {
     engine::CreateGameObject("GameManager")->AddComponent<KeeperStub>();
-    engine::CreateGameObject("Quorl")->AddComponent<SceneManagerStub>();
+    engine::CreateGameObject("Quorl")->AddComponent<ScenesStub>();
   });
-  ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(engine::Scenes::LoadSceneNow(0));
   engine::RunOneFrame(1.0 / 60);
   KeeperStub* keeper = KeeperStub::instance();
   ASSERT_NE(keeper, nullptr);
   EXPECT_TRUE(keeper->gameObject()->dontDestroyOnLoad()) << "a root persistent singleton survives scene loads";
-  const engine::ObjectId firstManager = SceneManagerStub::instance()->id();
+  const engine::ObjectId firstManager = ScenesStub::instance()->id();
 
-  ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(engine::Scenes::LoadSceneNow(0));
   engine::RunOneFrame(1.0 / 60);
-  ASSERT_NE(SceneManagerStub::instance(), nullptr);
-  EXPECT_NE(SceneManagerStub::instance()->id(), firstManager) << "the new scene's component is the instance";
+  ASSERT_NE(ScenesStub::instance(), nullptr);
+  EXPECT_NE(ScenesStub::instance()->id(), firstManager) << "the new scene's component is the instance";
   EXPECT_EQ(KeeperStub::instance(), keeper) << "the first scene's persistent singleton stays the instance";
   EXPECT_EQ(RootsNamed("GameManager"), 1) << "the copy in the new scene is gone";
   EXPECT_EQ(g_keeperStarts, 1) << "the copy never started";
@@ -98,7 +98,7 @@ TEST_F(SingletonTest, NestedPersistentSingletonIsTheInstanceButNotMarkedToSurviv
     engine::GameObject* root = engine::CreateGameObject("Managers");
     engine::CreateGameObject("GameManager", root->transform())->AddComponent<KeeperStub>();
   });
-  ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(engine::Scenes::LoadSceneNow(0));
   KeeperStub* nested = KeeperStub::instance();
   ASSERT_NE(nested, nullptr);
   EXPECT_EQ(nested->gameObject()->name, "GameManager");
@@ -107,7 +107,7 @@ TEST_F(SingletonTest, NestedPersistentSingletonIsTheInstanceButNotMarkedToSurviv
 
   // It goes with its root, and the next scene's copy takes over.
   const engine::ObjectId first = nested->id();
-  ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
+  ASSERT_TRUE(engine::Scenes::LoadSceneNow(0));
   ASSERT_NE(KeeperStub::instance(), nullptr);
   EXPECT_NE(KeeperStub::instance()->id(), first);
 }
