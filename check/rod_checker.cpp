@@ -122,6 +122,11 @@ engine::Task RodChecker::UpdateColliderPosition() {
   }
 }
 
+void RodChecker::RestartTest() {
+  StopAllTasks();  // the tick and every confirmation under way
+  updateCorou_ = StartTask(UpdateColliderPosition());
+}
+
 int RodChecker::CountForeignOverlaps(bool stopAtFirst) {
   CheckedHost* host = _hostRope.get();
   int hits = 0;

@@ -62,6 +62,9 @@ class RodChecker : public engine::Component {
   RodCheckBoxCollider2D* CreateBoxCollider2D();
   engine::Task UpdateColliderPosition();
   bool CheckFree();
+  // The test starts over from now, as on a fresh board: the 0.1 s tick restarts and no
+  // confirmation of an earlier board is still pending (isFree is left as it is).
+  void RestartTest();
   engine::Task CheckFreeDelay(float amout);
   void DrawParticles(engine::RopeActorComponent& actor);
 

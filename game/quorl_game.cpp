@@ -34,6 +34,7 @@ QUORL_DESCRIBE(QuorlGame) {
   t.Method("EditorModeExit", &QuorlGame::EditorModeExit);
   t.Method("LoadNextLevel", &QuorlGame::LoadNextLevel);
   t.Method("RestartLevel", &QuorlGame::RestartLevel);
+  t.Method("Undo", &QuorlGame::Undo);
   t.Method("ResetGame", &QuorlGame::ResetGame);
   t.Method("ResetOriginRopes", &QuorlGame::ResetOriginRopes);
 }
@@ -81,12 +82,14 @@ void QuorlGame::SetCheckersOn() {
 }
 
 void QuorlGame::EditorMode() {
+  ForgetMoves();  // the author's board is not the player's
   _isPlayable = true;
   _isEditing = true;
   if (GameController* gc = gameController()) gc->isControllable = true;
 }
 
 void QuorlGame::EditorModeExit() {
+  ForgetMoves();
   _isPlayable = false;
   _isEditing = false;
   if (GameController* gc = gameController()) gc->isControllable = false;
@@ -101,6 +104,7 @@ void QuorlGame::RestartLevel() {
   engine::Log::Info("@LOG RestartLevel");
   StopTask(_corou);
   _activeRodPlugger = nullptr;
+  ForgetMoves();
   _totalFree = 0;
   _totalFreeDone = 0;
   // The old ropes leave the board now; the roster destroys them with the next load.
@@ -122,18 +126,13 @@ void QuorlGame::OnRodPluggerClicked(RodPlugger* rodPlugger) {
   Rope* rope = rodPlugger->rodHost.get();
   if (!rope) return;
   if (rope->curRodState == RopeState::unplugged) {
-    if (_activeRodPlugger == rodPlugger) {
-      if (!rope->isFree) {
-        rope->SetPlugged();
-        GameSounds::Play(GameSound::Seat);
-      }
-      _activeRodPlugger = nullptr;
-    } else {
-      Ignored();
-    }
+    if (_activeRodPlugger == rodPlugger) PutBack(rope);
+    else Ignored();
     return;
   }
   if (!_activeRodPlugger && !rope->isFree) {
+    // The board before the move, should this lift become one; only play's moves can be undone.
+    _liftedFrom = isInPlay() ? std::optional<BoardSnapshot>(Board::Capture()) : std::nullopt;
     rope->SetUnPlugged();
     _activeRodPlugger = rodPlugger;
     GameSounds::Play(GameSound::Lift);
@@ -156,14 +155,11 @@ void QuorlGame::OnPlugSlotClicked(PlugPlace* plugPlace) {
   Rope* rope = plugger->rodHost.get();
   if (!rope) {
     _activeRodPlugger = nullptr;
+    _liftedFrom.reset();
     return;
   }
   if (rope->curPlugPlace == plugPlace) {
-    if (!rope->isFree) {
-      rope->SetPlugged();
-      GameSounds::Play(GameSound::Seat);
-    }
-    _activeRodPlugger = nullptr;
+    PutBack(rope);
     return;
   }
   if (plugPlace->curRodPlugger) {  // occupied: the plug stays lifted
@@ -175,16 +171,77 @@ void QuorlGame::OnPlugSlotClicked(PlugPlace* plugPlace) {
     GameSounds::Play(GameSound::Seat);
   }
   _activeRodPlugger = nullptr;
+  _liftedFrom.reset();
+}
+
+void QuorlGame::PutBack(Rope* rope) {
+  if (!rope->isFree) {
+    rope->SetPlugged();
+    GameSounds::Play(GameSound::Seat);
+  }
+  _activeRodPlugger = nullptr;
+  _liftedFrom.reset();
 }
 
 void QuorlGame::SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace) {
   Rope* rope = ropePlugger->rodHost.get();
+  if (_liftedFrom) _undoBoards.push_back(std::move(*_liftedFrom));
+  _liftedFrom.reset();
   Board::Seat(*rope, *plugPlace);
   rope->SetPlugged();
 }
 
+bool QuorlGame::canUndo() const { return isInPlay() && (_activeRodPlugger || !_undoBoards.empty()); }
+
+void QuorlGame::Undo() {
+  // A board written under a running plug motion would be overtaken by it, and a rope being
+  // reeled in is freed already; both last a moment, and the next tap works.
+  if (!isInPlay() || AnyPlugMoving() || AnyRopeFreeing()) return;
+  if (RodPlugger* lifted = _activeRodPlugger.get()) {
+    if (Rope* rope = lifted->rodHost.get()) PutBack(rope);
+    engine::Log::Info("@LOG Undo: " + std::to_string(undoCount()));
+    return;
+  }
+  if (_undoBoards.empty()) return;
+  const BoardSnapshot before = std::move(_undoBoards.back());
+  _undoBoards.pop_back();
+  std::string error;
+  if (!Board::Apply(before, &error)) {
+    engine::Log::Warning("Undo refused: " + error);
+    ForgetMoves();
+    return;
+  }
+  // The restored board is tested as a fresh one: no confirmation of the board it replaced
+  // is still pending.
+  if (RopeManager* rm = ropeManager())
+    for (const auto& rope : rm->ropes())
+      if (rope && !rope->isFree && rope->rodChecker) rope->rodChecker->RestartTest();
+  engine::Log::Info("@LOG Undo: " + std::to_string(undoCount()));
+  GameSounds::Play(GameSound::Seat);
+}
+
+void QuorlGame::ForgetMoves() {
+  _undoBoards.clear();
+  _liftedFrom.reset();
+}
+
+bool QuorlGame::AnyPlugMoving() const {
+  if (RopeManager* rm = ropeManager())
+    for (const auto& rope : rm->ropes())
+      if (rope && rope->gameObject()->activeInHierarchy() && rope->isPluggerBusy) return true;
+  return false;
+}
+
+bool QuorlGame::AnyRopeFreeing() const {
+  if (RopeManager* rm = ropeManager())
+    for (const auto& rope : rm->ropes())
+      if (rope && rope->gameObject()->activeInHierarchy() && rope->isFree) return true;
+  return false;
+}
+
 void QuorlGame::IsFree(Rope* rod) {
   if (!rod) return;
+  ForgetMoves();  // a freed rope stays freed: no undo reaches back past it
   ++_totalFree;
   const int total = RopeCount();
   engine::Log::Info("@LOG IsFree: " + std::to_string(_totalFree) + "/" + std::to_string(total));
@@ -212,6 +269,7 @@ int QuorlGame::NextLevelNumber(int level) { return level > 27 ? 0 : level + 1; }
 
 void QuorlGame::LoadNextLevel() {
   engine::Log::Info("@LOG LoadNextLevel");
+  ForgetMoves();
   _totalFree = 0;
   _totalFreeDone = 0;
   _isPlayable = false;

@@ -2,7 +2,11 @@
 // freed ropes, the well-done sequence, the level number and the board dressing.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "engine/core/component.h"
+#include "game/board.h"
 #include "game/board_links.h"
 #include "persist/singleton.h"
 
@@ -50,6 +54,14 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   void RestartLevel();
   // A level is in play: started, not in the editor, not yet complete.
   bool isInPlay() const;
+  // Takes back the last move: the board exactly as it was before it. A lifted plug is put
+  // back first (a lift is no move yet). Ignored while a plug moves or a rope is reeled in,
+  // and outside play; back to the level's start or its last free, never past a free.
+  void Undo();
+  // The moves Undo can still take back.
+  int undoCount() const { return static_cast<int>(_undoBoards.size()); }
+  // Something for Undo to take back: a move, or a lifted plug.
+  bool canUndo() const;
   void ResetGame();
   void ResetOriginRopes();
 
@@ -70,6 +82,11 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   void SetCheckersOn();
   // A tap the rules ignore while a plug is lifted: the plug shakes.
   void Ignored();
+  // The lifted plug goes back into its own socket: no move.
+  void PutBack(Rope* rope);
+  void ForgetMoves();
+  bool AnyPlugMoving() const;
+  bool AnyRopeFreeing() const;
 
   engine::Ref<RodPlugger> _activeRodPlugger;
   engine::TaskHandle _corou;
@@ -78,6 +95,8 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   int _totalFree = 0;
   int _totalFreeDone = 0;
   bool _noLevel = false;
+  std::vector<BoardSnapshot> _undoBoards;    // the board before each move, newest last
+  std::optional<BoardSnapshot> _liftedFrom;  // the board as the lifted plug left its socket
 };
 
 }  // namespace quorl

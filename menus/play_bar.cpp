@@ -13,7 +13,9 @@ namespace quorl {
 QUORL_DESCRIBE(PlayBar) {
   t.Field("_components", &PlayBar::_components);
   t.Field("_levelText", &PlayBar::_levelText);
+  t.Field("_undoButton", &PlayBar::_undoButton);
   t.Method("RestartLevel", &PlayBar::RestartLevel);
+  t.Method("Undo", &PlayBar::Undo);
 }
 
 void PlayBar::Start() {
@@ -31,6 +33,7 @@ void PlayBar::OnDestroy() {
 void PlayBar::Update() {
   const QuorlGame* game = QuorlGame::instance();
   Show(game && game->isInPlay());
+  if (engine::Button* undo = _undoButton.get()) undo->interactable = game && game->canUndo();
 }
 
 void PlayBar::Show(bool shown) {
@@ -40,6 +43,10 @@ void PlayBar::Show(bool shown) {
 
 void PlayBar::RestartLevel() {
   if (QuorlGame* game = QuorlGame::instance()) game->RestartLevel();
+}
+
+void PlayBar::Undo() {
+  if (QuorlGame* game = QuorlGame::instance()) game->Undo();
 }
 
 void PlayBar::OnChangeCurrentLevel(int level) {

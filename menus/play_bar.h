@@ -1,9 +1,10 @@
 // The bar shown while a level is in play: the level number, the coin count and the
-// restart button. It keeps out of the way of the menus: hidden whenever no level is
+// undo and restart buttons. It keeps out of the way of the menus: hidden whenever no level is
 // in play (between levels, in the editor, once the last rope is free).
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 
 namespace quorl {
@@ -15,8 +16,9 @@ class PlayBar : public engine::Component {
   void Update() override;
   void OnDestroy() override;
 
-  // The restart button's operation.
+  // The restart and undo buttons' operations.
   void RestartLevel();
+  void Undo();
   void OnChangeCurrentLevel(int level);
 
  private:
@@ -24,6 +26,7 @@ class PlayBar : public engine::Component {
 
   engine::Ref<engine::GameObject> _components;  // the bar's content
   engine::Ref<engine::Text> _levelText;
+  engine::Ref<engine::Button> _undoButton;  // dimmed while there is nothing to take back
   bool _subscribed = false;
 };
 
