@@ -154,6 +154,18 @@ class BoardTest : public engine::test::CleanEngineTest {
     engine::ScriptCommand c;
     c.verb = verb;
     c.index = index;
+    Tap(c);
+  }
+  void TapPlug(int i) { Tap("tap-plug", i); }
+  void TapSocket(int k) { Tap("tap-socket", k); }
+  // The centre of the UI object named `name`.
+  void TapUi(const std::string& name) {
+    engine::ScriptCommand c;
+    c.verb = "tap-ui";
+    c.text = name;
+    Tap(c);
+  }
+  void Tap(engine::ScriptCommand c) {
     c.time = engine::Time::time();
     engine::ScriptPlayer player({c});
     engine::FrameIo io;
@@ -164,8 +176,6 @@ class BoardTest : public engine::test::CleanEngineTest {
     next.script = &player;
     engine::RunOneFrame(kFrame, &next);  // the release
   }
-  void TapPlug(int i) { Tap("tap-plug", i); }
-  void TapSocket(int k) { Tap("tap-socket", k); }
 
   engine::Camera* camera = nullptr;
   QuorlGame* game = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,27 @@
 #include "tests/support/status.h"
 
 namespace quorl::test {
+
+template <class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Two snapshots of the board are the same board to the bit.
+inline void ExpectSameBoard(const BoardSnapshot& a, const BoardSnapshot& b) {
+  ASSERT_EQ(a.ropes.size(), b.ropes.size());
+  for (size_t i = 0; i < a.ropes.size(); ++i) {
+    SCOPED_TRACE("rope " + std::to_string(i));
+    const RopeSnapshot &x = a.ropes[i], &y = b.ropes[i];
+    EXPECT_EQ(x.gone, y.gone);
+    EXPECT_EQ(x.socket, y.socket);
+    EXPECT_EQ(x.confirmed, y.confirmed);
+    EXPECT_TRUE(SameBits(x.particles.positions, y.particles.positions));
+    EXPECT_TRUE(SameBits(x.particles.velocities, y.particles.velocities));
+    EXPECT_TRUE(SameBits(x.particles.orientations, y.particles.orientations));
+    EXPECT_TRUE(SameBits(x.particles.angularVelocities, y.particles.angularVelocities));
+  }
+}
 
 class GameRunTest : public BoardTest {
  protected:
@@ -38,6 +60,20 @@ class GameRunTest : public BoardTest {
     engine::AppOptions options;
     std::string error;
     ASSERT_TRUE(headless::LoadGame(options, &error)) << error;
+  }
+
+  // Every socket records the plug of the rope seated in it and is hidden; the others are empty
+  // and shown.
+  void ExpectLinksBothWays() const {
+    for (size_t k = 0; k < socketList->plugPlaces.size(); ++k) {
+      PlugPlace* s = socket(static_cast<int>(k));
+      const Rope* holder = nullptr;
+      for (const auto& r : roster->ropes())
+        if (r->gameObject()->activeInHierarchy() && r->curPlugPlace == s) holder = r.get();
+      SCOPED_TRACE("socket " + std::to_string(k));
+      EXPECT_EQ(s->curRodPlugger.get(), holder ? holder->rodPlugger.get() : nullptr);
+      EXPECT_EQ(s->gameObject()->activeSelf(), holder == nullptr);
+    }
   }
 
   // Runs `frames` frames with `script` playing from the first of them.

@@ -140,6 +140,23 @@ TEST_F(CheckerTest, AnOverlapDuringTheConfirmationDelaysTheReport) {
   EXPECT_GE(frames, 18) << "a fresh 0.3 s confirmation is needed";
 }
 
+// A restored board is tested afresh: a confirmation begun on the board it replaced does not
+// count, so a clear rope waits a whole tick and confirmation again.
+TEST_F(CheckerTest, ARestartedTestForgetsTheConfirmationUnderWay) {
+  SeatRopes({0, 1});
+  SetParticles(0, Vertical(SocketX(0)));
+  SetParticles(1, Vertical(SocketX(1)));
+  game->StartGame();
+  RunSeconds(0.35);  // passing tests; the first confirmation ends at 0.4 s
+  checker(0)->RestartTest();
+  checker(1)->RestartTest();
+  const int frames = FramesUntilFree(2);
+  ASSERT_GT(frames, 0);
+  EXPECT_GE(frames, 24) << "0.1 s to the first test, 0.3 s to its confirmation";
+  RunSeconds(1);
+  EXPECT_EQ(game->totalFree(), 2) << "each rope is reported once";
+}
+
 // A confirmation that passed while the plug was lifted lets the rope go on the first
 // passing test after it is seated again.
 TEST_F(CheckerTest, AnEarlierPassedConfirmationNeedsNoNewWait) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,26 +13,6 @@
 
 namespace quorl::test {
 namespace {
-
-template <class T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-void ExpectSameBoard(const BoardSnapshot& a, const BoardSnapshot& b) {
-  ASSERT_EQ(a.ropes.size(), b.ropes.size());
-  for (size_t i = 0; i < a.ropes.size(); ++i) {
-    SCOPED_TRACE("rope " + std::to_string(i));
-    const RopeSnapshot &x = a.ropes[i], &y = b.ropes[i];
-    EXPECT_EQ(x.gone, y.gone);
-    EXPECT_EQ(x.socket, y.socket);
-    EXPECT_EQ(x.confirmed, y.confirmed);
-    EXPECT_TRUE(SameBits(x.particles.positions, y.particles.positions));
-    EXPECT_TRUE(SameBits(x.particles.velocities, y.particles.velocities));
-    EXPECT_TRUE(SameBits(x.particles.orientations, y.particles.orientations));
-    EXPECT_TRUE(SameBits(x.particles.angularVelocities, y.particles.angularVelocities));
-  }
-}
 
 class BoardOwner : public GameRunTest {
  protected:
@@ -54,19 +33,6 @@ class BoardOwner : public GameRunTest {
     for (size_t k = 0; k < socketList->plugPlaces.size(); ++k)
       if (!socket(static_cast<int>(k))->curRodPlugger) return static_cast<int>(k);
     return -1;
-  }
-  // Every socket records the plug of the rope seated in it and is hidden; the others are empty
-  // and shown.
-  void ExpectLinksBothWays() const {
-    for (size_t k = 0; k < socketList->plugPlaces.size(); ++k) {
-      PlugPlace* s = socket(static_cast<int>(k));
-      const Rope* holder = nullptr;
-      for (const auto& r : roster->ropes())
-        if (r->gameObject()->activeInHierarchy() && r->curPlugPlace == s) holder = r.get();
-      SCOPED_TRACE("socket " + std::to_string(k));
-      EXPECT_EQ(s->curRodPlugger.get(), holder ? holder->rodPlugger.get() : nullptr);
-      EXPECT_EQ(s->gameObject()->activeSelf(), holder == nullptr);
-    }
   }
 };
 
