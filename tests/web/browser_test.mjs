@@ -1,8 +1,9 @@
 // The browser build in a real headless browser (Debian's Chromium through playwright-core),
-// served on 127.0.0.1 and driven by touch in a phone-sized page: the board is drawn, level 0
-// is played by tapping the plug of rope 0 and then socket 0, the well-done reward is tapped,
-// the progress is in localStorage, and after a reload the game goes on at level 1 with its
-// coins and its saved files. The page must raise no console error.
+// served on 127.0.0.1 and driven by touch in a phone-sized page: the board is drawn, a wrong
+// move on level 0 is taken back with Undo, level 0 is played by tapping the plug of rope 0 and
+// then socket 0, the well-done reward is tapped, the progress is in localStorage, and after a
+// reload the game goes on at level 1 with its coins and its saved files. The page must raise no
+// console error.
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR
 // Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the web build or the
@@ -168,8 +169,23 @@ try {
   check('the board is drawn (board area mostly not background, many colours)',
         board.share > 0.8 && board.colours > 40, JSON.stringify(board));
 
-  // 3. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
+  // 3. A wrong move taken back: rope 1 to socket 5, then Undo on the play bar; the plug is
+  // seen where it was, and the board still frees as from the start (step 4).
   await gameTimeAtLeast(1.5);
+  const plugBefore = await game.locate('at 0 tap-plug 1');
+  await touch('tap-plug 1');
+  await waitFor('rope 1 lifted', async () => count('OnRodPluggerClicked: Plug1') >= 1, 120000);
+  await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
+  await touch('tap-socket 5');
+  await gameTimeAtLeast(((await game.frames()).gameTime) + 1.0);  // seated, its plug still
+  await touch('tap-ui UndoButton');
+  const undone = await waitFor('the undo', async () => count('@LOG Undo: 0') === 1, 120000).catch(() => false);
+  const plugAfter = await game.locate('at 0 tap-plug 1');
+  check('Undo on the play bar takes the move back: the plug is where it was',
+        undone && Math.abs(plugAfter.x - plugBefore.x) < 0.5 && Math.abs(plugAfter.y - plugBefore.y) < 0.5,
+        `${lines.filter((l) => l.startsWith('@LOG Undo')).join(' | ')}; ${JSON.stringify(plugBefore)} -> ${JSON.stringify(plugAfter)}`);
+
+  // 4. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
   await touch('tap-plug 0');
   await waitFor('the plug to be lifted', async () => count('OnRodPluggerClicked: Plug0') >= 1, 120000);
   await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
@@ -185,7 +201,7 @@ try {
   figures.frameCpuMs = +((frameEnd.cpuMs - frameStart.cpuMs) / frames).toFixed(2);
   figures.frameWallMs = +((Date.now() - wallStart) / frames).toFixed(2);
 
-  // 4. The well-done menu slides in; its reward pays 100 coins and loads level 1.
+  // 5. The well-done menu slides in; its reward pays 100 coins and loads level 1.
   // At rest means in the same place over frames that ran: on a busy machine two looks a
   // quarter second apart can fall between the same two frames of the slide.
   let last = null, restingSince = null;
@@ -211,7 +227,7 @@ try {
   check('the progress is in localStorage', level && (await game.stored('QL_COIN')) === '100',
         `QL_CURRENTLEVEL=${await game.stored('QL_CURRENTLEVEL')} QL_COIN=${await game.stored('QL_COIN')}`);
 
-  // 5. A file written through the engine outlives the page (IndexedDB, written back at once).
+  // 6. A file written through the engine outlives the page (IndexedDB, written back at once).
   // The write-back is asynchronous, and a busy disk can hold it for seconds: the reload
   // waits until the page reports it done, as a reload by hand before then would lose it.
   const written = await page.evaluate(() => Module.ccall('quorl_write_user_file', 'number', ['string', 'string'],
@@ -220,7 +236,7 @@ try {
   const writtenBack = await waitFor('the write-back to IndexedDB', game.writtenBack, 120000, 20).catch(() => null);
   figures.writeBackMs = Date.now() - writeBackStart;
 
-  // 6. Reload: the game goes on at level 1 with its coins.
+  // 7. Reload: the game goes on at level 1 with its coins.
   const beforeReload = lines.length;
   await page.reload();
   await waitFor('the first frame after the reload', async () => ((await game.frames()) || {}).firstAt, 90000);
@@ -239,7 +255,7 @@ try {
 
   await context.close();  // SwiftShader draws one page at a time well enough
 
-  // 7. Mouse on a desktop page works too: a click lifts a plug.
+  // 8. Mouse on a desktop page works too: a click lifts a plug.
   const desktop = await browser.newContext({ viewport: { width: 480, height: 720 }, deviceScaleFactor: 1 });
   const mousePage = await desktop.newPage();
   const mouseLines = [];
