@@ -178,12 +178,15 @@ try {
   await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
   await touch('tap-socket 5');
   await gameTimeAtLeast(((await game.frames()).gameTime) + 1.0);  // seated, its plug still
+  const plugMoved = await game.locate('at 0 tap-plug 1');
   await touch('tap-ui UndoButton');
   const undone = await waitFor('the undo', async () => count('@LOG Undo: 0') === 1, 120000).catch(() => false);
   const plugAfter = await game.locate('at 0 tap-plug 1');
   check('Undo on the play bar takes the move back: the plug is where it was',
-        undone && Math.abs(plugAfter.x - plugBefore.x) < 0.5 && Math.abs(plugAfter.y - plugBefore.y) < 0.5,
-        `${lines.filter((l) => l.startsWith('@LOG Undo')).join(' | ')}; ${JSON.stringify(plugBefore)} -> ${JSON.stringify(plugAfter)}`);
+        undone && Math.abs(plugMoved.x - plugBefore.x) > 20 &&
+          Math.abs(plugAfter.x - plugBefore.x) < 0.5 && Math.abs(plugAfter.y - plugBefore.y) < 0.5,
+        `${lines.filter((l) => l.startsWith('@LOG Undo')).join(' | ')}; ` +
+          `${JSON.stringify(plugBefore)} -> ${JSON.stringify(plugMoved)} -> ${JSON.stringify(plugAfter)}`);
 
   // 4. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
   await touch('tap-plug 0');
