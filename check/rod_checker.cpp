@@ -124,7 +124,7 @@ engine::Task RodChecker::UpdateColliderPosition() {
 
 void RodChecker::RestartTest() {
   StopAllTasks();  // the tick and every confirmation under way
-  updateCorou_ = StartTask(UpdateColliderPosition());
+  _updateCorou = StartTask(UpdateColliderPosition());
 }
 
 int RodChecker::CountForeignOverlaps(bool stopAtFirst) {
