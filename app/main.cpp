@@ -3,8 +3,11 @@
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
+#include "engine/app/crash_report.h"
+#include "engine/app/version.h"
 #include "engine/app/window_glfw.h"
 #include "engine/audio/audio.h"
+#include "engine/io/folders.h"
 #include "engine/log/log.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +19,15 @@ int main(int argc, char** argv) {
     return code;
   }
   engine::InitServices(options);
+  const std::string dataFolder = engine::Folders::UserDataFolder();
+  const std::string lastCrash = engine::CrashReport::TakeUntold(dataFolder);
+  if (!lastCrash.empty())
+    engine::Log::Warning("Quorl stopped unexpectedly last time; its crash report is " + lastCrash +
+                         " (it stays on this computer)");
+  engine::CrashReport::Install(dataFolder, engine::Version());
   engine::WindowOptions window;
+  // An asked-for size is this run's alone; otherwise the window opens as the player left it.
+  window.rememberPlacement = options.windowWidth == 0;
   if (options.windowWidth > 0) {
     window.width = options.windowWidth;
     window.height = options.windowHeight;
@@ -26,6 +37,7 @@ int main(int argc, char** argv) {
     engine::Log::Error(setup.message());
     return 1;
   }
+  if (options.crashTest) engine::CrashReport::CrashForTest();
   // Headless runs play nothing and need no audio device.
   if (!options.headless) engine::Audio::OpenDevice();
   const int exitCode = engine::RunApp(options);

@@ -5,6 +5,7 @@
 
 #include "engine/app/command_line.h"
 #include "engine/app/main_loop.h"
+#include "engine/app/version.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/script.h"
@@ -43,9 +44,11 @@ std::string Usage() {
          "  --data-dir DIR     per-user data folder (preference store, record files)\n"
          "  --assets DIR       asset root (scene data, Resources folders)\n"
          "  --screenshot FILE  write the last frame as PNG (needs a window or xvfb-run)\n"
-         "  --window WxH       the window's size in screen pixels (default 540x960)\n"
+         "  --window WxH       the window's size in screen pixels (default: as it was left, first 540x960)\n"
          "  --verbose          the info log on the console (by default only warnings and errors)\n"
          "  --debug            debugging aids: rope length keys, FPS label, profiler overlay\n"
+         "  --crash-test       with --debug: crash at once, to see a crash report made\n"
+         "  --version          the game's version\n"
          "  --help             this text\n"
          "Headless without --frames runs until 2 s after the script's last command (10 s without one).\n"
          "Exit codes: 0 done, 1 runtime failure or bad script content, 2 bad command line.\n";
@@ -54,6 +57,7 @@ std::string Usage() {
 int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std::string* message) {
   *options = AppOptions{};
   CommandLine cl("quorl", Usage());
+  cl.Version(Version());
   cl.Flag("--headless", &options->headless);
   cl.Whole("--frames", &options->frames, "a whole number of frames");
   cl.Path("--script", &options->script);
@@ -62,8 +66,14 @@ int ParseCommandLine(int argc, const char* const* argv, AppOptions* options, std
   cl.Path("--screenshot", &options->screenshot);
   cl.Flag("--verbose", &options->verbose);
   cl.Flag("--debug", &options->debug);
+  cl.Flag("--crash-test", &options->crashTest);
   cl.Custom("--window", [options](const std::string& v) { return ReadWindowSize(v, options); });
-  return cl.Parse(argc, argv, message);
+  const int code = cl.Parse(argc, argv, message);
+  if (code == CommandLine::kRun && options->crashTest && !options->debug) {
+    *message = "quorl: --crash-test needs --debug\n" + Usage();
+    return 2;
+  }
+  return code;
 }
 
 void SetWindowFactory(WindowFactory factory) { g_windowFactory = std::move(factory); }

@@ -19,9 +19,10 @@ struct AppOptions {
   std::string dataDir;
   std::string assets;
   std::string screenshot;
-  bool verbose = false;  // the info log on the console too
-  bool debug = false;    // debugging aids (rope length keys, FPS label, profiler overlay)
-  int windowWidth = 0;   // 0: the window back end's default size
+  bool verbose = false;    // the info log on the console too
+  bool debug = false;      // debugging aids (rope length keys, FPS label, profiler overlay)
+  bool crashTest = false;  // with debug: crash at once (the crash report's test)
+  int windowWidth = 0;     // 0: the size the player left the window at, else the back end's default
   int windowHeight = 0;
 };
 

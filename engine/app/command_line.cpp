@@ -13,6 +13,8 @@ CommandLine::CommandLine(std::string program, std::string usage)
 
 void CommandLine::Add(Option option) { options_.push_back(std::move(option)); }
 
+void CommandLine::Version(const std::string& version) { version_ = version; }
+
 void CommandLine::Flag(const std::string& name, bool* out) {
   Add({name, false, [out](const std::string&) -> Status {
          *out = true;
@@ -98,6 +100,10 @@ int CommandLine::Parse(int argc, const char* const* argv, std::string* message) 
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       *message = usage_;
+      return 0;
+    }
+    if (arg == "--version" && !version_.empty()) {
+      *message = program_ + " " + version_ + "\n";
       return 0;
     }
     const Option* option = nullptr;

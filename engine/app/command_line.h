@@ -25,6 +25,8 @@ class CommandLine {
   // every complaint.
   CommandLine(std::string program, std::string usage);
 
+  // Makes --version print `program version` and exit 0.
+  void Version(const std::string& version);
   void Flag(const std::string& name, bool* out);
   void Text(const std::string& name, std::string* out);
   // A path that is not empty: an empty one would quietly mean the default.
@@ -41,7 +43,8 @@ class CommandLine {
   // what is wrong with it ("--move wants ROPE:SOCKET, not 3").
   void Custom(const std::string& name, std::function<Status(const std::string& value)> read);
 
-  // kRun when the program should run; 0 for --help with the usage in *message; 2 for
+  // kRun when the program should run; 0 for --help with the usage (--version with the
+  // version line) in *message; 2 for
   // a bad command line with the complaint and the usage in *message.
   int Parse(int argc, const char* const* argv, std::string* message) const;
   const std::string& usage() const { return usage_; }
@@ -56,6 +59,7 @@ class CommandLine {
 
   std::string program_;
   std::string usage_;
+  std::string version_;
   std::vector<Option> options_;
 };
 

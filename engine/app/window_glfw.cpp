@@ -1,5 +1,6 @@
 #include "engine/app/window_glfw.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/app/window_platform.h"
@@ -23,6 +24,32 @@ Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int f
   const double sx = windowWidth > 0 ? static_cast<double>(framebufferWidth) / windowWidth : 1.0;
   const double sy = windowHeight > 0 ? static_cast<double>(framebufferHeight) / windowHeight : 1.0;
   return {static_cast<float>(x * sx), static_cast<float>(framebufferHeight - y * sy)};
+}
+
+WindowRect PlaceOnMonitors(const WindowRect& wanted, const std::vector<WindowRect>& workAreas) {
+  if (workAreas.empty()) return wanted;
+  // Enough of the window to take hold of it and drag it (all of a smaller window).
+  constexpr int kGrab = 64;
+  const WindowRect* best = nullptr;
+  int64_t bestOverlap = 0;
+  for (const WindowRect& area : workAreas) {
+    const int w = std::min(wanted.x + wanted.width, area.x + area.width) - std::max(wanted.x, area.x);
+    const int h = std::min(wanted.y + wanted.height, area.y + area.height) - std::max(wanted.y, area.y);
+    if (w < std::min(wanted.width, kGrab) || h < std::min(wanted.height, kGrab) || w <= 0 || h <= 0) continue;
+    const int64_t overlap = static_cast<int64_t>(w) * h;
+    if (overlap > bestOverlap) best = &area, bestOverlap = overlap;
+  }
+  const WindowRect& area = best ? *best : workAreas.front();
+  WindowRect placed = wanted;
+  placed.width = std::clamp(wanted.width, 1, std::max(area.width, 1));
+  placed.height = std::clamp(wanted.height, 1, std::max(area.height, 1));
+  if (!best) {
+    placed.x = area.x + (area.width - placed.width) / 2;
+    placed.y = area.y + (area.height - placed.height) / 2;
+  }
+  placed.x = std::clamp(placed.x, area.x, area.x + std::max(area.width - placed.width, 0));
+  placed.y = std::clamp(placed.y, area.y, area.y + std::max(area.height - placed.height, 0));
+  return placed;
 }
 
 #if QUORL_HAS_GLFW
@@ -56,6 +83,7 @@ bool MapKey(int glfwKey, Key* key) {
 struct GlfwWindow::Impl {
   GLFWwindow* window = nullptr;
   int swapInterval = -2;  // not set yet
+  WindowOptions options;
 
   // Window coordinates (origin top-left) to framebuffer pixels (origin bottom-left).
   Vec2 ToPixels(double x, double y) const {
@@ -80,7 +108,11 @@ struct GlfwWindow::Impl {
     if (action == GLFW_PRESS) Input::PointerPress(at);
     else if (action == GLFW_RELEASE) Input::PointerRelease(at);
   }
-  static void OnKey(GLFWwindow*, int glfwKey, int, int action, int) {
+  static void OnKey(GLFWwindow* w, int glfwKey, int, int action, int) {
+    if (glfwKey == GLFW_KEY_F11 && action == GLFW_PRESS) {
+      WindowPlatform::SetFullscreen(w, !WindowPlatform::IsFullscreen(w));
+      return;
+    }
     Key key;
     if (!MapKey(glfwKey, &key)) return;
     if (action == GLFW_PRESS || action == GLFW_REPEAT) {
@@ -116,8 +148,10 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::Open(const WindowOptions& reques
       why += "; no display is set: run headless, or under xvfb-run -a";
     return fail(why);
   }
+  const WindowPlacement placement = WindowPlatform::Placement(options);
   glfwDefaultWindowHints();
-  glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
+  // A window with a place to go to is moved there before it is first seen.
+  glfwWindowHint(GLFW_VISIBLE, options.visible && !placement.hasPosition ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_RESIZABLE, options.resizable ? GLFW_TRUE : GLFW_FALSE);
   // The renderer draws into its own multisampled frame; the window's needs none.
   glfwWindowHint(GLFW_SAMPLES, 0);
@@ -134,8 +168,8 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::Open(const WindowOptions& reques
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   }
-  GLFWwindow* window = glfwCreateWindow(std::max(options.width, 1), std::max(options.height, 1), options.title.c_str(),
-                                        nullptr, nullptr);
+  GLFWwindow* window = glfwCreateWindow(std::max(placement.rect.width, 1), std::max(placement.rect.height, 1),
+                                        options.title.c_str(), nullptr, nullptr);
   if (!window) {
     std::string why = "cannot create a window with an " +
                       std::string(options.openGlEs ? "OpenGL ES 3.0" : "OpenGL 3.3") + " context (" + g_lastGlfwError +
@@ -146,6 +180,7 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::Open(const WindowOptions& reques
   glfwMakeContextCurrent(window);
   auto impl = std::make_unique<Impl>();
   impl->window = window;
+  impl->options = options;
 
   GlRendererOptions ro;
   ro.dialect = options.openGlEs ? GlslDialect::Es300 : GlslDialect::Core330;
@@ -166,11 +201,13 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::Open(const WindowOptions& reques
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
   Screen::SetSize(fw, fh);
+  WindowPlatform::Settle(window, options, placement);
   g_windowOpen = true;
   return std::unique_ptr<GlfwWindow>(new GlfwWindow(std::move(impl)));
 }
 
 GlfwWindow::~GlfwWindow() {
+  WindowPlatform::Leave(impl_->window, impl_->options);
   glfwMakeContextCurrent(impl_->window);
   Graphics::SetRenderer(nullptr);  // deletes the GL objects while the context lives
   glfwDestroyWindow(impl_->window);
@@ -217,6 +254,9 @@ int GlfwWindow::framebufferHeight() const {
 
 void GlfwWindow::RequestClose() { glfwSetWindowShouldClose(impl_->window, GLFW_TRUE); }
 
+void GlfwWindow::SetFullscreen(bool fullscreen) { WindowPlatform::SetFullscreen(impl_->window, fullscreen); }
+bool GlfwWindow::fullscreen() const { return WindowPlatform::IsFullscreen(impl_->window); }
+
 #else  // no GLFW in this build
 
 struct GlfwWindow::Impl {};
@@ -232,6 +272,8 @@ void GlfwWindow::Resize(int, int) {}
 int GlfwWindow::framebufferWidth() const { return 0; }
 int GlfwWindow::framebufferHeight() const { return 0; }
 void GlfwWindow::RequestClose() {}
+void GlfwWindow::SetFullscreen(bool) {}
+bool GlfwWindow::fullscreen() const { return false; }
 
 #endif
 

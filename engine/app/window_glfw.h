@@ -7,10 +7,18 @@
 // turns vsync on only when the target is -1 (as fast as the platform allows), so
 // vsync never fights the sleep. Screen::sleepTimeout cannot be honoured here:
 // GLFW has no way to keep a desktop's screen saver away (it matters on phones).
+//
+// On the desktop the window shows the game's icon and F11 switches it between a window and
+// the whole screen. With `rememberPlacement` it opens where the player left it: its size,
+// position and fullscreen setting are kept in the preference store ("window.width",
+// "window.height", "window.x", "window.y", "window.fullscreen"), written when the window
+// closes (the fullscreen setting at each switch) and brought back onto a monitor that is
+// still there at the next start.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/app.h"
 #include "engine/core/math.h"
@@ -25,7 +33,25 @@ struct WindowOptions {
   bool resizable = true;
   bool openGlEs = false;  // an OpenGL ES 3.0 context with GLSL ES 3.00 shaders
   int msaaSamples = 4;
+  bool rememberPlacement = false;  // the game's own window; tests and --window leave the store alone
+  // The icon's PNGs under the asset root, <icon>-<size>.png (Folders::BuiltAsset finds them).
+  std::string icon = "Icon/quorl";
 };
+
+// A rectangle in screen coordinates (origin top-left).
+struct WindowRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowRect&) const = default;
+};
+
+// Where a window that wants `wanted` goes on monitors with these work areas (the first is the
+// primary one): on the area it overlaps most, when it overlaps one by enough to be grabbed,
+// else centred on the primary one; shrunk to fit that area and moved wholly inside it.
+// `wanted` unchanged when there is no area at all.
+WindowRect PlaceOnMonitors(const WindowRect& wanted, const std::vector<WindowRect>& workAreas);
 
 class GlfwWindow final : public WindowBackend {
  public:
@@ -44,6 +70,10 @@ class GlfwWindow final : public WindowBackend {
   int framebufferWidth() const;
   int framebufferHeight() const;
   void RequestClose();
+
+  // The whole screen of the monitor the window is on, or back to the window it was (F11).
+  void SetFullscreen(bool fullscreen);
+  bool fullscreen() const;
 
   struct Impl;
 

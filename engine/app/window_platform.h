@@ -1,15 +1,25 @@
 // What the GLFW window does differently where it runs. On the desktop
 // (desktop/window_desktop.cpp) GLFW's events go straight to Input and the context asked for
-// is the one opened. In the browser (web/window_web.cpp) the context is WebGL 2, GL errors
-// are checked seldom, events wait for the next frame's poll and the canvas follows the page.
+// is the one opened; the window has the game's icon, goes fullscreen (F11) and opens where
+// the player left it. In the browser (web/window_web.cpp) the context is WebGL 2, GL errors
+// are checked seldom, events wait for the next frame's poll and the canvas follows the page,
+// whose own icon, size and fullscreen the window leaves alone.
 #pragma once
+
+#include "engine/app/window_glfw.h"
 
 struct GLFWwindow;
 
 namespace engine {
 
-struct WindowOptions;
 struct GlRendererOptions;
+
+// Where a window opens, in screen coordinates.
+struct WindowPlacement {
+  WindowRect rect;
+  bool hasPosition = false;  // else where the window system puts it
+  bool fullscreen = false;
+};
 
 // The window's handlers of GLFW's events (GlfwWindow::Impl's).
 struct WindowEvents {
@@ -30,6 +40,18 @@ void AdaptRenderer(GlRendererOptions* renderer);
 void Connect(GLFWwindow* window, const WindowEvents& events);
 // After each glfwPollEvents.
 void AfterPoll(GLFWwindow* window);
+
+// Before the window opens: the size asked for, or (WindowOptions::rememberPlacement) the one
+// the player left, on today's monitors.
+WindowPlacement Placement(const WindowOptions& options);
+// Once the window is open (hidden where it has a position to go to): its icon, place and
+// fullscreen, then shown.
+void Settle(GLFWwindow* window, const WindowOptions& options, const WindowPlacement& placement);
+// The whole screen of the monitor the window is on, or back to the window it was.
+void SetFullscreen(GLFWwindow* window, bool fullscreen);
+bool IsFullscreen(GLFWwindow* window);
+// As the window closes: what to remember of it.
+void Leave(GLFWwindow* window, const WindowOptions& options);
 }  // namespace WindowPlatform
 
 }  // namespace engine

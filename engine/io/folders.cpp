@@ -8,12 +8,16 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "engine/io/files.h"
 #include "engine/log/log.h"
 
 #ifndef QUORL_SOURCE_ASSETS
 #define QUORL_SOURCE_ASSETS "assets"
+#endif
+#ifndef QUORL_INSTALLED_ASSETS
+#define QUORL_INSTALLED_ASSETS "../share/quorl"
 #endif
 
 namespace engine {
@@ -48,6 +52,13 @@ const char* HomeFolder() {
   return pw ? pw->pw_dir : nullptr;
 }
 
+// The running binary's own path (empty where the platform does not say, as in the browser).
+std::string Executable() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.string();
+}
+
 }  // namespace
 
 std::string Folders::DefaultUserDataFolder(const char* xdgDataHome, const char* home) {
@@ -56,6 +67,15 @@ std::string Folders::DefaultUserDataFolder(const char* xdgDataHome, const char* 
     return (fs::path(xdgDataHome) / "quorl").lexically_normal().string();
   if (home && *home) return (fs::path(home) / ".local" / "share" / "quorl").lexically_normal().string();
   return Absolute("quorl-data");
+}
+
+std::string Folders::DefaultAssetRoot(const std::string& executable) {
+  if (!executable.empty()) {
+    const fs::path installed = (fs::path(executable).parent_path() / QUORL_INSTALLED_ASSETS).lexically_normal();
+    std::error_code ec;
+    if (fs::is_directory(installed, ec)) return installed.string();
+  }
+  return Absolute(QUORL_SOURCE_ASSETS);
 }
 
 std::string Folders::UserDataFolder() {
@@ -67,7 +87,19 @@ std::string Folders::UserDataFolder() {
 
 std::string Folders::AssetRoot() {
   std::lock_guard lock(g_mutex);
-  return Ensure(g_assetOverride.empty() ? Absolute(QUORL_SOURCE_ASSETS) : g_assetOverride, "asset root");
+  static const std::string defaultRoot = DefaultAssetRoot(Executable());
+  return Ensure(g_assetOverride.empty() ? defaultRoot : g_assetOverride, "asset root");
+}
+
+std::string Folders::BuiltAsset(const std::string& relativePath) {
+  std::vector<fs::path> candidates = {fs::path(AssetRoot()) / relativePath};
+#ifdef QUORL_BUILD_ASSETS
+  candidates.push_back(fs::path(QUORL_BUILD_ASSETS) / relativePath);
+#endif
+  std::error_code ec;
+  for (const fs::path& path : candidates)
+    if (fs::is_regular_file(path, ec)) return path.string();
+  return "";
 }
 
 void Folders::SetUserDataFolder(const std::string& folder) {

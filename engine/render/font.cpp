@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/io/files.h"
+#include "engine/io/folders.h"
 #include "engine/log/log.h"
 
 // Compiled into this file only, with internal linkage (see texture.cpp).
@@ -199,15 +200,11 @@ bool Font::atlasBaked() const { return atlas_ && !atlas_->pixelsDeferred(); }
 bool Font::atlasMatchesLayout() const { return impl_->atlasMatches; }
 
 std::string Font::DefaultPath() {
-  std::vector<std::string> candidates;
-#ifdef QUORL_BUILD_ASSETS
-  candidates.push_back(std::string(QUORL_BUILD_ASSETS) + "/Fonts/DejaVuSans.ttf");
-#endif
-  candidates.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const std::string built = Folders::BuiltAsset("Fonts/DejaVuSans.ttf");
+  if (!built.empty()) return built;
+  const std::string system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::error_code ec;
-  for (const auto& path : candidates)
-    if (std::filesystem::is_regular_file(path, ec)) return path;
-  return "";
+  return std::filesystem::is_regular_file(system, ec) ? system : "";
 }
 
 std::shared_ptr<Font> Font::Default() {

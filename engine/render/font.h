@@ -58,7 +58,7 @@ class Font {
   // does not read as a font.
   static Result<std::shared_ptr<Font>> Load(const std::string& path);
   static Result<std::shared_ptr<Font>> LoadFromMemory(std::vector<uint8_t> bytes);
-  // DejaVu Sans: the copy in the build's assets, else the system's. Loaded once;
+  // DejaVu Sans: the asset root's copy (an installed game's) or the build's, else the system's. Loaded once;
   // null (with one error line) when neither exists.
   static std::shared_ptr<Font> Default();
   static std::string DefaultPath();  // empty when no copy exists

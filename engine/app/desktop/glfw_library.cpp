@@ -58,6 +58,29 @@ void glfwGetWindowSize(GLFWwindow* window, int* width, int* height) {
 void glfwSetWindowSize(GLFWwindow* window, int width, int height) {
   QUORL_FORWARD(glfwSetWindowSize, void(), window, width, height);
 }
+void glfwGetWindowPos(GLFWwindow* window, int* xpos, int* ypos) {
+  QUORL_FORWARD(glfwGetWindowPos, void(), window, xpos, ypos);
+}
+void glfwSetWindowPos(GLFWwindow* window, int xpos, int ypos) {
+  QUORL_FORWARD(glfwSetWindowPos, void(), window, xpos, ypos);
+}
+void glfwShowWindow(GLFWwindow* window) { QUORL_FORWARD(glfwShowWindow, void(), window); }
+void glfwSetWindowIcon(GLFWwindow* window, int count, const GLFWimage* images) {
+  QUORL_FORWARD(glfwSetWindowIcon, void(), window, count, images);
+}
+GLFWmonitor* glfwGetWindowMonitor(GLFWwindow* window) { QUORL_FORWARD(glfwGetWindowMonitor, nullptr, window); }
+void glfwSetWindowMonitor(GLFWwindow* window, GLFWmonitor* monitor, int xpos, int ypos, int width, int height,
+                          int refreshRate) {
+  QUORL_FORWARD(glfwSetWindowMonitor, void(), window, monitor, xpos, ypos, width, height, refreshRate);
+}
+GLFWmonitor** glfwGetMonitors(int* count) { QUORL_FORWARD(glfwGetMonitors, nullptr, count); }
+void glfwGetMonitorPos(GLFWmonitor* monitor, int* xpos, int* ypos) {
+  QUORL_FORWARD(glfwGetMonitorPos, void(), monitor, xpos, ypos);
+}
+void glfwGetMonitorWorkarea(GLFWmonitor* monitor, int* xpos, int* ypos, int* width, int* height) {
+  QUORL_FORWARD(glfwGetMonitorWorkarea, void(), monitor, xpos, ypos, width, height);
+}
+const GLFWvidmode* glfwGetVideoMode(GLFWmonitor* monitor) { QUORL_FORWARD(glfwGetVideoMode, nullptr, monitor); }
 void glfwGetFramebufferSize(GLFWwindow* window, int* width, int* height) {
   QUORL_FORWARD(glfwGetFramebufferSize, void(), window, width, height);
 }

@@ -1,6 +1,7 @@
 // The browser's window: WebGL 2 (OpenGL ES 3.0), GL errors checked every 600 frames (each
 // check waits for the browser's GPU process), events held until the next frame's poll and the
-// canvas kept at the page's size.
+// canvas kept at the page's size. The page has its own icon and fullscreen, and the window
+// always opens at the page's size.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -56,5 +57,19 @@ void WindowPlatform::AfterPoll(GLFWwindow* window) {
   web::FollowPageSize(window);
   web::DeliverQueuedInput();
 }
+
+WindowPlacement WindowPlatform::Placement(const WindowOptions& options) {
+  WindowPlacement placement;
+  placement.rect = {0, 0, options.width, options.height};
+  return placement;
+}
+
+void WindowPlatform::Settle(GLFWwindow*, const WindowOptions&, const WindowPlacement&) {}
+
+void WindowPlatform::SetFullscreen(GLFWwindow*, bool) {}
+
+bool WindowPlatform::IsFullscreen(GLFWwindow*) { return false; }
+
+void WindowPlatform::Leave(GLFWwindow*, const WindowOptions&) {}
 
 }  // namespace engine
