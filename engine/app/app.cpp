@@ -84,6 +84,7 @@ void InitServices(const AppOptions& options) {
   Folders::SetAssetRoot(options.assets);
   Prefs::Open(Folders::UserDataFolder());
   Resources::Init(Folders::AssetRoot());
+  Log::Info("Assets from " + Folders::AssetRoot() + ", the player's data in " + Folders::UserDataFolder());
   // What closes each frame: the preference store retries the writes a lock kept back, the
   // profiler closes the frame's samples (once, however many times the services start).
   static const bool kEndOfFrameWork = [] {

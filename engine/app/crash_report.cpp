@@ -34,8 +34,8 @@ struct Prepared {
   char untold[kPathSize] = {};
   char version[64] = {};
   char executable[kPathSize] = {};
-  char addr2line[kPathSize] = {};     // empty without binutils
-  uintptr_t programBase = 0;          // where the executable is loaded (PIE)
+  char addr2line[kPathSize] = {};  // empty without binutils
+  uintptr_t programBase = 0;       // where the executable is loaded (PIE)
   uintptr_t programStart = 0, programEnd = 0;
   char offsets[kMaxFrames][24] = {};  // addr2line's arguments, written in the handler
   char* argv[kMaxFrames + 8] = {};
@@ -110,8 +110,12 @@ CivilTime ToCivil(int64_t seconds) {
   const int64_t mp = (5 * doy + 2) / 153;
   const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
   const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (month <= 2), month, day, static_cast<unsigned>(rest / 3600),
-          static_cast<unsigned>(rest % 3600 / 60), static_cast<unsigned>(rest % 60)};
+  return {yoe + era * 400 + (month <= 2),
+          month,
+          day,
+          static_cast<unsigned>(rest / 3600),
+          static_cast<unsigned>(rest % 3600 / 60),
+          static_cast<unsigned>(rest % 60)};
 }
 
 const char* SignalName(int sig) {
