@@ -1,4 +1,4 @@
-# Quorl: make play | make test | make build | make bench | make fuzz | make soak | make web | make serve-web
+# Quorl: make play | make test | make build | make install | make package | make bench | make fuzz | make soak | make web | make serve-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR := build
 DEBUG_DIR := build-debug
@@ -11,8 +11,10 @@ SOAK_SEEDS ?= 3
 # CI builds with WERROR=ON: a warning fails the build there.
 WERROR ?= OFF
 WEB_PORT ?= 8080
+# Where `make install` puts the game (bin/, share/quorl, share/applications, share/icons).
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test play bench test-debug fuzz soak tidy tidy-configure tidy-changed format format-check web serve-web clean verify-levels
+.PHONY: all deps configure build test play install uninstall package bench test-debug fuzz soak tidy tidy-configure tidy-changed format format-check web serve-web clean verify-levels
 
 all: build
 
@@ -46,6 +48,26 @@ play: build
 	else \
 	  $(BUILD_DIR)/bin/quorl; \
 	fi
+
+# The game, its assets, its launcher entry and icons under PREFIX (as root for /usr/local:
+# `make build` first, then `sudo make install`). The files installed are listed in
+# build/installed-files.txt (CMake's own install_manifest.txt is rewritten by every install,
+# the package's included), which `make uninstall` removes, with the emptied share/quorl folder.
+INSTALLED := $(BUILD_DIR)/installed-files.txt
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED)
+
+uninstall:
+	@[ -f $(INSTALLED) ] || { echo "uninstall: nothing was installed from $(BUILD_DIR) (no $(INSTALLED))"; exit 1; }
+	@xargs -d '\n' rm -f < $(INSTALLED)
+	@for dir in $$(grep -o '^.*/share/quorl/' $(INSTALLED) | sort -u); do \
+	  [ -d "$$dir" ] && find "$$dir" -depth -type d -empty -delete; done; true
+	@echo "uninstall: removed the $$(wc -l < $(INSTALLED)) files listed in $(INSTALLED)"; rm -f $(INSTALLED)
+
+# The Debian package: $(BUILD_DIR)/quorl_<version>_amd64.deb (apt install ./build/quorl_...deb).
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 # The full proof of every shipped level: solution, recorded minimal move count, no dead end.
 verify-levels: build

@@ -46,8 +46,7 @@ TEST_F(CrashRun, ACrashLeavesANamedBacktraceAndTheNextStartSaysWhere) {
   // The frame that crashed, by its name: addr2line's where binutils is, else the libraries' own.
   if (std::system("command -v addr2line >/dev/null") == 0)
     EXPECT_NE(report.find("engine::CrashReport::CrashForTest()"), std::string::npos) << report;
-  else
-    EXPECT_NE(report.find("(__libc_start_main+"), std::string::npos) << report;
+  else EXPECT_NE(report.find("(__libc_start_main+"), std::string::npos) << report;
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 3) << "the stored data stays as it was";
 
   RunResult next = RunQuorl("--headless --frames 2 --data-dir '" + dataDir + "'");

@@ -36,8 +36,8 @@ class Installed : public quorl::test::QuorlRunTest {
     QuorlRunTest::SetUp();
     if (IsSkipped()) return;
     prefix = dataDir + "/prefix";
-    RunResult r = Shell(std::string(QUORL_CMAKE) + " --install " + Quoted(QUORL_BUILD_DIR) + " --prefix " +
-                        Quoted(prefix));
+    RunResult r = Shell(std::string(QUORL_CMAKE) + " --install " + Quoted(QUORL_BUILD_DIR) +
+                        " --component Unspecified --prefix " + Quoted(prefix));
     ASSERT_EQ(r.code, 0) << r.output;
   }
   std::string prefix;
@@ -51,9 +51,9 @@ TEST_F(Installed, RunsFromAnotherFolderOnItsOwnAssetsAndPlaysLevelZero) {
   const std::string folder = dataDir + "/somewhere";
   fs::create_directories(folder);
   const std::string solution = std::string(QUORL_SOURCE_ASSETS) + "/LevelSolutions/Level0.script";
-  RunResult r = Shell("cd " + Quoted(folder) + " && " + Quoted(moved + "/bin/quorl") +
-                      " --headless --verbose --data-dir " + Quoted(dataDir + "/data") + " --script " +
-                      Quoted(solution));
+  RunResult r =
+      Shell("cd " + Quoted(folder) + " && " + Quoted(moved + "/bin/quorl") + " --headless --verbose --data-dir " +
+            Quoted(dataDir + "/data") + " --script " + Quoted(solution));
   ASSERT_EQ(r.code, 0) << r.Joined();
   EXPECT_TRUE(r.HasSubstring("Assets from " + moved + "/share/quorl,")) << r.Joined();
   EXPECT_FALSE(r.HasSubstring("DejaVuSans.ttf not found")) << r.Joined();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "quorl_version.h"  // the number the build gave the game
 
 using namespace engine;
 
@@ -55,6 +56,7 @@ TEST(CommandLine, HelpAndBadOptionsGiveTheirExitCodes) {
   const Case cases[] = {
       {{"--help"}, 0, ""},
       {{"--headless", "--help", "--bogus"}, 0, ""},
+      {{"--crash-test"}, 2, "--crash-test needs --debug"},
       {{"--bogus"}, 2, "unknown option '--bogus'"},
       {{"--headless", "-x"}, 2, "unknown option '-x'"},
       {{"--frames"}, 2, "--frames needs a value"},
@@ -93,8 +95,14 @@ TEST(CommandLine, HelpAndBadOptionsGiveTheirExitCodes) {
     EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
     EXPECT_NE(message.find(Usage()), std::string::npos) << message;  // the usage comes with it
   }
+  {
+    AppOptions o;
+    std::string message;
+    EXPECT_EQ(Parse({"--headless", "--version"}, &o, &message), 0);
+    EXPECT_EQ(message, "quorl " QUORL_VERSION "\n");  // the version line alone
+  }
   for (const char* option : {"--headless", "--frames", "--script", "--data-dir", "--assets", "--screenshot", "--window",
-                             "--verbose", "--debug", "--help"})
+                             "--verbose", "--debug", "--crash-test", "--version", "--help"})
     EXPECT_NE(Usage().find(option), std::string::npos) << option;
 }
 

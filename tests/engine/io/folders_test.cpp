@@ -72,6 +72,18 @@ TEST_F(FoldersEnv, DataDirOverrideWinsAndIsMadeAbsolute) {
   EXPECT_EQ(Folders::UserDataFolder(), dir / "quorl");
 }
 
+// An installed game under any prefix finds share/quorl beside its bin/; a binary with no such
+// folder beside it (the build's) keeps the checkout's assets.
+TEST(Folders, DefaultAssetRootIsTheInstalledOneBesideTheBinary) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "prefix/bin");
+  std::filesystem::create_directories(dir / "prefix/share/quorl");
+  const std::string checkout = std::filesystem::path(QUORL_SOURCE_ASSETS).lexically_normal().string();
+  EXPECT_EQ(Folders::DefaultAssetRoot(dir / "prefix/bin/quorl"), dir / "prefix/share/quorl");
+  EXPECT_EQ(Folders::DefaultAssetRoot(dir / "build/bin/quorl"), checkout);
+  EXPECT_EQ(Folders::DefaultAssetRoot(""), checkout);
+}
+
 TEST_F(FoldersEnv, AssetRootIsTheCheckoutsAssetsUnlessOverridden) {
   EXPECT_EQ(Folders::AssetRoot(), std::filesystem::path(QUORL_SOURCE_ASSETS).lexically_normal().string());
   TempFolder dir;
