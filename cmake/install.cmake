@@ -26,6 +26,9 @@ endforeach()
 add_custom_target(quorl_icons ALL DEPENDS ${QUORL_ICON_PNGS})
 add_dependencies(quorl quorl_icons)
 
+# Installing and packing take the build as it is (make install and make package build first): a
+# package made while tests run never relinks the binary under them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 install(TARGETS quorl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The stored solutions are the tests' and the level tools' (levelgen verify), not the player's.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${QUORL_INSTALL_ASSETS} PATTERN LevelSolutions EXCLUDE)

@@ -153,6 +153,7 @@ void NameProgramFrames(const Writer& out, int frames) {
   p.argv[argc] = nullptr;
   if (named == 0) return;
   out.Text("The game's frames (addr2line):\n");
+  ::alarm(20);  // an addr2line that never ends must not hold the dying game up for ever
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(out.fd, STDOUT_FILENO);
@@ -170,7 +171,10 @@ void NameProgramFrames(const Writer& out, int frames) {
 }
 
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
-  if (g_crashing) return;  // a fault while reporting: the default action follows on return
+  if (g_crashing) {  // a fault while reporting (or in a second thread): the default action follows
+    ::signal(sig, SIG_DFL);
+    return;
+  }
   g_crashing = 1;
   Prepared& p = g_prepared;
   timespec now{};
