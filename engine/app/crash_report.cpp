@@ -1,5 +1,8 @@
 #include "engine/app/crash_report.h"
 
+// The browser has no signals to catch; the sanitizers' builds keep their own reports.
+#if !defined(__EMSCRIPTEN__) && !defined(__SANITIZE_ADDRESS__)
+#define QUORL_CRASH_HANDLER 1
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
@@ -7,6 +10,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -19,11 +23,14 @@
 #include <system_error>
 
 namespace engine::CrashReport {
-namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kUntoldName = "crash-untold";  // holds the path of a report not yet told of
+
+#if QUORL_CRASH_HANDLER
+namespace {
+
 constexpr int kMaxFrames = 64;
 constexpr size_t kPathSize = 4096;
 const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -262,9 +269,6 @@ void Copy(char* out, size_t size, const std::string& text) {
 }  // namespace
 
 void Install(const std::string& folder, const std::string& version) {
-#if defined(__SANITIZE_ADDRESS__)
-  (void)folder, (void)version;
-#else
   Prepared& p = g_prepared;
   Copy(p.folder, kPathSize, folder + "/");
   Copy(p.untold, kPathSize, folder + "/" + kUntoldName);
@@ -285,8 +289,10 @@ void Install(const std::string& folder, const std::string& version) {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
-#endif
 }
+#else
+void Install(const std::string&, const std::string&) {}
+#endif
 
 std::string TakeUntold(const std::string& folder) {
   const fs::path untold = fs::path(folder) / kUntoldName;

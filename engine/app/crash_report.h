@@ -13,7 +13,8 @@
 
 namespace engine::CrashReport {
 
-// Installs the handlers; reports go to `folder`. Sanitizer builds keep the sanitizers' own.
+// Installs the handlers; reports go to `folder`. Sanitizer builds keep the sanitizers' own, the
+// browser build has none.
 void Install(const std::string& folder, const std::string& version);
 
 // The report the run before left in `folder` and has not been told of yet, or empty; told once.
