@@ -13,6 +13,9 @@
 
 namespace engine::CrashReport {
 
+// In the per-user data folder: the path of the report the next start is to tell of.
+inline constexpr const char* kUntoldFile = "crash-untold";
+
 // Installs the handlers; reports go to `folder`. Sanitizer builds keep the sanitizers' own, the
 // browser build has none.
 void Install(const std::string& folder, const std::string& version);
