@@ -200,7 +200,7 @@ bool Font::atlasBaked() const { return atlas_ && !atlas_->pixelsDeferred(); }
 bool Font::atlasMatchesLayout() const { return impl_->atlasMatches; }
 
 std::string Font::DefaultPath() {
-  const std::string built = Folders::BuiltAsset("Fonts/DejaVuSans.ttf");
+  std::string built = Folders::BuiltAsset("Fonts/DejaVuSans.ttf");
   if (!built.empty()) return built;
   const std::string system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::error_code ec;

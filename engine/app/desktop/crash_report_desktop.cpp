@@ -252,7 +252,7 @@ std::string FindAddr2line() {
   std::istringstream folders(path && *path ? path : "/usr/bin:/bin");
   for (std::string folder; std::getline(folders, folder, ':');) {
     if (folder.empty()) continue;
-    const std::string candidate = folder + "/addr2line";
+    std::string candidate = folder + "/addr2line";
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
