@@ -44,7 +44,7 @@ TEST_F(CrashRun, ACrashLeavesANamedBacktraceAndTheNextStartSaysWhere) {
   EXPECT_EQ(report.rfind(std::string("Quorl ") + QUORL_VERSION + " stopped on SIGSEGV", 0), 0u) << report;
   EXPECT_NE(report.find("Backtrace"), std::string::npos) << report;
   // The frame that crashed, by its name: addr2line's where binutils is, else the libraries' own.
-  if (std::system("command -v addr2line >/dev/null") == 0)
+  if (quorl::test::RunCommand("command -v addr2line").code == 0)
     EXPECT_NE(report.find("engine::CrashReport::CrashForTest()"), std::string::npos) << report;
   else EXPECT_NE(report.find("(__libc_start_main+"), std::string::npos) << report;
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 3) << "the stored data stays as it was";

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/window_glfw.h"
-#include "engine/io/prefs.h"
-#include "engine/render/renderer.h"
-#include "tests/support/display.h"
 
 namespace engine {
 namespace {
@@ -62,83 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"too_tall_shrinks", {10, 10, 540, 960}, {{0, 0, 1366, 738}}, {10, 0, 540, 738}},
                       PlaceCase{"no_monitors", {7, 8, 540, 960}, {}, {7, 8, 540, 960}}),
     [](const auto& p) { return std::string(p.param.name); });
-
-// The game's window under a display: where the player left it, and the whole screen (F11).
-class RememberedWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!quorl::test::HaveDisplay()) GTEST_SKIP() << "no display; run under xvfb-run -a";
-    previous_ = Prefs::Install(PrefStore::OpenInMemory());
-    options_.visible = false;
-    options_.rememberPlacement = true;
-  }
-  void TearDown() override {
-    if (previous_) Prefs::Install(std::move(previous_));
-    Graphics::SetRenderer(nullptr);
-  }
-  std::unique_ptr<GlfwWindow> Open() {
-    std::string error;
-    auto window = GlfwWindow::Open(options_, &error);
-    EXPECT_TRUE(window) << error;
-    return window;
-  }
-  WindowOptions options_;
-  std::unique_ptr<PrefStore> previous_;
-};
-
-TEST_F(RememberedWindow, OpensAtTheSizeItWasLeftAtAndOnScreen) {
-  {
-    auto window = Open();
-    ASSERT_TRUE(window);
-    window->Resize(400, 600);
-  }
-  EXPECT_EQ(Prefs::GetInt("window.width"), 400);
-  EXPECT_EQ(Prefs::GetInt("window.height"), 600);
-  {
-    auto window = Open();
-    ASSERT_TRUE(window);
-    EXPECT_EQ(window->framebufferWidth(), 400);
-    EXPECT_EQ(window->framebufferHeight(), 600);
-  }
-  // Left on a monitor that is gone (or stored as nonsense): back on the one there is.
-  Prefs::SetInt("window.x", 90000);
-  Prefs::SetInt("window.y", -90000);
-  Prefs::SetInt("window.height", 5000);
-  {
-    auto window = Open();
-    ASSERT_TRUE(window);
-    EXPECT_LE(window->framebufferHeight(), 1024);  // tests/support/with-xvfb's screen
-  }
-  EXPECT_GE(Prefs::GetInt("window.x"), 0);
-  EXPECT_LE(Prefs::GetInt("window.x") + Prefs::GetInt("window.width"), 1280);
-  EXPECT_GE(Prefs::GetInt("window.y"), 0);
-}
-
-TEST_F(RememberedWindow, FullscreenFillsTheMonitorAndComesBackToTheWindow) {
-  options_.width = 300;
-  options_.height = 500;
-  {
-    auto window = Open();
-    ASSERT_TRUE(window);
-    window->SetFullscreen(true);
-    EXPECT_TRUE(window->fullscreen());
-    EXPECT_EQ(window->framebufferWidth(), 1280);
-    EXPECT_EQ(window->framebufferHeight(), 1024);
-    EXPECT_EQ(Prefs::GetInt("window.fullscreen"), 1);
-  }
-  // The window closed in fullscreen keeps the size to come back to, and opens fullscreen.
-  EXPECT_EQ(Prefs::GetInt("window.width"), 300);
-  {
-    auto window = Open();
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(window->fullscreen());
-    window->SetFullscreen(false);
-    EXPECT_FALSE(window->fullscreen());
-    EXPECT_EQ(window->framebufferWidth(), 300);
-    EXPECT_EQ(window->framebufferHeight(), 500);
-  }
-  EXPECT_EQ(Prefs::GetInt("window.fullscreen"), 0);
-}
 
 }  // namespace
 }  // namespace engine

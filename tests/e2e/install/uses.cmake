@@ -1,0 +1,4 @@
+# The real binary, run on a data folder whose preference store the tests read
+# (tests/support/quorl_run.h).
+quorl_test_uses(engine/io)
+quorl_test_runs(quorl)
