@@ -40,8 +40,12 @@ class [[nodiscard]] Status {
 template <class T>
 class [[nodiscard]] Result {
  public:
+  // The constraint keeps Status and Result itself out, so copies and moves still take the
+  // constructors the compiler writes (clang-tidy 14 does not read requires-clauses).
   template <class U = T>
-  requires(std::is_convertible_v<U&&, T> && !std::is_same_v<std::remove_cvref_t<U>, Status>) Result(U&& value)
+  requires(std::is_convertible_v<U&&, T> && !std::is_same_v<std::remove_cvref_t<U>, Status> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Result>)
+      Result(U&& value)                    // NOLINT(bugprone-forwarding-reference-overload)
       : value_(std::forward<U>(value)) {}  // NOLINT(google-explicit-constructor)
   // A failure (return Status::Fail("...") from a call giving a Result).
   Result(Status failure) : failure_(std::move(failure)) {  // NOLINT(google-explicit-constructor)

@@ -72,8 +72,12 @@ Status Codec<std::shared_ptr<Sprite>>::Read(std::shared_ptr<Sprite>& v, const Js
   }
   // A missing picture should not stop the whole scene: the widget shows its colour.
   auto sprite = Sprite::Load(name);
-  v = sprite ? *std::move(sprite) : nullptr;
-  if (!sprite) Log::Warning(sprite.message() + "; the image shows its colour only");
+  if (!sprite) {
+    v = nullptr;
+    Log::Warning(sprite.message() + "; the image shows its colour only");
+    return {};
+  }
+  v = *std::move(sprite);
   return {};
 }
 

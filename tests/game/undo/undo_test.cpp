@@ -28,7 +28,7 @@ class UndoPlay : public GameRunTest {
   // Plays rope:socket with the controller's own tap handlers and lets the ropes swing; returns
   // the board as it was when the plug left its socket.
   BoardSnapshot Move(int r, int k) {
-    const BoardSnapshot before = Board::Capture();
+    BoardSnapshot before = Board::Capture();
     game->OnRodPluggerClicked(plug(r));
     RunSeconds(0.5);
     game->OnPlugSlotClicked(socket(k));
