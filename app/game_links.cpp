@@ -12,6 +12,7 @@
 #include "menus/menu_theme.h"
 #include "menus/menu_well_done.h"
 #include "menus/vibration.h"
+#include "persist/kel_game_utilities.h"
 
 namespace quorl {
 namespace {
@@ -33,6 +34,7 @@ void LinkGameFolders() {
   };
   MenuMain::editorMenu() = []() -> IMenu* { return MenuEditor::instance(); };
   MenuWellDone::tripledOfferPerLevel() = &GameConfigManager::TripledOfferPerLevel;
+  KelGameUtilities::levelCount() = &LevelsManager::maxLevel;
 }
 
 // Every program of the game takes app/'s objects, so the links are in place before

@@ -1,6 +1,8 @@
 #include "levels/levels_manager.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "engine/core/game_object.h"
@@ -57,6 +59,24 @@ int FirstBeyond(const std::vector<engine::Quat>& values, float limit) {
   return -1;
 }
 
+// The numbers below `count` that have a level text in the resource store, read from its
+// index once, so a walk down past missing levels costs one step per level that exists.
+std::set<int> LevelsWithText(int count) {
+  const std::string prefix = "Levels/Level";
+  std::set<int> levels;
+  for (const std::string& name : engine::Resources::Names()) {
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    int n = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    // "Level07" is no level's name: the loader asks for "Level7".
+    if (error == std::errc() && end == digits.data() + digits.size() && n >= 0 && n < count &&
+        std::to_string(n) == digits)
+      levels.insert(n);
+  }
+  return levels;
+}
+
 int TemplateParticleCount(engine::GameObject* ropeTemplate) {
   if (!ropeTemplate) return -1;
   auto* rope = ropeTemplate->GetComponent<Rope>();
@@ -85,14 +105,11 @@ std::optional<Level> LevelsManager::LoadSaveLevel(int level, std::string* error)
   std::string path = "Levels/Level" + std::to_string(level) + levelExtension();
   engine::Log::Info("LoadSaveLevel: " + path);
   path.resize(path.size() - levelExtension().size());
-  auto text = engine::Resources::LoadText(path);
+  auto text = engine::Resources::LoadText(path, kMaxLevelTextBytes);
   if (!text) {
-    *error = "its text is missing (" + text.message() + ")";
-    return std::nullopt;
-  }
-  if (text->size() > kMaxLevelTextBytes) {
-    *error = "its text is " + std::to_string(text->size()) + " bytes, more than a level can be (" +
-             std::to_string(kMaxLevelTextBytes) + ")";
+    // A text that is there but cannot be taken (too large, unreadable) says why in its message.
+    *error = (engine::Resources::Exists(path) ? "its text cannot be read (" : "its text is missing (") +
+             text.message() + ")";
     return std::nullopt;
   }
   engine::Log::Info("levelSaveJson: " + *text);
@@ -158,7 +175,8 @@ int LevelsManager::LoadLevel(int level) {
   const int last = maxLevel() <= 0 ? -1 : maxLevel() - 1;  // a negative count has no levels
   int candidate = level > last ? last : level;
   if (candidate < 0) candidate = 0;
-  for (; candidate >= 0; --candidate) {
+  std::optional<std::set<int>> existing;  // looked up at the first refusal
+  while (candidate >= 0) {
     Level data;
     std::string reason = CheckLevel(candidate, &data);
     if (reason.empty()) {
@@ -166,8 +184,13 @@ int LevelsManager::LoadLevel(int level) {
       ChooseLevelModel(candidate);
       return candidate;
     }
+    // The next try is the nearest lower level that has a text at all.
+    if (!existing) existing = LevelsWithText(last + 1);
+    const auto below = existing->lower_bound(candidate);
+    const int next = below == existing->begin() ? -1 : *std::prev(below);
     engine::Log::Warning("Level " + std::to_string(candidate) + " refused: " + reason +
-                         (candidate > 0 ? "; loading level " + std::to_string(candidate - 1) + " instead" : ""));
+                         (next >= 0 ? "; loading level " + std::to_string(next) + " instead" : ""));
+    candidate = next;
   }
   engine::Log::Warning("No level could be loaded (asked for " + LevelName(level) + ")");
   return -1;

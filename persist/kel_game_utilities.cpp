@@ -26,7 +26,17 @@ IntEvent KelGameUtilities::OnChangeCurrentLevel = WithEmptyHandler();
 IntEvent KelGameUtilities::OnChangeMaterialRope = WithEmptyHandler();
 
 int KelGameUtilities::CoinGame() { return engine::Prefs::GetInt(kCoinKey, 0); }
-int KelGameUtilities::LevelCurrent() { return engine::Prefs::GetInt(kLevelCurrentKey, 0); }
+int KelGameUtilities::LevelCurrent() {
+  const int stored = engine::Prefs::GetInt(kLevelCurrentKey, 0);
+  const int count = levelCount() ? levelCount()() : 0;
+  if (count > 0 && stored >= count) return count - 1;
+  return stored < 0 ? 0 : stored;
+}
+
+std::function<int()>& KelGameUtilities::levelCount() {
+  static std::function<int()> link;
+  return link;
+}
 int KelGameUtilities::MaterialRopeCurrent() { return engine::Prefs::GetInt(kMaterialRopeKey, 0); }
 bool KelGameUtilities::HasMaterialRopeCurrent() { return engine::Prefs::HasKey(kMaterialRopeKey); }
 

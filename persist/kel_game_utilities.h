@@ -3,6 +3,8 @@
 // value did not change. All members are class-wide; main thread only.
 #pragma once
 
+#include <functional>
+
 #include "persist/int_event.h"
 
 namespace quorl {
@@ -15,6 +17,9 @@ class KelGameUtilities {
 
   // Each reads the stored value (0 when none is stored).
   static int CoinGame();
+  // A stored level outside 0 to levelCount() - 1 (damaged, or from a game with more
+  // levels) reads as the nearest level inside, so the level after it is the one after the
+  // level played; the stored value itself is left as it is until the next write.
   static int LevelCurrent();
   static int MaterialRopeCurrent();
   // Whether a rope material was ever stored (a fresh install has none).
@@ -23,6 +28,10 @@ class KelGameUtilities {
   static void SetCoinGame(int value);
   static void SetLevelCurrent(int value);
   static void SetMaterialRopeCurrent(int value);
+
+  // How many levels there are (the level manager's maxLevel; app/ links it); without a
+  // link, or with no levels, only numbers below 0 are clamped.
+  static std::function<int()>& levelCount();
 
   // Each starts with one handler that does nothing, so raising never finds it empty.
   static IntEvent OnChangeCoin;

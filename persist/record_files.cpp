@@ -1,6 +1,7 @@
 #include "persist/record_files.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/io/files.h"
@@ -44,13 +45,9 @@ struct Report {
   std::vector<std::string> warnings;
 };
 
-// "<path>.corrupt", or "<path>.corrupt.N" when earlier damaged copies are already kept.
-// No upper bound: every copy kept aside stays, however many there are.
-std::string FreeAsideName(const std::string& path) {
-  std::string aside = path + ".corrupt";
-  for (long n = 1; engine::Files::Exists(aside); ++n) aside = path + ".corrupt." + std::to_string(n);
-  return aside;
-}
+// Records are a few dozen bytes; a file far larger is damaged, and reading it whole would
+// hold the game up and take its size in memory.
+constexpr size_t kMaxRecordBytes = 1u << 20;
 
 void WriteDefaults(const std::string& path, const std::string& defaultsJson, Report& report) {
   engine::Status written = engine::Files::ReplaceAtomically(path, defaultsJson);
@@ -62,22 +59,29 @@ void OpenOnWorker(const std::string& path, const std::string& defaultsJson, cons
     WriteDefaults(path, defaultsJson, report);
     return;
   }
-  auto read = engine::Files::ReadText(path);
-  if (!read) {
-    // Left untouched: the file may be fine once it can be read again.
-    report.warnings.push_back("could not read the record file, using the defaults: " + read.message());
+  std::string damage;
+  // Too large is damage, told by the size alone: such a file is never read.
+  if (const std::optional<uint64_t> size = engine::Files::Size(path); size && *size > kMaxRecordBytes) {
+    damage = "is " + std::to_string(*size) + " bytes, more than a record can be (" + std::to_string(kMaxRecordBytes) +
+             ")";
+  } else {
+    auto read = engine::Files::ReadText(path, kMaxRecordBytes);
+    if (!read) {
+      // Left untouched: the file may be fine once it can be read again.
+      report.warnings.push_back("could not read the record file, using the defaults: " + read.message());
+      return;
+    }
+    std::string parseError;
+    if (parse(*read, &parseError)) return;
+    damage = "does not parse (" + parseError + ")";
+  }
+  const std::string aside = engine::Files::AsideName(path);
+  if (!engine::Files::Rename(path, aside)) {
+    report.warnings.push_back("record file " + path + " " + damage +
+                              " and could not be kept aside; left in place, using the defaults");
     return;
   }
-  std::string parseError;
-  if (parse(*read, &parseError)) return;
-  const std::string aside = FreeAsideName(path);
-  if (std::rename(path.c_str(), aside.c_str()) != 0) {
-    report.warnings.push_back("record file " + path + " does not parse (" + parseError +
-                              ") and could not be kept aside; left in place, using the defaults");
-    return;
-  }
-  report.warnings.push_back("record file " + path + " does not parse (" + parseError + "); kept it as " + aside +
-                            " and using the defaults");
+  report.warnings.push_back("record file " + path + " " + damage + "; kept it as " + aside + " and using the defaults");
   WriteDefaults(path, defaultsJson, report);
 }
 

@@ -32,9 +32,13 @@ std::string Failure(std::string_view what, const std::string& path, int err) {
   return std::string(what) + " " + path + ": " + std::strerror(err);
 }
 
-// Reads everything from an open descriptor into `out`; returns 0 or an errno value.
+// Errors of our own beside the errno values: a file larger than its reader allows.
+constexpr int kTooLarge = -1;
+
+// Reads everything from an open descriptor into `out`, at most `maxBytes`; returns 0, an
+// errno value or kTooLarge.
 template <typename Buffer>
-int ReadAll(int fd, Buffer& out) {
+int ReadAll(int fd, Buffer& out, size_t maxBytes) {
   char chunk[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -43,6 +47,7 @@ int ReadAll(int fd, Buffer& out) {
       if (errno == EINTR) continue;
       return errno;
     }
+    if (static_cast<size_t>(n) > maxBytes - out.size()) return kTooLarge;
     out.insert(out.end(), chunk, chunk + n);
   }
 }
@@ -61,8 +66,9 @@ int WriteAll(int fd, const void* data, size_t size) {
   return 0;
 }
 
+// Reads a whole file; *size is its size when that alone tells it is too large (else 0).
 template <typename Buffer>
-int ReadFile(const std::string& path, Buffer& out) {
+int ReadFile(const std::string& path, Buffer& out, size_t maxBytes, uint64_t* size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
@@ -71,12 +77,28 @@ int ReadFile(const std::string& path, Buffer& out) {
     err = errno;
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
+  } else if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > maxBytes) {
+    // Told by its size alone: a huge file is never read into memory.
+    *size = static_cast<uint64_t>(st.st_size);
+    err = kTooLarge;
   } else {
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    err = ReadAll(fd, out);
+    err = ReadAll(fd, out, maxBytes);  // a file that grows while read is cut off at the limit too
   }
   ::close(fd);
   return err;
+}
+
+template <typename Buffer>
+Result<Buffer> ReadWhole(const std::string& path, size_t maxBytes) {
+  Buffer contents;
+  uint64_t size = 0;
+  const int err = ReadFile(path, contents, maxBytes, &size);
+  if (err == 0) return contents;
+  if (err != kTooLarge) return Status::Fail(Failure("cannot read", path, err));
+  const std::string limit = "the " + std::to_string(maxBytes) + " bytes it may be";
+  return Status::Fail("cannot read " + path + ": it is " +
+                      (size > 0 ? std::to_string(size) + " bytes, more than " : "more than ") + limit);
 }
 
 Status WriteFile(const std::string& path, const void* data, size_t size) {
@@ -88,17 +110,38 @@ Status WriteFile(const std::string& path, const void* data, size_t size) {
   return {};
 }
 
-// Temporary files of earlier replaces of `name` whose process is gone (killed before its
-// rename): nothing will ever finish them.
-void RemoveDeadWritersTemporaries(const std::string& folder, const std::string& name) {
-  const std::string prefix = "." + name + ".tmp-";
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer's process id of a replace's temporary file ".NAME.tmp-PID-N" (NAME of the file
+// replaced, when given), or 0 for any other name.
+long TemporaryWriter(std::string_view file, std::string_view name) {
+  const size_t tag = file.rfind(".tmp-");
+  if (file.size() < 2 || file[0] != '.' || tag == std::string_view::npos || tag < 2) return 0;
+  if (!name.empty() && file.substr(1, tag - 1) != name) return 0;
+  const std::string_view numbers = file.substr(tag + 5);
+  const size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos || !AllDigits(numbers.substr(0, dash)) || !AllDigits(numbers.substr(dash + 1)))
+    return 0;
+  const std::string pid(numbers.substr(0, dash));
+  return pid.size() <= 9 ? std::strtol(pid.c_str(), nullptr, 10) : 0;
+}
+
+// Temporary files of earlier replaces (of `name`, or of any file) whose process is gone,
+// killed before its rename: nothing will ever finish them.
+size_t RemoveDeadWritersTemporaries(const std::string& folder, std::string_view name) {
+  size_t removed = 0;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string file = it->path().filename().string();
-    if (file.rfind(prefix, 0) != 0) continue;
-    const long pid = std::strtol(file.c_str() + prefix.size(), nullptr, 10);
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    const long pid = TemporaryWriter(it->path().filename().string(), name);
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || ::unlink(it->path().c_str()) != 0) continue;
+    ++removed;
+    FaultPoints::Reached();
   }
+  return removed;
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -108,16 +151,12 @@ std::string ParentFolder(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> Files::ReadText(const std::string& path) {
-  std::string text;
-  if (int err = ReadFile(path, text); err != 0) return Status::Fail(Failure("cannot read", path, err));
-  return text;
+Result<std::string> Files::ReadText(const std::string& path, size_t maxBytes) {
+  return ReadWhole<std::string>(path, maxBytes);
 }
 
-Result<std::vector<uint8_t>> Files::ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (int err = ReadFile(path, bytes); err != 0) return Status::Fail(Failure("cannot read", path, err));
-  return bytes;
+Result<std::vector<uint8_t>> Files::ReadBytes(const std::string& path, size_t maxBytes) {
+  return ReadWhole<std::vector<uint8_t>>(path, maxBytes);
 }
 
 Status Files::WriteText(const std::string& path, std::string_view text) {
@@ -172,9 +211,34 @@ Status Files::ReplaceAtomically(const std::string& path, std::string_view conten
   return Persisted({});
 }
 
+size_t Files::RemoveStaleTemporaries(const std::string& folder) {
+  const size_t removed = RemoveDeadWritersTemporaries(folder, {});
+  if (removed > 0) FilesPlatform::Changed();
+  return removed;
+}
+
+Status Files::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return Status::Fail(Failure("cannot rename", from, errno) + " (to " + to + ")");
+  FaultPoints::Reached();
+  return Persisted({});
+}
+
+std::string Files::AsideName(const std::string& path) {
+  std::string aside = path + ".corrupt";
+  for (long n = 1; Exists(aside); ++n) aside = path + ".corrupt." + std::to_string(n);
+  return aside;
+}
+
 bool Files::Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<uint64_t> Files::Size(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
 }
 
 Status Files::Delete(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,16 +17,31 @@
 namespace engine {
 
 namespace Files {
-Result<std::string> ReadText(const std::string& path);
-Result<std::vector<uint8_t>> ReadBytes(const std::string& path);
+inline constexpr size_t kAnySize = SIZE_MAX;
+// A file larger than `maxBytes` is refused before any of it is read ("cannot read /x/y: it is
+// 1073741824 bytes, more than the 4194304 bytes it may be").
+Result<std::string> ReadText(const std::string& path, size_t maxBytes = kAnySize);
+Result<std::vector<uint8_t>> ReadBytes(const std::string& path, size_t maxBytes = kAnySize);
 // Creates the file or replaces its contents; the folder must exist.
 Status WriteText(const std::string& path, std::string_view text);
 Status WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes a temporary file in the same folder, flushes it to disk, then renames it over the
 // target: readers see the old file or the new one, never a half-written one.
 Status ReplaceAtomically(const std::string& path, std::string_view contents);
+// Removes the temporary files that replaces in `folder` left behind when their process was
+// killed before its rename (".NAME.tmp-PID-N" of a process that is gone); a live process's,
+// and every other file, stay. Returns how many went.
+size_t RemoveStaleTemporaries(const std::string& folder);
+
+// Renames a file (a damaged one set aside, say); the target is replaced.
+Status Rename(const std::string& from, const std::string& to);
+// Where a damaged file is kept: "<path>.corrupt", or "<path>.corrupt.N" when earlier copies
+// are already kept there. No upper bound: every copy kept aside stays.
+std::string AsideName(const std::string& path);
 
 bool Exists(const std::string& path);  // a regular file (or a link to one)
+// A regular file's size in bytes, told without reading it; nothing when there is no such file.
+std::optional<uint64_t> Size(const std::string& path);
 // Deletes a file; a missing file counts as deleted. Folders are never deleted here.
 Status Delete(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -40,8 +40,8 @@ std::string Absolute(const std::string& root, const std::string& relative) {
   return (fs::path(root) / relative).string();
 }
 
-Result<std::string> Read(const std::string& root, const std::string& relative) {
-  return Files::ReadText(Absolute(root, relative));
+Result<std::string> Read(const std::string& root, const std::string& relative, size_t maxBytes = Files::kAnySize) {
+  return Files::ReadText(Absolute(root, relative), maxBytes);
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ bool Resources::Exists(std::string_view name) {
   return g_index.texts.find(name) != g_index.texts.end();
 }
 
-Result<std::string> Resources::LoadText(std::string_view name) {
+Result<std::string> Resources::LoadText(std::string_view name, size_t maxBytes) {
   std::string root, file;
   {
     std::lock_guard lock(g_mutex);
@@ -111,7 +111,7 @@ Result<std::string> Resources::LoadText(std::string_view name) {
     root = g_index.root;
     file = it->second;
   }
-  return Read(root, file);
+  return Read(root, file, maxBytes);
 }
 
 Result<std::string> Resources::LoadSettingsText(std::string_view typeName) {

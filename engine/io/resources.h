@@ -5,6 +5,7 @@
 // warning names both.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,9 @@ namespace Resources {
 // Indexes `assetRoot`, replacing any earlier index; returns the number of resources.
 size_t Init(const std::string& assetRoot);
 bool Exists(std::string_view name);
-// The text, or why not: "resource \"Levels/Level9\" not found ...", or a read failure.
-Result<std::string> LoadText(std::string_view name);
+// The text, or why not: "resource \"Levels/Level9\" not found ...", or a read failure (a text
+// larger than `maxBytes` is refused unread, its size in the message).
+Result<std::string> LoadText(std::string_view name, size_t maxBytes = SIZE_MAX);
 // A settings asset: the JSON file named after its type at the top of a Resources folder
 // (LoadSettingsText("GameSettings") reads GameSettings.json).
 Result<std::string> LoadSettingsText(std::string_view typeName);

@@ -2,6 +2,8 @@
 // well-done sequence, the level number and the decoration indices.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/android/bridge.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -81,8 +83,9 @@ TEST_F(FlowTest, WellDoneWaitsForTheLastFreeSequenceThenOneSecond) {
   EXPECT_TRUE(wellDone->isOpened());
 }
 
+// A stored level below 0 plays level 0, and the level after it is 1.
 TEST_F(FlowTest, TheLevelNumberRunsToTwentyEightThenStartsAgain) {
-  const struct { int stored, next; } cases[] = {{0, 1}, {26, 27}, {27, 28}, {28, 0}, {40, 0}};
+  const struct { int stored, next; } cases[] = {{0, 1}, {26, 27}, {27, 28}, {28, 0}, {40, 0}, {-5, 1}, {INT_MIN, 1}};
   for (const auto& c : cases) {
     KelGameUtilities::SetLevelCurrent(c.stored);
     game->LoadNextLevel();

@@ -267,7 +267,7 @@ TEST_F(LoaderTest, DamagedLevelsAreRefusedAndALowerOneLoads) {
       {"absurd speed", engine::ToJson(racing), "moving faster than a rope can"},
       {"beyond a float", infiniteText, "number overflow"},
       {"nested too deep", deep, "nested deeper than"},
-      {"far too large", huge, "more than a level can be"},
+      {"far too large", huge, "bytes, more than the 4194304 bytes it may be"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,6 +305,41 @@ TEST_F(LoaderTest, ExtremeLevelCountsAndNumbersLoadNothingOrTheLastLevel) {
     levels->_maxLevel = c.maxLevel;
     EXPECT_EQ(levels->LoadLevel(c.asked), c.built);
   }
+}
+
+// Missing levels between the asked one and the next that exists are passed over in one
+// step: one warning, not one a level (from the last int, 2^31 of them).
+TEST_F(LoaderTest, AWalkDownPastMissingLevelsTakesOneStep) {
+  WriteLevel(2, MakeLevel({1, 3}));
+  WriteText(LevelsDir() + "Level05.json", engine::ToJson(MakeLevel({0})));  // no level's name
+  const struct {
+    int maxLevel, asked;
+  } cases[] = {{100000, 99999}, {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxLevel);
+    levels->_maxLevel = c.maxLevel;
+    engine::LogCapture log;
+    EXPECT_EQ(levels->LoadLevel(c.asked), 2);
+    int refusals = 0;
+    for (const auto& line : log.lines()) refusals += line.text.find(" refused: ") != std::string::npos;
+    EXPECT_EQ(refusals, 1) << ::testing::PrintToString(log.Texts());
+    EXPECT_TRUE(log.ContainsSubstring("; loading level 2 instead")) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(SocketsOfRopes(), (std::vector<int>{1, 3}));
+    RunSeconds(2.1);
+  }
+}
+
+// A level text of a terabyte (sparse: it takes no disk) is refused by its size before any of
+// it is read.
+TEST_F(LoaderTest, AHugeLevelTextIsRefusedUnread) {
+  WriteLevel(2, MakeLevel({1, 3}));
+  WriteText(LevelsDir() + "Level3.json", "{}");
+  fs::resize_file(LevelsDir() + "Level3.json", std::uintmax_t{1} << 40);
+  engine::LogCapture log;
+  EXPECT_EQ(levels->LoadLevel(3), 2);
+  EXPECT_TRUE(log.ContainsSubstring("Level 3 refused: its text is larger than a level can be"))
+      << ::testing::PrintToString(log.Texts());
+  EXPECT_TRUE(log.ContainsSubstring("1099511627776 bytes")) << ::testing::PrintToString(log.Texts());
 }
 
 // A child saves the board over an existing level file and is killed at each step of the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -154,6 +156,30 @@ TEST_F(ProgressStoreTest, ADestroyedComponentThatForgotToUnsubscribeIsNeverCalle
   KelGameUtilities::SetCoinGame(20);  // would call into freed memory if it were kept
   EXPECT_EQ(KelGameUtilities::CoinGame(), 20);
   EXPECT_EQ(KelGameUtilities::OnChangeCoin.count(), 1u) << "the dead handler is dropped";
+}
+
+// A stored level the game has no level for reads as the nearest one it has; the store keeps
+// what it holds until the next write.
+TEST_F(ProgressStoreTest, AStoredLevelOutsideTheLevelsReadsAsTheNearestLevel) {
+  const std::function<int()> previous = KelGameUtilities::levelCount();
+  const struct {
+    int levels, stored, read;
+  } cases[] = {
+      {29, 0, 0},       {29, 28, 28}, {29, 29, 28},          {29, INT_MAX, 28}, {29, -5, 0},
+      {29, INT_MIN, 0}, {0, -1, 0},   {0, INT_MAX, INT_MAX}, {-3, 40, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.levels << " levels, stored " << c.stored);
+    const int levels = c.levels;
+    KelGameUtilities::levelCount() = [levels] { return levels; };
+    engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, c.stored);
+    EXPECT_EQ(KelGameUtilities::LevelCurrent(), c.read);
+    EXPECT_EQ(engine::Prefs::GetInt(KelGameUtilities::kLevelCurrentKey), c.stored);
+  }
+  KelGameUtilities::levelCount() = nullptr;
+  engine::Prefs::SetInt(KelGameUtilities::kLevelCurrentKey, -7);
+  EXPECT_EQ(KelGameUtilities::LevelCurrent(), 0) << "no link: still no level below 0";
+  KelGameUtilities::levelCount() = previous;
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(RecordFilesTest, AFileThatDoesNotParseIsKeptAsideAndTheDefaultsAreUsed) {
                                  "[1,2]",
                                  "{\"volume\":\"loud\"}",
                                  "{\"isOn\":true,\"volume\":5,\"label\":7}",
-                                 "{\"label\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}"};
+                                 "{\"label\":" + std::string(400000, '[') + std::string(400000, ']') + "}"};
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text.substr(0, 40));
     SoundRecord::ResetInstance();
@@ -224,6 +224,19 @@ TEST_F(RecordFilesTest, AFileThatDoesNotParseIsKeptAsideAndTheDefaultsAreUsed) {
     EXPECT_NE(log.lines()[0].text.find(soundPath() + " does not parse"), std::string::npos) << log.lines()[0].text;
     EXPECT_TRUE(log.Contains("<color=#00ffffff>Opened Path: </color>: " + soundPath()));
   }
+}
+
+// A record file of a terabyte (sparse: it takes no disk) is damaged: kept aside unread.
+TEST_F(RecordFilesTest, AHugeFileIsKeptAsideUnreadAndTheDefaultsAreUsed) {
+  ASSERT_TRUE(engine::Files::WriteText(soundPath(), "{}"));
+  std::filesystem::resize_file(soundPath(), std::uintmax_t{1} << 40);
+  engine::LogCapture log;
+  EXPECT_EQ(SoundRecord::instance().volume, 7);
+  EXPECT_TRUE(log.ContainsSubstring(soundPath() + " is 1099511627776 bytes, more than a record can be (1048576); kept it as " +
+                                    soundPath() + ".corrupt"))
+      << ::testing::PrintToString(log.Texts());
+  EXPECT_EQ(std::filesystem::file_size(soundPath() + ".corrupt"), std::uintmax_t{1} << 40);
+  EXPECT_EQ(Read(soundPath()), kDefaults);
 }
 
 TEST_F(RecordFilesTest, ASecondDamagedFileDoesNotReplaceTheFirstOneKeptAside) {
