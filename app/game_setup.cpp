@@ -8,6 +8,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
 #include "engine/input/script.h"
+#include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/reflect/scene_data.h"
 #include "engine/render/camera.h"
@@ -16,6 +17,7 @@
 #include "game/rod_plugger.h"
 #include "game/rope.h"
 #include "game/rope_manager.h"
+#include "levels/levels_manager.h"
 #include "persist/game_settings.h"
 
 namespace quorl {
@@ -86,6 +88,8 @@ engine::Status SetupGame(const engine::AppOptions& options) {
     return engine::Status::Fail("no game scene at " + scene + " (is --assets right?)");
   engine::Scenes::SetBuildScene(0, "Game", engine::SceneData::FileBuilder(scene));
   RegisterScriptTargets();
+  // What an editor save killed before its rename left (the data folder is swept at start-up).
+  engine::Files::RemoveStaleTemporaries(engine::Folders::AssetRoot() + LevelsManager::saveLevelDirectory());
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/lifecycle.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/script.h"
+#include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
@@ -82,6 +83,8 @@ void InitServices(const AppOptions& options) {
   Log::SetConsoleLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
   Folders::SetUserDataFolder(options.dataDir);
   Folders::SetAssetRoot(options.assets);
+  // Saves killed before their rename leave temporary files that nothing else would clear.
+  Files::RemoveStaleTemporaries(Folders::UserDataFolder());
   Prefs::Open(Folders::UserDataFolder());
   Resources::Init(Folders::AssetRoot());
   Log::Info("Assets from " + Folders::AssetRoot() + ", the player's data in " + Folders::UserDataFolder());

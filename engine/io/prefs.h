@@ -3,13 +3,18 @@
 // engine/io/desktop/prefs_sqlite.cpp). The browser keeps them in the page's localStorage
 // under the same keys (engine/io/web/prefs_web.cpp).
 // Every write is committed at once and every read asks the file, so two stores on one file
-// (or two processes) always agree. A file that cannot be opened gives one warning and an
+// (or two processes) always agree. A damaged file (not a database, or failing its check) is
+// kept aside as "prefs.sqlite3.corrupt" (".corrupt.N" beside earlier ones) and a fresh store
+// takes its place, with one warning. A file that cannot be opened gives one warning and an
 // in-memory store, so the game runs on without saving rather than stopping.
 //
 // Another program may hold the file locked. No call waits for it during play: a read
 // answers with the last value this store saw in the file (never a default standing in for
 // a stored value), and writes that cannot land are kept, read back from memory, and retried
-// (at the latest by Prefs::Flush at the end of each frame) until the lock is gone. A batch
+// (at the latest by Prefs::Flush at the end of each frame) until the lock is gone. A file
+// locked from the start reads as defaults until it is free; then the values written
+// meanwhile win over the stored ones, as they would have during play, and the rest are
+// read from the file. A batch
 // holds writes back until its end and then commits them in one transaction: a kill leaves
 // all of them or none.
 #pragma once
@@ -53,9 +58,10 @@ class PrefStore {
  private:
   // The back end's: the connection and its statements, the values seen, the writes kept back.
   struct State;
-  enum class Ready { Yes, Locked, Failed };
+  enum class Ready { Yes, Locked, Damaged, Failed };
   PrefStore() = default;
-  Status Open(const std::string& target);
+  // *outcome tells a damaged file from other failures.
+  Status Open(const std::string& target, Ready* outcome = nullptr);
   Ready Prepare(std::string& error);
   bool EnsureReady();
   bool Commit(bool force);

@@ -46,6 +46,23 @@ bool IsLocked(int rc) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool IsDamaged(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Moves a damaged store file to the first free "<path>.corrupt[.N]". A journal beside it
+// belongs to it and goes first, so the fresh store never takes it up: a kill between the
+// two renames leaves the file where it was and the next start moves it after its journal.
+Status KeepAside(const std::string& path, std::string* aside) {
+  *aside = Files::AsideName(path);
+  for (const char* companion : {"-journal", "-wal"}) {
+    if (!Files::Exists(path + companion)) continue;
+    if (Status moved = Files::Rename(path + companion, *aside + companion); !moved) return moved;
+  }
+  return Files::Rename(path, *aside);
+}
+
 int Exec(sqlite3* db, const char* sql, std::string& error) {
   char* msg = nullptr;
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
@@ -134,18 +151,24 @@ PrefStore::~PrefStore() {
   }
 }
 
-Status PrefStore::Open(const std::string& target) {
+Status PrefStore::Open(const std::string& target, Ready* outcome) {
   const bool memory = target == ":memory:";
+  Ready unused;
+  Ready& ready = outcome ? *outcome : unused;
+  ready = Ready::Failed;
   auto state = std::make_unique<State>();
   int rc = sqlite3_open_v2(target.c_str(), &state->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) return Status::Fail(Message(state->db, rc));
+  if (rc != SQLITE_OK) {
+    if (IsDamaged(rc)) ready = Ready::Damaged;
+    return Status::Fail(Message(state->db, rc));
+  }
   if (!memory && sqlite3_db_readonly(state->db, "main") == 1) return Status::Fail("the file is read-only");
   state_ = std::move(state);
   sqlite3_busy_timeout(state_->db, kOpenWaitMs);  // another process writing the same file
   std::string error;
-  const Ready ready = Prepare(error);
+  ready = Prepare(error);
   sqlite3_busy_timeout(state_->db, kPlayWaitMs);
-  if (ready == Ready::Failed) return Status::Fail(error);
+  if (ready == Ready::Failed || ready == Ready::Damaged) return Status::Fail(error);
   if (ready == Ready::Locked) {
     Log::Warning("preference store " + target + " is locked by another program (" + error +
                  "); values read as defaults and writes wait until it is free");
@@ -158,6 +181,9 @@ Status PrefStore::Open(const std::string& target) {
 // values it holds. Locked means: try again later.
 PrefStore::Ready PrefStore::Prepare(std::string& error) {
   const bool memory = path_.empty();
+  const auto Outcome = [](int rc) {
+    return IsLocked(rc) ? Ready::Locked : IsDamaged(rc) ? Ready::Damaged : Ready::Failed;
+  };
   sqlite3_stmt* check = nullptr;
   int rc = sqlite3_prepare_v2(state_->db, "PRAGMA quick_check(1)", -1, &check, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(check);
@@ -165,15 +191,16 @@ PrefStore::Ready PrefStore::Prepare(std::string& error) {
       rc == SQLITE_ROW && std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
   if (!healthy) error = rc == SQLITE_ROW ? "the database is damaged" : Message(state_->db, rc);
   sqlite3_finalize(check);
-  if (!healthy) return IsLocked(rc) ? Ready::Locked : Ready::Failed;
-  if ((rc = Exec(state_->db, kCreateTable, error)) != SQLITE_OK) return IsLocked(rc) ? Ready::Locked : Ready::Failed;
+  if (!healthy && rc == SQLITE_ROW) return Ready::Damaged;
+  if (!healthy) return Outcome(rc);
+  if ((rc = Exec(state_->db, kCreateTable, error)) != SQLITE_OK) return Outcome(rc);
   // A write that is rolled back: finds a folder where the journal cannot be made before
   // the first real write would fail.
   if (!memory) {
     rc = Exec(state_->db, "BEGIN; CREATE TABLE quorl_write_probe(x); ROLLBACK", error);
     if (rc != SQLITE_OK) {
       sqlite3_exec(state_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-      return IsLocked(rc) ? Ready::Locked : Ready::Failed;
+      return Outcome(rc);
     }
   }
   for (int i = 0; i < kStatementCount; ++i) {
@@ -181,7 +208,7 @@ PrefStore::Ready PrefStore::Prepare(std::string& error) {
     rc = sqlite3_prepare_v3(state_->db, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &state_->st[i], nullptr);
     if (rc != SQLITE_OK) {
       error = Message(state_->db, rc);
-      return IsLocked(rc) ? Ready::Locked : Ready::Failed;
+      return Outcome(rc);
     }
   }
   sqlite3_stmt* all = nullptr;
@@ -194,15 +221,16 @@ PrefStore::Ready PrefStore::Prepare(std::string& error) {
   sqlite3_finalize(all);
   if (rc != SQLITE_DONE) {
     error = Message(state_->db, rc);
-    return IsLocked(rc) ? Ready::Locked : Ready::Failed;
+    return Outcome(rc);
   }
   state_->seen = std::move(seen);
   state_->ready = true;
   return Ready::Yes;
 }
 
-// Called with the mutex held. Once a file that was locked at start can be read, writes
-// made meanwhile from defaults give way to the values the file holds.
+// Called with the mutex held. Once a file that was locked at start can be read, the writes
+// made meanwhile land over what it holds, as any write during play does; the keys this run
+// never wrote read from the file from now on.
 bool PrefStore::EnsureReady() {
   if (!state_) return false;
   if (state_->ready) return true;
@@ -212,19 +240,13 @@ bool PrefStore::EnsureReady() {
     state_->nextTry = Clock::now() + kRetryEvery;
     return false;
   }
-  if (state_->blindWrites && !state_->pendingDeleteAll) {
-    std::string dropped;
-    for (auto it = state_->pending.begin(); it != state_->pending.end();) {
-      if (state_->seen.count(it->first)) {
-        dropped += (dropped.empty() ? "" : ", ") + it->first;
-        it = state_->pending.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    if (!dropped.empty())
-      Log::Warning("preference store " + path_ + " is free again; the stored " + dropped +
-                   " win over values set while it could not be read");
+  if (state_->blindWrites) {
+    std::string replaced;
+    for (const auto& [key, value] : state_->pending)
+      if (state_->pendingDeleteAll || state_->seen.count(key)) replaced += (replaced.empty() ? "" : ", ") + key;
+    if (!replaced.empty())
+      Log::Warning("preference store " + path_ + " is free again; the values of " + replaced +
+                   " set while it could not be read replace the stored ones");
   }
   state_->blindWrites = false;
   Log::Info("preference store " + path_ + " is free again");
@@ -239,13 +261,32 @@ std::unique_ptr<PrefStore> PrefStore::OpenInMemory() {
 }
 
 std::unique_ptr<PrefStore> PrefStore::OpenFile(const std::string& path) {
-  std::unique_ptr<PrefStore> store(new PrefStore());
-  store->path_ = path;
-  const Status opened = store->Open(path);
-  if (opened) return store;
-  store->state_.reset();  // never touch the file again: a damaged one stays as it is
-  store.reset();
-  Log::Warning("preference store " + path + " cannot be opened (" + opened.message() +
+  // The store on the file, or null when it cannot be used (*outcome says why).
+  const auto open = [&path](Status* opened, Ready* outcome) {
+    std::unique_ptr<PrefStore> store(new PrefStore());
+    store->path_ = path;
+    *opened = store->Open(path, outcome);
+    if (*opened) return store;
+    store->state_.reset();  // closes without a write: an unusable file stays as it is
+    return std::unique_ptr<PrefStore>();
+  };
+  Status opened;
+  Ready outcome = Ready::Failed;
+  if (std::unique_ptr<PrefStore> store = open(&opened, &outcome)) return store;
+  std::string error = opened.message();
+  if (outcome == Ready::Damaged) {
+    // Closed by now; what it held is kept for whoever can mend it, and the game saves again.
+    std::string aside;
+    if (Status kept = KeepAside(path, &aside); !kept) {
+      error += "; " + kept.message();
+    } else {
+      Log::Warning("preference store " + path + " is damaged (" + error + "); kept it as " + aside +
+                   " and starting a fresh store");
+      if (std::unique_ptr<PrefStore> fresh = open(&opened, &outcome)) return fresh;
+      error = opened.message();
+    }
+  }
+  Log::Warning("preference store " + path + " cannot be opened (" + error +
                "); preferences are kept in memory for this run and will not be saved");
   std::unique_ptr<PrefStore> memory = OpenInMemory();
   for (const auto& [key, value] : ReadableRows(path)) memory->SetInt(key, value);

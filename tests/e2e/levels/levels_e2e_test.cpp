@@ -1,6 +1,9 @@
 // The real quorl binary plays each shipped level headless with its scripted solution:
 // every rope comes free, in the log and in the right order, and the level completes.
 // Then damaged levels: refused with a warning, a lower level loaded, progress kept.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,6 +92,26 @@ TEST_F(LevelRun, ADamagedLevelIsRefusedAndTheLevelBelowIsPlayed) {
     EXPECT_TRUE(r.Has("@LOG LevelsManager-LoadSaveLevel: 3/29")) << r.Joined();
     EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 3);
   }
+}
+
+// Saves killed before their rename left temporary files in the data folder and in the
+// editor's level folder: the next start clears them, and only them.
+TEST_F(LevelRun, TheTemporariesOfKilledSavesAreClearedAtStart) {
+  const std::string assets = dataDir + "/assets";
+  fs::copy(Assets(), assets, fs::copy_options::recursive);
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string levelsDir = assets + "/Game/Resources/Levels/";
+  const std::vector<std::string> stale = {dataDir + "/.(VibrationSettingData).tavi.tmp-" + std::to_string(dead) + "-0",
+                                          levelsDir + ".Level3.json.tmp-" + std::to_string(dead) + "-4"};
+  const std::string running = levelsDir + ".Level4.json.tmp-" + std::to_string(::getpid()) + "-0";
+  for (const std::string& path : stale) std::ofstream(path) << "half";
+  std::ofstream(running) << "being written";
+  RunResult r = RunQuorl("--headless --frames 2 --data-dir '" + dataDir + "' --assets '" + assets + "'");
+  EXPECT_EQ(r.code, 0) << r.Joined();
+  for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(running)) << "a running writer's file stays";
 }
 
 }  // namespace

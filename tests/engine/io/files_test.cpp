@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/io/fault_points.h"
 #include "engine/log/log.h"
 #include "tests/support/temp_folder.h"
 
@@ -164,6 +165,89 @@ TEST(Files, ReplaceRemovesTheTemporariesOfKilledWriters) {
   for (const std::string& name : {deadTemp, liveTemp, otherTemp}) ASSERT_TRUE(Files::WriteText(dir / name, "half"));
   ASSERT_TRUE(Files::ReplaceAtomically(dir / "level.json", "whole"));
   EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{liveTemp, otherTemp, "level.json"}));
+}
+
+pid_t DeadProcess() {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  return dead;
+}
+
+// A folder as killed saves leave it: the temporaries of writers that are gone, beside those
+// of running writers, real files and names that only look like ours.
+struct SweptFolder {
+  std::vector<std::string> stale, kept;
+  explicit SweptFolder(const TempFolder& dir) {
+    const std::string dead = std::to_string(DeadProcess());
+    const std::string live = std::to_string(::getppid());
+    stale = {".(VibrationSettingData).tavi.tmp-" + dead + "-0", ".Level3.json.tmp-" + dead + "-12",
+             ".prefs.tmp-x.tmp-" + dead + "-1"};
+    kept = {".Level3.json.tmp-" + live + "-3",
+            ".x.tmp-abc-1",
+            "x.tmp-" + dead + "-1",
+            ".x.tmp-" + dead + "-1.bak",
+            ".x.tmp-" + dead + "-",
+            ".tmp-" + dead + "-1",
+            "Level3.json",
+            "(VibrationSettingData).tavi"};
+    for (const auto& name : stale) EXPECT_TRUE(Files::WriteText(dir / name, "half"));
+    for (const auto& name : kept) EXPECT_TRUE(Files::WriteText(dir / name, "whole " + name));
+    EXPECT_TRUE(Files::CreateDirectories(dir / (".folder.tmp-" + dead + "-1")));
+    kept.push_back(".folder.tmp-" + dead + "-1");
+    std::sort(kept.begin(), kept.end());
+  }
+};
+
+// Only our own temporaries, and only those whose writer is gone.
+TEST(Files, TheSweepRemovesOnlyTheTemporariesOfWritersThatAreGone) {
+  TempFolder dir;
+  SweptFolder folder(dir);
+  EXPECT_EQ(Files::RemoveStaleTemporaries(dir.path()), folder.stale.size());
+  EXPECT_EQ(FolderEntries(dir.path()), folder.kept);
+  for (const auto& name : folder.kept) {
+    if (Files::Exists(dir / name)) {
+      EXPECT_EQ(Files::ReadText(dir / name).text, "whole " + name);
+    }
+  }
+  EXPECT_EQ(Files::RemoveStaleTemporaries(dir / "missing"), 0u);
+}
+
+// A sweep killed at each step in turn leaves every other file whole and each stale
+// temporary there or gone; the next sweep finishes it.
+TEST(Files, AKillAtAnyStepOfTheSweepLeavesEveryOtherFileWhole) {
+  int tried = 0, survived = 0;
+  for (long step = 1;; ++step) {
+    TempFolder dir;
+    SweptFolder folder(dir);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      FaultPoints::KillAt(step);
+      Files::RemoveStaleTemporaries(dir.path());
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::vector<std::string> left = FolderEntries(dir.path());
+    bool whole = true;
+    for (const auto& name : folder.kept)
+      whole = whole && std::count(left.begin(), left.end(), name) == 1 &&
+              (!Files::Exists(dir / name) || Files::ReadText(dir / name).text == "whole " + name);
+    for (const auto& name : folder.stale)
+      whole = whole && (!Files::Exists(dir / name) || Files::ReadText(dir / name).text == "half");
+    if (!WIFSIGNALED(status)) {
+      EXPECT_TRUE(whole);
+      EXPECT_EQ(left, folder.kept);
+      break;
+    }
+    ++tried;
+    survived += whole;
+    EXPECT_TRUE(whole) << "killed at step " << step;
+    Files::RemoveStaleTemporaries(dir.path());
+    EXPECT_EQ(FolderEntries(dir.path()), folder.kept) << "the next start finishes the sweep";
+  }
+  EXPECT_GT(tried, 0);
+  std::printf("temporary sweep kills at every step: %d tried, %d survived\n", tried, survived);
 }
 
 TEST(Files, JoinPathFollowsThePlatformRule) {

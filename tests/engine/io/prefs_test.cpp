@@ -10,8 +10,11 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
+#include "engine/io/fault_points.h"
 #include "engine/io/files.h"
 #include "engine/log/log.h"
 #include "tests/support/temp_folder.h"
@@ -205,28 +208,102 @@ int ReportProblem(const std::string& problem) {
 
 TEST(PrefStore, UnopenableFilesFallBackToMemory) {
   TempFolder dir;
+  ASSERT_TRUE(Files::WriteText(dir / "plain", "x"));
+  ExpectFallback(dir / "plain/prefs.sqlite3", "a folder that is a file");
+  if (Files::DirectoryExists("/proc")) {
+    ExpectFallback("/proc/prefs.sqlite3", "a folder nobody can write, root included");
+  }
+}
+
+// Damaged files of each kind, as bytes.
+std::vector<std::pair<std::string, std::string>> DamagedStores(const TempFolder& dir) {
   std::string garbage;
   for (int i = 0; i < 200; ++i) garbage += "this is not a database\n";
-  ASSERT_TRUE(Files::WriteText(dir / "garbage.sqlite3", garbage));
-  ExpectFallback(dir / "garbage.sqlite3", "a text file");
-
+  std::string random(4096, '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
   // A real database whose pages were overwritten after the header.
   const std::string damaged = dir / "damaged.sqlite3";
   Sql(damaged,
       "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
       "INSERT INTO prefs SELECT 'key' || i, i FROM n");
-  std::string bytes = Files::ReadText(damaged).value();
-  ASSERT_GT(bytes.size(), 8192u);
-  for (size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
-  ASSERT_TRUE(Files::WriteText(damaged, bytes));
-  ExpectFallback(damaged, "a damaged database");
+  std::string pages = Files::ReadText(damaged).value();
+  for (size_t i = 100; i < pages.size(); ++i) pages[i] = static_cast<char>(i * 31);
+  return {{"a text file", garbage}, {"4 KB of random bytes", random}, {"a damaged database", pages}};
+}
 
-  ASSERT_TRUE(Files::WriteText(dir / "plain", "x"));
-  ExpectFallback(dir / "plain/prefs.sqlite3", "a folder that is a file");
-  if (Files::DirectoryExists("/proc")) {
-    ExpectFallback("/proc/prefs.sqlite3", "a folder nobody can write, root included");
+// A damaged file is kept aside whole and a fresh store takes its place, said once: the
+// progress of this run is there at the next start.
+TEST(PrefStore, ADamagedFileIsKeptAsideAndAFreshStoreTakesItsPlace) {
+  TempFolder dir;
+  const std::string path = dir / Prefs::kFileName;
+  int kept = 0;
+  for (const auto& [what, bytes] : DamagedStores(dir)) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(Files::WriteText(path, bytes));
+    // Each damaged file is kept beside the ones kept before it.
+    const std::string aside = path + (kept == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(kept));
+    ++kept;
+    {
+      LogCapture log;
+      auto store = PrefStore::OpenFile(path);
+      EXPECT_FALSE(store->inMemory());
+      ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.Texts());
+      EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+      EXPECT_NE(log.lines()[0].text.find(path + " is damaged ("), std::string::npos) << log.lines()[0].text;
+      EXPECT_NE(log.lines()[0].text.find("kept it as " + aside + " and starting a fresh store"), std::string::npos)
+          << log.lines()[0].text;
+      EXPECT_EQ(store->GetInt("QL_CURRENTLEVEL", -1), -1);
+      EXPECT_TRUE(store->SetInt("QL_CURRENTLEVEL", 4));
+    }
+    EXPECT_EQ(Files::ReadText(aside).value(), bytes) << "kept whole";
+    LogCapture log;
+    EXPECT_EQ(PrefStore::OpenFile(path)->GetInt("QL_CURRENTLEVEL"), 4) << "the next run goes on from there";
+    EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.Texts());
   }
+}
+
+// A child opens a damaged store and saves into the fresh one, killed at each step in turn:
+// the damaged bytes are then whole in the store's place or kept aside, never lost or
+// halved, and the next start has a store that saves (holding the child's write or nothing).
+TEST(PrefStore, AKillAtAnyStepOfSettingADamagedFileAsideLosesNothing) {
+  TempFolder dir;
+  const std::string path = dir / Prefs::kFileName;
+  const std::string damaged = DamagedStores(dir)[1].second;
+  int tried = 0, survived = 0;
+  for (long step = 1;; ++step) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(entry.path());
+    ASSERT_TRUE(Files::WriteText(path, damaged));
+    const int code = InChild([&] {
+      Log::SetConsoleEnabled(false);
+      FaultPoints::KillAt(step);
+      auto store = PrefStore::OpenFile(path);
+      return !store->inMemory() && store->SetInt("QL_COIN", 5) ? 0 : 1;
+    });
+    std::string problem;
+    int copies = 0;
+    for (const std::string& name : {path, path + ".corrupt", path + ".corrupt.1"})
+      copies += Files::Exists(name) && Files::ReadText(name).value() == damaged;
+    if (copies != 1) problem = std::to_string(copies) + " whole copies of the damaged file";
+    {
+      LogCapture log;
+      auto store = PrefStore::OpenFile(path);
+      const int coins = store->GetInt("QL_COIN", -1);
+      if (store->inMemory() || (coins != -1 && coins != 5)) problem += " the next start has no working store";
+    }
+    if (code != -1) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(problem, "");
+      EXPECT_EQ(PrefStore::OpenFile(path)->GetInt("QL_COIN"), 5);
+      break;
+    }
+    ++tried;
+    survived += problem.empty();
+    EXPECT_EQ(problem, "") << "killed at step " << step;
+  }
+  EXPECT_GT(tried, 0);
+  std::printf("damaged store set aside, kills at every step: %d tried, %d survived\n", tried, survived);
 }
 
 TEST(PrefStore, ReadOnlyFolderOrFileFallsBackToMemoryKeepingTheStoredValues) {
@@ -319,12 +396,15 @@ TEST(PrefStore, ALockDuringPlayNeverTurnsAStoredValueIntoTheDefault) {
   EXPECT_EQ(store->pendingWrites(), 0u);
 }
 
-TEST(PrefStore, ALockAtStartKeepsTheFileAndItsValuesOnceItIsFree) {
+// A file locked from the start: the run plays on defaults; once it is free, what the run
+// wrote wins, as a write during play would, and the keys it never wrote read from the file.
+TEST(PrefStore, ALockAtStartKeepsTheFileAndMergesTheRunsWritesOnceItIsFree) {
   TempFolder dir;
   const std::string path = dir / Prefs::kFileName;
   {
     auto first = PrefStore::OpenFile(path);
     ASSERT_TRUE(first->SetInt("QL_COIN", 500));
+    ASSERT_TRUE(first->SetInt("QL_CURRENTLEVEL", 9));
   }
   FileLock lock(path);
   ASSERT_TRUE(lock.locked());
@@ -334,14 +414,18 @@ TEST(PrefStore, ALockAtStartKeepsTheFileAndItsValuesOnceItIsFree) {
   EXPECT_TRUE(log.ContainsSubstring("is locked by another program")) << ::testing::PrintToString(log.Texts());
   // Nothing could be read: the game plays on defaults meanwhile.
   EXPECT_EQ(store->GetInt("QL_COIN"), 0);
+  EXPECT_EQ(store->GetInt("QL_CURRENTLEVEL"), 0);
   store->SetInt("QL_COIN", 100);
   store->SetInt("QL_MaterialRopeCurrent", 2);
   EXPECT_EQ(store->GetInt("QL_COIN"), 100);
   lock.Release();
   ASSERT_TRUE(FlushWithin(*store));
-  EXPECT_EQ(store->GetInt("QL_COIN"), 500) << "a value set from a default never replaces a stored one";
-  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "500");
+  EXPECT_EQ(store->GetInt("QL_COIN"), 100) << "the run's own write is not dropped";
+  EXPECT_EQ(store->GetInt("QL_CURRENTLEVEL"), 9) << "a key the run never wrote reads from the file";
+  EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "100");
   EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_MaterialRopeCurrent'"), "2");
+  EXPECT_TRUE(log.ContainsSubstring("the values of QL_COIN set while it could not be read replace the stored ones"))
+      << ::testing::PrintToString(log.Texts());
   ASSERT_TRUE(store->SetInt("QL_COIN", 600)) << "back on the file";
   EXPECT_EQ(SqlText(path, "SELECT value FROM prefs WHERE key = 'QL_COIN'"), "600");
 }
