@@ -132,7 +132,8 @@ std::string SecondsIn(double start) {
 engine::Task CoinsManager::SpreadAndCollectGoldIE(engine::Ref<engine::Transform> parent, int amount) {
   const double start = engine::Time::time();
   const std::string spread = "CoinsManager: spread of " + std::to_string(amount) + ": ";
-  const std::vector<engine::Ref<CoinSpread>> spreads = CreateGoldSpreads(parent.get(), amount / kGoldPerCoin);
+  const std::vector<engine::Ref<CoinSpread>> spreads =
+      CreateGoldSpreads(parent.get(), std::min(amount / kGoldPerCoin, kMaxCoinsPerSpread));
   const std::string made = std::to_string(spreads.size()) + " coins";
   engine::Log::Info(spread + made + " spring out");
   const engine::Vec3 origin = parent ? parent->position() : engine::Vec3{};

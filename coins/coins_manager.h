@@ -40,6 +40,9 @@ class CoinsManager : public TaviSingleton<CoinsManager> {
   static engine::Vec2 GetRandomPosInCircle(engine::Vec3 tarPos);
 
   static constexpr int kGoldPerCoin = 10;
+  // A spread shows at most this many coins, however much it pays: a million would make
+  // 100,000 coins, seconds of frames and hundreds of megabytes for one animation.
+  static constexpr int kMaxCoinsPerSpread = 100;
   static constexpr float kBurstRadius = 2.5f;  // world units
   static constexpr float kFlightRate = 2.0f;   // flights per second
   static constexpr float kHangTime = 2.0f;     // game seconds between burst and collection

@@ -81,19 +81,31 @@ void MenuEditor::OnMinusBtnClick() {
   if (RopeManager* roster = RopeManager::instance()) roster->RemoveRope();
 }
 
-void MenuEditor::SaveCurMeshState() {
-  const std::string text = _levelDirectoryInput ? _levelDirectoryInput->text() : std::string();
+std::optional<int> MenuEditor::LevelToSave(const std::string& text, int levelCount, std::string* why) {
   int32_t level = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, level);
-  if (text.empty() || error != std::errc() || stop != end) {
-    const char* why = text.empty()                              ? "the level number is empty"
-                      : error == std::errc::result_out_of_range ? "the level number is too large"
-                                                                : "the level number is not a number";
-    engine::Log::Warning(std::string("MenuEditor: nothing saved, ") + why + " (\"" + text + "\")");
+  if (text.empty()) *why = "the level number is empty";
+  else if (!isDigits(text) || stop != end) *why = "the level number is not a number";
+  else if (error == std::errc::result_out_of_range) *why = "the level number is too large";
+  // A file the game would never load is no save: say so instead of writing it.
+  else if (level >= levelCount)
+    *why = "the level number " + std::to_string(level) + " is too large: the game has " +
+           (levelCount > 0 ? std::to_string(levelCount) + " levels, 0 to " + std::to_string(levelCount - 1)
+                           : std::string("no levels"));
+  else return level;
+  return std::nullopt;
+}
+
+void MenuEditor::SaveCurMeshState() {
+  const std::string text = _levelDirectoryInput ? _levelDirectoryInput->text() : std::string();
+  std::string why;
+  const std::optional<int> level = LevelToSave(text, LevelsManager::maxLevel(), &why);
+  if (!level) {
+    engine::Log::Warning("MenuEditor: nothing saved, " + why + " (\"" + text + "\")");
     return;
   }
-  if (LevelsManager* levels = LevelsManager::instance()) levels->SaveCurMeshState(level);
+  if (LevelsManager* levels = LevelsManager::instance()) levels->SaveCurMeshState(*level);
 }
 
 }  // namespace quorl

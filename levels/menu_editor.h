@@ -3,6 +3,7 @@
 // four), types a level number and saves the board as that level's file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/ui/button.h"
@@ -24,9 +25,12 @@ class MenuEditor : public MenuAbs<MenuEditor> {
   void OnValueChanged(const std::string& numString);
   void OnAddBtnClick();
   void OnMinusBtnClick();
-  // Saves the board as the level numbered by the field (0-based); an empty field or a
-  // number beyond the int range saves nothing and says why.
+  // Saves the board as the level numbered by the field (0-based); an empty field, or a
+  // number the game has no level for, saves nothing and says why.
   void SaveCurMeshState();
+  // The level a field's text names when it is one of the game's `levelCount` levels;
+  // nothing, with *why, for any other text.
+  static std::optional<int> LevelToSave(const std::string& text, int levelCount, std::string* why);
 
   engine::InputField* levelDirectoryInput() const { return _levelDirectoryInput.get(); }
 

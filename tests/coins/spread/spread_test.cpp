@@ -146,11 +146,12 @@ TEST_F(SpreadTest, ACoinFlyingIntoTheIconLandsOnItOnScreenAndFollowsItWhileTheBa
   EXPECT_NEAR(landedAt.y, iconAt.y, 0.5f);
 }
 
+// At most a hundred coins, whatever the amount; the wallet still takes all of it.
 TEST_F(SpreadTest, CoinsAreAmountOverTenAndTheWalletTakesTheWholeAmount) {
   const struct {
     int amount;
     size_t coins;
-  } cases[] = {{15, 1}, {9, 0}, {-25, 0}, {100, 10}};
+  } cases[] = {{15, 1}, {9, 0}, {-25, 0}, {100, 10}, {1000, 100}, {1009, 100}, {1000000, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amount);
     Start();

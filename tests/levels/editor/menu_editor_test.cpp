@@ -140,6 +140,19 @@ TEST_F(EditorTest, SavingWritesTheTypedLevelAndNothingForANumberThatIsNotOne) {
   EXPECT_FALSE(std::filesystem::exists(assetsLevels()));
   EXPECT_TRUE(log_.ContainsSubstring("the level number is too large"));
 
+  // Numbers an int holds but the game has no level for: files it would never load.
+  for (const char* typed : {"1000000000000000000000000000000", "29", "2147483647"}) {
+    SCOPED_TRACE(typed);
+    field()->SetText("");
+    field()->Type(typed);
+    log_.Clear();
+    editor()->SaveCurMeshState();
+    EXPECT_TRUE(log_.ContainsSubstring("MenuEditor: nothing saved, the level number " + field()->text() +
+                                       " is too large: the game has 29 levels, 0 to 28"))
+        << ::testing::PrintToString(log_.Texts());
+  }
+  for (int level : {29, 1000000000, 2147483647}) EXPECT_FALSE(std::filesystem::exists(LevelFile(level))) << level;
+
   field()->SetText("007");
   editor()->SaveCurMeshState();
   EXPECT_TRUE(std::filesystem::exists(LevelFile(7))) << "007 is level 7";
