@@ -193,21 +193,20 @@ bool WriteFloatTuple(const float* f, const char* const* keys, int n, Json& out) 
   return true;
 }
 
+// Each component as a float field reads it, the writer's "NaN" and "Infinity" texts included.
 Status ReadFloatTuple(float* f, const char* const* keys, int n, const Json& in) {
+  ReadContext plain;
   if (in.is_array()) {
     if (in.size() != static_cast<size_t>(n)) return Status::Fail("expected " + std::to_string(n) + " numbers");
-    for (int i = 0; i < n; ++i) {
-      if (!in[static_cast<size_t>(i)].is_number()) return Status::Fail("expected numbers");
-      f[i] = in[static_cast<size_t>(i)].get<float>();
-    }
+    for (int i = 0; i < n; ++i)
+      if (!Codec<float>::Read(f[i], in[static_cast<size_t>(i)], plain)) return Status::Fail("expected numbers");
     return {};
   }
   if (!in.is_object()) return Status::Fail(std::string("expected an object, found ") + in.type_name());
   for (int i = 0; i < n; ++i) {
     auto it = in.find(keys[i]);
     if (it == in.end()) continue;
-    if (!it->is_number()) return Status::Fail(std::string("expected a number for ") + keys[i]);
-    f[i] = it->get<float>();
+    if (!Codec<float>::Read(f[i], *it, plain)) return Status::Fail(std::string("expected a number for ") + keys[i]);
   }
   return {};
 }

@@ -301,6 +301,39 @@ TEST(RecordJson, NonFiniteFloatsAndBrokenTextStillWriteJsonThatReadsBack) {
   EXPECT_EQ(strict, ToJson(r));
 }
 
+// Vectors, quaternions, colours and lists of them read the writer's texts for values JSON
+// numbers cannot hold, in objects and in the array form scene data may use.
+TEST(RecordJson, NonFiniteValuesReadBackInEveryShapeOfFloats) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto same = [](float a, float b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+  for (const float odd : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+    SCOPED_TRACE(odd);
+    RjRecord r;
+    r.position = {odd, 1, 2};
+    r.rotation = {0, odd, 0, 1};
+    r.tint = {1, 1, odd, odd};
+    r.points = {{odd, odd, odd}, {3, 4, 5}};
+    const std::string text = ToJson(r);
+    RjRecord back;
+    std::string error;
+    ASSERT_TRUE(FromJson(text, back, &error)) << error << "\n" << text;
+    EXPECT_TRUE(same(back.position.x, odd) && back.position.y == 1 && back.position.z == 2) << text;
+    EXPECT_TRUE(same(back.rotation.y, odd) && back.rotation.w == 1);
+    EXPECT_TRUE(same(back.tint.b, odd) && same(back.tint.a, odd));
+    ASSERT_EQ(back.points.size(), 2u);
+    EXPECT_TRUE(same(back.points[0].x, odd) && same(back.points[0].y, odd) && same(back.points[0].z, odd));
+    EXPECT_EQ(ToJson(back), text) << "and writes the same text again";
+  }
+  RjRecord fromArray;
+  std::string error;
+  ASSERT_TRUE(FromJson(R"({"position":["NaN","Infinity","-Infinity"]})", fromArray, &error)) << error;
+  EXPECT_TRUE(std::isnan(fromArray.position.x));
+  EXPECT_EQ(fromArray.position.y, inf);
+  EXPECT_EQ(fromArray.position.z, -inf);
+  for (const char* bad : {R"({"position":{"x":"nan"}})", R"({"position":["1",2,3]})", R"({"tint":{"r":null}})"})
+    EXPECT_FALSE(FromJson(bad, fromArray, &error)) << bad;
+}
+
 TEST(RecordJson, DescriptionListsFieldsInOrderOnce) {
   const TypeInfo& type = RjLeaf::StaticType();
   ASSERT_EQ(type.fields.size(), 3u);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
@@ -104,6 +105,32 @@ TEST(LevelText, WritingAndReadingBackKeepsCountsIndicesAndExactFloats) {
     }
   }
   EXPECT_EQ(Write(back), text) << "a read level writes the same text again";
+}
+
+// A board saved with a non-finite particle (a rope that blew up) writes "NaN" and
+// "Infinity" texts, and the level text reads back as written; the loader then judges it.
+TEST(LevelText, NonFiniteParticlesReadBackAsWritten) {
+  const float inf = std::numeric_limits<float>::infinity();
+  ActorState rope;
+  rope.positions = {{std::nanf(""), inf, -inf}};
+  rope.velocities = {{0, -inf, 0}};
+  rope.orientations = {{0, 0, std::nanf(""), 1}};
+  rope.angularVelocities = {{inf, 0, 0}};
+  Level level;
+  level._levelRod.emplace_back(rope, 0, 2);
+  level._numberOfRope = 1;
+  const std::string text = Write(level);
+  EXPECT_NE(text.find(R"({"x":"NaN","y":"Infinity","z":"-Infinity"})"), std::string::npos) << text;
+  const Level back = Read(text);
+  ASSERT_EQ(back._levelRod.size(), 1u);
+  const ActorState& read = back._levelRod[0]._actorState;
+  ASSERT_EQ(read.positions.size(), 1u);
+  EXPECT_TRUE(std::isnan(read.positions[0].x));
+  EXPECT_EQ(read.positions[0].y, inf);
+  EXPECT_EQ(read.velocities[0].y, -inf);
+  EXPECT_TRUE(std::isnan(read.orientations[0].z));
+  EXPECT_EQ(read.angularVelocities[0].x, inf);
+  EXPECT_EQ(Write(back), text);
 }
 
 TEST(LevelText, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
