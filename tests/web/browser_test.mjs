@@ -2,8 +2,8 @@
 // served on 127.0.0.1 and driven by touch in a phone-sized page: the board is drawn, a wrong
 // move on level 0 is taken back with Undo, level 0 is played by tapping the plug of rope 0 and
 // then socket 0, the well-done reward is tapped, the progress is in localStorage, and after a
-// reload the game goes on at level 1 with its coins and its saved files. The page must raise no
-// console error.
+// reload the game goes on at level 1 with its coins and its saved files; saved files damaged in
+// IndexedDB are kept aside with a warning. The page must raise no console error.
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR
 // Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the web build or the
@@ -256,9 +256,50 @@ try {
         written === 1 && writtenBack && writtenBack.failures === 0 && kept === 'kept across reloads',
         `${JSON.stringify(kept)}; write-back before the reload: ${JSON.stringify(writtenBack)}`);
 
+  // 8. Entries of the saved files damaged in IndexedDB (a text, a number, null where a file's
+  // record belongs) are each kept aside as a file with a warning, as damaged files are on the
+  // desktop, and the records start from their defaults.
+  await waitFor('no write-back pending', () => page.evaluate(() => !Module.quorlUserData || !Module.quorlUserData.pending),
+                120000, 20);
+  const damage = { '(VibrationSettingData).tavi': '{"isVibrate":false}', '(AudioSettingData).tavi': 7,
+                   'browser-test.txt': null };
+  const folder = await page.evaluate(async (entries) => {
+    const [info] = (await indexedDB.databases()).filter((d) => d.name.endsWith('/quorl'));
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open(info.name);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction(['FILE_DATA'], 'readwrite');
+      for (const [name, value] of Object.entries(entries)) tx.objectStore('FILE_DATA').put(value, `${info.name}/${name}`);
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+    return info.name;
+  }, damage);
+  const beforeDamage = lines.length;
+  await page.reload();
+  await waitFor('the first frame after the damage', async () => ((await game.frames()) || {}).firstAt, 90000);
+  const afterDamage = lines.slice(beforeDamage);
+  for (const [name, value] of Object.entries(damage)) {
+    const file = `${folder}/${name}`;
+    const warned = afterDamage.filter((l) => l.includes(`saved file ${file} in the browser's storage is damaged (`) &&
+                                             l.endsWith(`; kept it as ${file}.corrupt and using the defaults`));
+    const copy = await page.evaluate((n) => Module.ccall('quorl_read_user_file', 'string', ['string'], [n]), `${name}.corrupt`);
+    check(`a damaged entry (${value === null ? 'null' : typeof value}) is kept aside with one warning`,
+          warned.length === 1 && copy === (typeof value === 'string' ? value : JSON.stringify(value)),
+          `${JSON.stringify(copy)}; ${afterDamage.filter((l) => l.includes('damaged')).join(' | ')}`);
+  }
+  const vibrationNow = await page.evaluate(() => Module.ccall('quorl_read_user_file', 'string', ['string'], ['(VibrationSettingData).tavi']));
+  // The record is written with its defaults when it is first opened (a freed rope asks it).
+  check('the damaged record starts again from its defaults', vibrationNow === '' || vibrationNow === '{"isVibrate":true}',
+        JSON.stringify(vibrationNow));
+
   await context.close();  // SwiftShader draws one page at a time well enough
 
-  // 8. Mouse on a desktop page works too: a click lifts a plug.
+  // 9. Mouse on a desktop page works too: a click lifts a plug.
   const desktop = await browser.newContext({ viewport: { width: 480, height: 720 }, deviceScaleFactor: 1 });
   const mousePage = await desktop.newPage();
   const mouseLines = [];
