@@ -207,7 +207,7 @@ TEST(Files, TheSweepRemovesOnlyTheTemporariesOfWritersThatAreGone) {
   EXPECT_EQ(FolderEntries(dir.path()), folder.kept);
   for (const auto& name : folder.kept) {
     if (Files::Exists(dir / name)) {
-      EXPECT_EQ(Files::ReadText(dir / name).text, "whole " + name);
+      EXPECT_EQ(Files::ReadText(dir / name).value(), "whole " + name);
     }
   }
   EXPECT_EQ(Files::RemoveStaleTemporaries(dir / "missing"), 0u);
@@ -232,9 +232,9 @@ TEST(Files, AKillAtAnyStepOfTheSweepLeavesEveryOtherFileWhole) {
     bool whole = true;
     for (const auto& name : folder.kept)
       whole = whole && std::count(left.begin(), left.end(), name) == 1 &&
-              (!Files::Exists(dir / name) || Files::ReadText(dir / name).text == "whole " + name);
+              (!Files::Exists(dir / name) || Files::ReadText(dir / name).value() == "whole " + name);
     for (const auto& name : folder.stale)
-      whole = whole && (!Files::Exists(dir / name) || Files::ReadText(dir / name).text == "half");
+      whole = whole && (!Files::Exists(dir / name) || Files::ReadText(dir / name).value() == "half");
     if (!WIFSIGNALED(status)) {
       EXPECT_TRUE(whole);
       EXPECT_EQ(left, folder.kept);

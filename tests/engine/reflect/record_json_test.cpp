@@ -315,8 +315,8 @@ TEST(RecordJson, NonFiniteValuesReadBackInEveryShapeOfFloats) {
     r.points = {{odd, odd, odd}, {3, 4, 5}};
     const std::string text = ToJson(r);
     RjRecord back;
-    std::string error;
-    ASSERT_TRUE(FromJson(text, back, &error)) << error << "\n" << text;
+    const Status read = FromJson(text, back);
+    ASSERT_TRUE(read) << read.message() << "\n" << text;
     EXPECT_TRUE(same(back.position.x, odd) && back.position.y == 1 && back.position.z == 2) << text;
     EXPECT_TRUE(same(back.rotation.y, odd) && back.rotation.w == 1);
     EXPECT_TRUE(same(back.tint.b, odd) && same(back.tint.a, odd));
@@ -325,13 +325,13 @@ TEST(RecordJson, NonFiniteValuesReadBackInEveryShapeOfFloats) {
     EXPECT_EQ(ToJson(back), text) << "and writes the same text again";
   }
   RjRecord fromArray;
-  std::string error;
-  ASSERT_TRUE(FromJson(R"({"position":["NaN","Infinity","-Infinity"]})", fromArray, &error)) << error;
+  const Status read = FromJson(R"({"position":["NaN","Infinity","-Infinity"]})", fromArray);
+  ASSERT_TRUE(read) << read.message();
   EXPECT_TRUE(std::isnan(fromArray.position.x));
   EXPECT_EQ(fromArray.position.y, inf);
   EXPECT_EQ(fromArray.position.z, -inf);
   for (const char* bad : {R"({"position":{"x":"nan"}})", R"({"position":["1",2,3]})", R"({"tint":{"r":null}})"})
-    EXPECT_FALSE(FromJson(bad, fromArray, &error)) << bad;
+    EXPECT_FALSE(FromJson(bad, fromArray)) << bad;
 }
 
 TEST(RecordJson, DescriptionListsFieldsInOrderOnce) {
