@@ -62,8 +62,8 @@ void OpenOnWorker(const std::string& path, const std::string& defaultsJson, cons
   std::string damage;
   // Too large is damage, told by the size alone: such a file is never read.
   if (const std::optional<uint64_t> size = engine::Files::Size(path); size && *size > kMaxRecordBytes) {
-    damage = "is " + std::to_string(*size) + " bytes, more than a record can be (" + std::to_string(kMaxRecordBytes) +
-             ")";
+    damage =
+        "is " + std::to_string(*size) + " bytes, more than a record can be (" + std::to_string(kMaxRecordBytes) + ")";
   } else {
     auto read = engine::Files::ReadText(path, kMaxRecordBytes);
     if (!read) {

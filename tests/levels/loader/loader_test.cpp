@@ -337,9 +337,9 @@ TEST_F(LoaderTest, AHugeLevelTextIsRefusedUnread) {
   fs::resize_file(LevelsDir() + "Level3.json", std::uintmax_t{1} << 40);
   engine::LogCapture log;
   EXPECT_EQ(levels->LoadLevel(3), 2);
-  EXPECT_TRUE(log.ContainsSubstring("Level 3 refused: its text is larger than a level can be"))
+  EXPECT_TRUE(log.ContainsSubstring("Level 3 refused: its text cannot be read (cannot read " + LevelsDir() +
+                                    "Level3.json: it is 1099511627776 bytes, more than the 4194304 bytes it may be)"))
       << ::testing::PrintToString(log.Texts());
-  EXPECT_TRUE(log.ContainsSubstring("1099511627776 bytes")) << ::testing::PrintToString(log.Texts());
 }
 
 // A child saves the board over an existing level file and is killed at each step of the

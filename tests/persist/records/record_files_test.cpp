@@ -232,7 +232,8 @@ TEST_F(RecordFilesTest, AHugeFileIsKeptAsideUnreadAndTheDefaultsAreUsed) {
   std::filesystem::resize_file(soundPath(), std::uintmax_t{1} << 40);
   engine::LogCapture log;
   EXPECT_EQ(SoundRecord::instance().volume, 7);
-  EXPECT_TRUE(log.ContainsSubstring(soundPath() + " is 1099511627776 bytes, more than a record can be (1048576); kept it as " +
+  EXPECT_TRUE(log.ContainsSubstring(soundPath() +
+                                    " is 1099511627776 bytes, more than a record can be (1048576); kept it as " +
                                     soundPath() + ".corrupt"))
       << ::testing::PrintToString(log.Texts());
   EXPECT_EQ(std::filesystem::file_size(soundPath() + ".corrupt"), std::uintmax_t{1} << 40);
