@@ -30,8 +30,7 @@ bool OnlyDigits(const std::string& text) { return text.find_first_not_of("012345
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quorl::fuzz::QuietWorld();
-  std::string error;
-  quorl::fuzz::Require(engine::SceneData::LoadText(kScene, "editor.scene.json", &error), "the field's scene loads");
+  quorl::fuzz::Require(engine::SceneData::LoadText(kScene, "editor.scene.json").ok(), "the field's scene loads");
   engine::GameObject* field = engine::GameObject::Find("Field");
   g_field = field ? field->GetComponent<engine::InputField>() : nullptr;
   quorl::fuzz::Require(g_field != nullptr, "the scene has its field");

@@ -71,14 +71,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRecord record;
-  std::string error;
-  if (!engine::FromJson(quorl::fuzz::Text(data, size), record, &error)) {
-    quorl::fuzz::Require(!error.empty(), "a refused record says why");
+  if (const engine::Status read = engine::FromJson(quorl::fuzz::Text(data, size), record); !read) {
+    quorl::fuzz::Require(!read.message().empty(), "a refused record says why");
     return 0;
   }
   const std::string written = engine::ToJson(record);
   FuzzRecord again;
-  quorl::fuzz::Require(engine::FromJson(written, again, &error), "a written record reads back");
+  quorl::fuzz::Require(engine::FromJson(written, again).ok(), "a written record reads back");
   quorl::fuzz::Require(engine::ToJson(again) == written, "a record read back writes the same text");
   return 0;
 }

@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string error;
-  if (engine::SceneData::LoadText(quorl::fuzz::Text(data, size), "fuzz.scene.json", &error)) {
+  if (const engine::Status loaded = engine::SceneData::LoadText(quorl::fuzz::Text(data, size), "fuzz.scene.json")) {
     engine::RunOneFrame(1.0 / 60.0);
   } else {
-    quorl::fuzz::Require(error.find("fuzz.scene.json") != std::string::npos, "a refused scene names its file");
+    quorl::fuzz::Require(loaded.message().find("fuzz.scene.json") != std::string::npos,
+                         "a refused scene names its file");
   }
   engine::ResetEngine();
   return 0;

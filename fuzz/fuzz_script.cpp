@@ -16,13 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<engine::ScriptCommand> commands;
-  std::string error;
-  if (!engine::ParseScript(quorl::fuzz::Text(data, size), &commands, &error)) {
-    quorl::fuzz::Require(!error.empty(), "a refused script says why");
+  const auto commands = engine::ParseScript(quorl::fuzz::Text(data, size));
+  if (!commands) {
+    quorl::fuzz::Require(!commands.message().empty(), "a refused script says why");
     return 0;
   }
-  for (const engine::ScriptCommand& c : commands)
+  for (const engine::ScriptCommand& c : *commands)
     quorl::fuzz::Require(std::isfinite(c.time), "command times are finite");
   return 0;
 }
