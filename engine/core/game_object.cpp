@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_internals.h"
 #include "engine/core/transform.h"
+#include "engine/log/assert.h"
 
 namespace engine {
 
@@ -102,6 +103,7 @@ void SceneInternals::Detach(GameObject* go) {
     // destroying n roots stays linear.
     auto& roots = Get().roots;
     auto it = std::find(roots.rbegin(), roots.rend(), go);
+    QUORL_ASSERT(it != roots.rend(), "an object without a parent is in the scene's root list");
     if (it != roots.rend()) roots.erase(std::next(it).base());
   }
 }

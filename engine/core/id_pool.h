@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/log/assert.h"
+
 namespace engine {
 
 struct PoolId {
@@ -47,10 +49,22 @@ class IdPool {
   }
   // Every slot ever made, in index order; a free slot holds T{}.
   int size() const { return static_cast<int>(values_.size()); }
-  bool live(int index) const { return live_[index] != 0; }
-  T& at(int index) { return values_[index]; }
-  const T& at(int index) const { return values_[index]; }
-  PoolId idAt(int index) const { return {index, generations_[index]}; }
+  bool live(int index) const {
+    QUORL_ASSERT(InTable(index), "a pool slot index is within its table");
+    return live_[index] != 0;
+  }
+  T& at(int index) {
+    QUORL_ASSERT(InTable(index), "a pool slot index is within its table");
+    return values_[index];
+  }
+  const T& at(int index) const {
+    QUORL_ASSERT(InTable(index), "a pool slot index is within its table");
+    return values_[index];
+  }
+  PoolId idAt(int index) const {
+    QUORL_ASSERT(InTable(index), "a pool slot index is within its table");
+    return {index, generations_[index]};
+  }
   std::span<T> values() { return values_; }
   std::span<const T> values() const { return values_; }
   // Calls f(value) for every live value, in slot order.
@@ -66,6 +80,7 @@ class IdPool {
   }
 
  private:
+  bool InTable(int index) const { return index >= 0 && index < size(); }
   std::vector<T> values_;
   std::vector<uint32_t> generations_;
   std::vector<uint8_t> live_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/scene_internals.h"
+#include "engine/log/assert.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 
@@ -108,6 +109,7 @@ CreationBatch::CreationBatch() { ++S().suspendActivation; }
 
 CreationBatch::~CreationBatch() {
   auto& s = S();
+  QUORL_ASSERT(s.suspendActivation > 0, "a creation batch ends only after it began");
   if (--s.suspendActivation > 0) return;
   std::vector<ObjectId> made;
   made.swap(s.batchMade);
@@ -161,11 +163,9 @@ void SceneInternals::DestroyComponent(Component* c) {
   CallOnDestroy(c);
   auto& list = go->components_;
   ++GameObject::structureChanges_;
-  for (auto it = list.begin(); it != list.end(); ++it)
-    if (it->get() == c) {
-      list.erase(it);
-      break;
-    }
+  const auto it = std::find_if(list.begin(), list.end(), [c](const auto& owned) { return owned.get() == c; });
+  QUORL_ASSERT(it != list.end(), "a component is in its object's component list");
+  if (it != list.end()) list.erase(it);
 }
 
 void Destroy(GameObject* object, float delay) {

@@ -1,5 +1,7 @@
 #include "engine/core/ref.h"
 
+#include "engine/log/assert.h"
+
 namespace engine::detail {
 namespace {
 std::vector<uint32_t>& FreeSlots() {
@@ -33,6 +35,9 @@ ObjectId RegisterObject(Object* object) {
 
 void UnregisterObject(ObjectId id) {
   auto& slots = ObjectSlots();
+  // Only an object's destructor lets go of its id, and only the id it was given.
+  QUORL_ASSERT(id.index != 0 && id.index < slots.size() && slots[id.index].generation == id.generation,
+               "an object unregisters the live id it was registered with");
   if (id.index == 0 || id.index >= slots.size() || slots[id.index].generation != id.generation) return;
   slots[id.index].object = nullptr;
   if (++slots[id.index].generation == 0) slots[id.index].generation = 1;

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_internals.h"
+#include "engine/log/assert.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -71,6 +72,7 @@ void Transform::SetSiblingIndex(int index) {
   } else {
     auto& roots = SceneInternals::Get().roots;
     auto it = std::find(roots.begin(), roots.end(), gameObject());
+    QUORL_ASSERT(it != roots.end(), "an object without a parent is in the scene's root list");
     if (it == roots.end()) return;
     roots.erase(it);
     index = std::clamp(index, 0, static_cast<int>(roots.size()));

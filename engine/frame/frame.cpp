@@ -5,6 +5,7 @@
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"
+#include "engine/log/assert.h"
 #include "engine/tasks/task.h"
 #include "engine/tasks/timer.h"
 #include "engine/time/time.h"
@@ -73,6 +74,7 @@ const char* FrameStageName(FrameStage stage) {
                                                            "Tasks",     "LateUpdate",      "AfterLateUpdate",
                                                            "Render",    "EndOfFrameWaits", "EndOfFrameDestroys"};
   const int i = static_cast<int>(stage);
+  QUORL_ASSERT(i >= 0 && i < kFrameStageCount, "a frame stage is one of the frame's stages");
   return i >= 0 && i < kFrameStageCount ? kNames[i] : "?";
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/assert.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
 
@@ -62,6 +63,7 @@ Slot* Lookup(TaskHandle h) {
 
 void Release(TaskHandle h) {
   auto& s = S();
+  QUORL_ASSERT(Lookup(h) != nullptr, "a released task is a live one");
   Slot& slot = s.slots[h.index];
   Task::Handle coroutine = slot.handle;
   slot.handle = nullptr;
@@ -75,7 +77,10 @@ void Release(TaskHandle h) {
 
 void Resume(TaskHandle h) {
   Slot* slot = Lookup(h);
-  if (!slot || slot->running) return;
+  if (!slot) return;  // stopped while it waited
+  // A task is in one wait at a time, and only once it has suspended.
+  QUORL_ASSERT(!slot->running, "a frame task is not resumed while it runs");
+  if (slot->running) return;
   slot->running = true;
   Task::Handle coroutine = slot->handle;
   coroutine.resume();
@@ -84,7 +89,10 @@ void Resume(TaskHandle h) {
   if (coroutine.done() || slot->stopRequested) Release(h);
 }
 
-TaskHandle SelfOf(Task::Handle h) { return h.promise().self; }
+TaskHandle SelfOf(Task::Handle h) {
+  QUORL_ASSERT(h.promise().self.generation != 0, "a frame task waits only once Tasks::Start runs it");
+  return h.promise().self;
+}
 
 }  // namespace
 

@@ -149,4 +149,12 @@ TEST_F(FrameOrderTest, TimeAdvancesByTheFrameAndTheScale) {
   EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
+#ifndef NDEBUG
+TEST(FrameStageDeathTest, AStageOutsideTheFrameNamesItself) {
+  EXPECT_STREQ(FrameStageName(FrameStage::EndOfFrameDestroys), "EndOfFrameDestroys");
+  EXPECT_DEATH((void)FrameStageName(static_cast<FrameStage>(kFrameStageCount)),
+               "engine invariant broken: a frame stage is one of the frame's stages");
+}
+#endif
+
 }  // namespace

@@ -485,4 +485,13 @@ TEST_F(TaskTest, MotionStandsStillWhileTheTimeScaleIsZero) {
   EXPECT_EQ(Tasks::runningCount(), 1);
 }
 
+#ifndef NDEBUG
+// A task knows its own slot only once Tasks::Start gave it one; run by hand, its first wait
+// has nowhere to come back to.
+TEST_F(TaskTest, ATaskRunByHandDiesAtItsFirstWaitNamingWhy) {
+  EXPECT_DEATH(WaitGame(1.0f).release().resume(),
+               "engine invariant broken: a frame task waits only once Tasks::Start runs it");
+}
+#endif
+
 }  // namespace
