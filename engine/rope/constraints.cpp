@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/log/assert.h"
 #include "engine/rope/solver_state.h"
 
 namespace engine::rope_detail {
@@ -274,6 +275,7 @@ void SolveChainAlone(RopeSolverState& s, const Chain& chain, float invH2) {
   ChainScratch& c = s.chainScratch;
   const int m = chain.count;
   const int particles = m + 1;
+  QUORL_ASSERT(c.x.size() >= static_cast<size_t>(particles) + 2, "the chain scratch holds the longest rope's pool");
   const int* slots = s.chainSlots.data() + chain.particleFirst;
   for (int j = chain.slotRun >= 0 ? GatherRun(x + chain.slotRun, w + chain.slotRun, particles, c) : 0; j < particles;
        ++j) {
@@ -309,10 +311,13 @@ void SolveChainLanes(RopeSolverState& s, const ChainGroup& g, float invH2) {
   LaneScratch& c = s.laneScratch;
   const Chain& lead = s.chains[g.chain[0]];
   const int m = lead.count, particles = m + 1;
+  QUORL_ASSERT(c.x.size() >= 4 * (static_cast<size_t>(particles) + 2),
+               "the lane scratch holds the longest rope's pool");
   const int* slots[4];
   float alpha[4];
   for (int l = 0; l < 4; ++l) {
     const Chain& chain = s.chains[g.chain[l]];
+    QUORL_ASSERT(l >= g.count || chain.count == m, "the chains of a lane group are of one length");
     slots[l] = s.chainSlots.data() + chain.particleFirst;
     alpha[l] = std::max(chain.compliance, 1e-9f) * invH2;
   }

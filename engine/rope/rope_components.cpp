@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
+#include "engine/log/assert.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
@@ -200,6 +201,7 @@ void RopeActorComponent::Load() {
   def.selfCollides = selfCollides;
   solver_ = solver;
   actorId_ = solver->solver().CreateActor(def);
+  QUORL_ASSERT(solver->solver().GetActor(actorId_), "a rope body's new actor is live in its solver");
   solver->actors_.push_back(this);
   solver->solver().SubscribeInterpolation(actorId_, [this](const RopeActor&) { RaiseInterpolation(); });
   std::erase_if(pins_, [](const Ref<RopePin>& p) { return !p; });
@@ -217,6 +219,8 @@ void RopeActorComponent::Unload() {
 void RopeActorComponent::AttachPin(RopePin* pin) {
   const RopeActor* a = actor();
   if (!a || !pin) return;
+  // Even a body without a blueprint is one particle; the clamp below needs one.
+  QUORL_ASSERT(a->particleCount > 0, "a loaded rope body has a particle");
   int index = pin->particle < 0 ? a->particleCount + pin->particle : pin->particle;
   index = std::clamp(index, 0, a->particleCount - 1);
   pin->pinId_ = coreSolver()->AddPin(actorId_, index, pin->TargetPosition());

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/float_mode.h"
+#include "engine/log/assert.h"
 #include "engine/rope/solver_state.h"
 
 namespace engine {
@@ -112,6 +113,7 @@ RopeActorId RopeSolver::CreateActor(const RopeActorDef& def) {
 
   int first = FindFreeSlots(s, pool);
   if (first + pool > s.SlotCount()) GrowSlots(s, first + pool);
+  QUORL_ASSERT(first >= 0 && first + pool <= s.SlotCount(), "a new actor's slots lie within the solver arrays");
 
   const PoolId pid = s.actors.Add(nullptr);
   const int index = pid.index;
@@ -138,6 +140,7 @@ void RopeSolver::DestroyActor(RopeActorId id) {
     return;
   }
   for (int slot : actor->solverIndices) {
+    QUORL_ASSERT(s.actorOfSlot[slot] == id.index, "an actor's slots are marked as its own");
     s.actorOfSlot[slot] = -1;
     s.invMasses[slot] = 0;
     s.velocities[slot] = {};
@@ -266,6 +269,7 @@ bool RopeSolver::ReadParticles(RopeActorId id, RopeParticleState& out) const {
   const RopeActor* actor = s.Actor(id);
   if (!actor) return false;
   const int n = actor->particleCount;
+  QUORL_ASSERT(n >= 0 && n <= actor->poolSize(), "an actor's particle count is within its solver-index table");
   const bool oriented = actor->usesOrientedParticles();
   out.positions.resize(n);
   out.velocities.resize(n);
@@ -287,6 +291,7 @@ bool RopeSolver::WriteParticles(RopeActorId id, const RopeParticleState& in) {
   RopeActor* actor = s.Actor(id);
   if (!actor) return false;
   const size_t n = static_cast<size_t>(actor->particleCount);
+  QUORL_ASSERT(n <= actor->solverIndices.size(), "an actor's particle count is within its solver-index table");
   const bool oriented = actor->usesOrientedParticles();
   if (in.positions.size() != n || in.velocities.size() != n) return false;
   if (oriented && (in.orientations.size() != n || in.angularVelocities.size() != n)) return false;
@@ -387,6 +392,11 @@ void BuildConstraints(RopeSolverState& s) {
   for (auto& actorPtr : s.actors.values()) {
     if (!actorPtr) continue;
     const RopeActor& a = *actorPtr;
+    QUORL_ASSERT(a.particleCount >= 0 && a.particleCount <= a.poolSize(),
+                 "an actor's particle count is within its solver-index table");
+    QUORL_ASSERT(a.restLengths.size() + 1 >= a.solverIndices.size() &&
+                     (!a.usesOrientedParticles() || a.restDarboux.size() == a.restLengths.size()),
+                 "an actor has a rest length (and a rod a rest twist) for every segment of its pool");
     // A rope folded flat back on itself needs about pi * radius of its length for the turn.
     float spacing = std::max(a.layout.spacing, 1e-6f);
     int exclusion = 1 + static_cast<int>(std::ceil(std::min(kPi * a.layout.radius / spacing, 1e6f)));
