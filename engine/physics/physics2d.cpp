@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/assert.h"
 #include "engine/reflect/describe.h"
 
 namespace engine {
@@ -101,7 +102,12 @@ struct Physics2DWorld {
     return id;
   }
 
+  bool IsLive(int32_t id) const {
+    return id >= 0 && static_cast<size_t>(id) < proxies.size() && proxies[static_cast<size_t>(id)].collider;
+  }
+
   void Remove(int32_t id) {
+    QUORL_ASSERT(IsLive(id), "a box's proxy is one of the 2D world's live proxies");
     Proxy& p = proxies[static_cast<size_t>(id)];
     Unplace(id, p);
     p.collider = nullptr;
@@ -112,6 +118,7 @@ struct Physics2DWorld {
 
   // Reads the collider and its transform now.
   void Refresh(int32_t id) {
+    QUORL_ASSERT(IsLive(id), "a box's proxy is one of the 2D world's live proxies");
     Proxy& p = proxies[static_cast<size_t>(id)];
     p.position = WorldXY(p.collider->transform());
     p.size = p.collider->size_;

@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/assert.h"
 #include "engine/reflect/describe.h"
 
 namespace engine {
@@ -59,12 +60,14 @@ Collider::~Collider() {
 }
 
 void Collider::OnEnable() {
+  QUORL_ASSERT(!registered_, "OnEnable and OnDisable alternate");
   if (registered_) return;
   registered_ = true;
   Registry().push_back(this);
 }
 
 void Collider::OnDisable() {
+  QUORL_ASSERT(registered_, "OnEnable and OnDisable alternate");
   if (!registered_) return;
   registered_ = false;
   Unregister(this);

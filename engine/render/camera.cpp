@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/assert.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 
@@ -38,12 +39,14 @@ Camera::~Camera() {
 }
 
 void Camera::OnEnable() {
+  QUORL_ASSERT(!registered_, "OnEnable and OnDisable alternate");
   if (registered_) return;
   registered_ = true;
   Registry().push_back(this);
 }
 
 void Camera::OnDisable() {
+  QUORL_ASSERT(registered_, "OnEnable and OnDisable alternate");
   if (!registered_) return;
   registered_ = false;
   Unregister(this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/log/assert.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/render_system.h"
 
@@ -35,12 +36,14 @@ const std::vector<MeshRenderer*>& MeshRenderer::all() { return Registry(); }
 
 void MeshRenderer::OnEnable() {
   RenderSystem::Install();
+  QUORL_ASSERT(!registered_, "OnEnable and OnDisable alternate");
   if (registered_) return;
   registered_ = true;
   Registry().push_back(this);
 }
 
 void MeshRenderer::OnDisable() {
+  QUORL_ASSERT(registered_, "OnEnable and OnDisable alternate");
   if (!registered_) return;
   registered_ = false;
   std::erase(Registry(), this);

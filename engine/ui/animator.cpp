@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/assert.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
@@ -164,6 +165,7 @@ void Animator::Tick(float seconds) {
 }
 
 void Animator::Enter(int clip, float normalizedTime) {
+  QUORL_ASSERT(clip >= 0 && clip < static_cast<int>(clips.size()), "an animator enters one of its own clips");
   current_ = clip;
   time_ = normalizedTime;
   pendingEntry_ = false;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "engine/log/assert.h"
 #include "engine/log/log.h"
 #include "engine/render/gl/renderer_gl_backend.h"
 
@@ -69,6 +70,7 @@ Status GlRenderer::Init() {
 }
 
 void GlRenderer::BeginFrame(int width, int height) {
+  inFrame_ = true;  // a frame a failed drawer left open is simply begun again
   CollectGarbage();
   stats_ = FrameStats{};
   width_ = width;
@@ -78,6 +80,8 @@ void GlRenderer::BeginFrame(int width, int height) {
 }
 
 void GlRenderer::EndFrame() {
+  QUORL_ASSERT(inFrame_, "a frame ends only after it began");
+  inFrame_ = false;
   if (drawing_) {
     if (samples_ > 0) {
       gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);

@@ -138,6 +138,7 @@ class GlRenderer final : public Renderer {
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;
   bool drawing_ = false, hasFrame_ = false, warnedTargets_ = false;
+  bool inFrame_ = false;  // between BeginFrame and EndFrame, drawn to or not
   int frameWidth_ = 0, frameHeight_ = 0;
   std::shared_ptr<Texture> white_, black_;
   std::unordered_set<GLenum> warnedErrors_;

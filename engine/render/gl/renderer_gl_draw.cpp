@@ -1,11 +1,14 @@
 // One view's draws: pipeline state, the engine's and the material's uniforms, the call.
 #include <cmath>
 
+#include "engine/log/assert.h"
 #include "engine/render/gl/renderer_gl_backend.h"
 
 namespace engine::gl {
 
 void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> items) {
+  // The GL calls below draw into the frame's target, bound only inside a frame.
+  QUORL_ASSERT(inFrame_, "views are drawn only between BeginFrame and EndFrame");
   ++stats_.views;
   const std::span<const DrawItem* const> draws = SelectDraws(view, items, &stats_);
   if (!drawing_) return;
@@ -98,6 +101,8 @@ void GlRenderer::Draw(const DrawItem& item, const RenderView& view) {
     return;
   }
   GlMesh* m = MeshFor(*item.mesh);
+  QUORL_ASSERT(m->indexCount % 3 == 0 && (m->indexCount > 0 || m->vertexCount % 3 == 0),
+               "a mesh reaching the GPU was checked to be whole triangles");
   gl_.UseProgram(p->id);
   ApplyState(shader.state());
   gl_.UniformMatrix4fv(p->model, 1, GL_FALSE, item.matrix.m);

@@ -217,5 +217,15 @@ TEST_F(Physics3DTest, DegenerateRaysAndShapesHitNothing) {
   EXPECT_EQ(HitName({0, 0, 0}, {0, 0, -1}), "back");
 }
 
+#ifndef NDEBUG
+// The lifecycle alone calls the hooks, one OnEnable per OnDisable; a second OnEnable would
+// list the collider twice for every ray.
+TEST_F(Physics3DTest, ASecondOnEnableWithoutAnOnDisableNamesTheBrokenOrder) {
+  BoxCollider* box = Box("box", {0, 0, -3});
+  Component* asComponent = box;  // the hooks are the lifecycle's, public only on Component
+  EXPECT_DEATH(asComponent->OnEnable(), "engine invariant broken: OnEnable and OnDisable alternate");
+}
+#endif
+
 }  // namespace
 }  // namespace engine
