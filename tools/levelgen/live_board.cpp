@@ -108,8 +108,22 @@ bool PlayMove(const Move& m, BoardState* out, std::string* error) {
   return true;
 }
 
+bool LevelInRange(int level, std::string* error) {
+  const int count = LevelsManager::maxLevel();
+  if (level < count) return true;
+  *error = "the game has levels 0 to " + std::to_string(count - 1) + " (_maxLevel " + std::to_string(count) +
+           " in its scene): it would never load level " + std::to_string(level);
+  return false;
+}
+
 bool StartState(int level, BoardState* out, std::string* error) {
-  if (!LoadGame(level, error)) return false;
+  if (!LoadGame(level, error) || !LevelInRange(level, error)) return false;
+  // The game loads a lower level in place of one it refuses: that board is not this level's.
+  Level text;
+  if (std::string why = LevelsManager::instance()->CheckLevel(level, &text); !why.empty()) {
+    *error = "the level text cannot be loaded: " + why;
+    return false;
+  }
   RunFrames(static_cast<int>(std::lround(kFirstMoveTime / kFrame)) - 1);
   if (!QuorlGame::instance()->isPlayable()) {
     *error = "play has not started by " + std::to_string(kFirstMoveTime) + " s";

@@ -19,6 +19,9 @@ int SocketCount();  // the loaded board's
 // Scene 0 afresh with level `level` stored as the current one: the game loads it at start.
 bool LoadGame(int level, std::string* error);
 
+// Whether the loaded game loads level `level` at all (below its _maxLevel); false with *error.
+bool LevelInRange(int level, std::string* error);
+
 // The script's two taps of a move; `at` is the state's time, the taps fall in the next frames.
 struct MoveTimes {
   double plug, socket;
@@ -29,7 +32,8 @@ MoveTimes TimesOf(double at);
 // state once the checkers have decided.
 bool PlayMove(const Move& m, BoardState* out, std::string* error);
 
-// The level's own start, played from the beginning as the game does: the first state.
+// The level's own start, played from the beginning as the game does: the first state. A level the
+// game would refuse (out of its range, or a text it cannot build) is an error.
 bool StartState(int level, BoardState* out, std::string* error);
 
 // Restores `from` on a fresh board of `level` and plays `moves` there, one after another, until

@@ -11,8 +11,6 @@
 // at most three ropes, still reaches a solution) is decided backwards from the solved states over
 // that graph, expanding outwards only where a state is not yet proven (proof.h). Solutions are
 // kept as the game's scripts (script.h); the commands are solve.cpp, make.cpp and verify.cpp.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -22,6 +20,7 @@
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "tools/levelgen/commands.h"
+#include "tools/levelgen/pair.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -35,13 +34,25 @@ int main(int argc, char** argv) {
     return code;
   }
   if (o.assets.empty()) o.assets = QUORL_SOURCE_ASSETS;
-  o.assets = fs::absolute(o.assets).string();
+  std::error_code ec;
+  const fs::path assets = fs::absolute(o.assets, ec);
+  if (!ec) o.assets = assets.string();
   if (o.quorl.empty()) o.quorl = std::string(QUORL_BIN_DIR) + "/quorl";
+  // What a stopped make left half done is finished before anything reads the levels.
+  std::vector<std::string> finished;
+  if (!FinishPairs(o, &finished, &error)) {
+    std::fprintf(stderr, "levelgen: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : finished) std::fprintf(stderr, "levelgen: %s\n", line.c_str());
+  const std::string scratch = ScratchDir();
+  if (fs::create_directories(scratch, ec); ec) {
+    std::fprintf(stderr, "levelgen: cannot make %s: %s\n", scratch.c_str(), ec.message().c_str());
+    return 1;
+  }
   engine::AppOptions app;
   app.headless = true;
   app.assets = o.assets;
-  const std::string scratch = (fs::temp_directory_path() / ("quorl-levelgen-" + std::to_string(getpid()))).string();
-  fs::create_directories(scratch);
   app.dataDir = scratch;
   engine::InitServices(app);
   // A store in memory: the tool never touches a player's progress.
@@ -57,7 +68,6 @@ int main(int argc, char** argv) {
   else code = Verify(o);
   std::fflush(nullptr);
   engine::ResetEngine();
-  std::error_code ec;
   fs::remove_all(scratch, ec);
   return code;
 }

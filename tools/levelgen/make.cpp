@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "levels/levels_manager.h"
 #include "tools/levelgen/commands.h"
 #include "tools/levelgen/live_board.h"
+#include "tools/levelgen/pair.h"
 #include "tools/levelgen/proof.h"
 #include "tools/levelgen/script.h"
 
@@ -101,14 +104,39 @@ bool SameStartAsAnother(const Options& o) {
     for (const LevelRod& r : l._levelRod) out.push_back(r._pluggerIndex);
     return out;
   };
-  const std::vector<int> mine = sockets(LevelsDir(o) + "/Level" + std::to_string(o.level) + ".json");
+  const std::vector<int> mine = sockets(LevelPath(o, o.level));
   for (int other = 0; other < 64; ++other) {
     if (other == o.level) continue;
-    const std::string path = LevelsDir(o) + "/Level" + std::to_string(other) + ".json";
-    if (!fs::exists(path)) continue;
+    const std::string path = LevelPath(o, other);
+    if (!engine::Files::Exists(path)) continue;
     if (sockets(path) == mine) return true;
   }
   return false;
+}
+
+// A folder the results can be written to, made when missing: a make that could not keep what it
+// proves says so before the proof.
+bool Writable(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && ::access(folder.c_str(), W_OK) != 0) ec.assign(errno, std::generic_category());
+  if (ec) *error = "cannot write to " + folder + ": " + ec.message();
+  return !ec;
+}
+
+// The asset root copied into the run's scratch folder, the game's resources read from there.
+bool Stage(const Options& o, Options* staged, std::string* error) {
+  staged->assets = ScratchDir() + "/assets";
+  std::error_code ec;
+  fs::remove_all(staged->assets, ec);
+  fs::copy(o.assets, staged->assets, fs::copy_options::recursive, ec);
+  if (ec) {
+    *error = "cannot copy " + o.assets + " to " + staged->assets + ": " + ec.message();
+    return false;
+  }
+  engine::Folders::SetAssetRoot(staged->assets);
+  engine::Resources::Init(staged->assets);
+  return true;
 }
 
 }  // namespace
@@ -131,21 +159,22 @@ int Make(const Options& o) {
     }
     socketOf[m.rope] = m.socket;
   }
-  const std::string levelPath = LevelsDir(o) + "/Level" + std::to_string(o.level) + ".json";
-  const std::string backup = levelPath + ".before-make";
-  const bool hadLevel = fs::exists(levelPath);
-  if (hadLevel) fs::copy_file(levelPath, backup, fs::copy_options::overwrite_existing);
+  // Authored and proven on a copy: the shipped level and solution change only together, and only
+  // once the proof has passed.
+  Options staged = o;
+  if (!Writable(LevelsDir(o), &error) || !Writable(SolutionsDir(o), &error) || !Stage(o, &staged, &error) ||
+      !LoadGame(0, &error) || !LevelInRange(o.level, &error)) {
+    std::fprintf(stderr, "level %d: %s\n", o.level, error.c_str());
+    return 1;
+  }
   auto refuse = [&](const std::string& why) {
-    if (hadLevel) fs::rename(backup, levelPath);
-    else fs::remove(levelPath);
-    engine::Resources::Init(engine::Folders::AssetRoot());
     std::printf("level %d (seed %u, scramble %s) rejected: %s\n", o.level, o.seed, MovesText(moves).c_str(),
                 why.c_str());
     return 3;
   };
-  if (!Author(o, moves, &error)) return refuse(error);
+  if (!Author(staged, moves, &error)) return refuse(error);
   engine::Resources::Init(engine::Folders::AssetRoot());  // the resource store sees the new text
-  if (SameStartAsAnother(o)) return refuse("another level starts with the ropes in the same sockets");
+  if (SameStartAsAnother(staged)) return refuse("another level starts with the ropes in the same sockets");
   BoardState start;
   if (!StartState(o.level, &start, &error)) return refuse(error);
   if (start.ropesLeft() < o.ropes) return refuse("a rope is free at the start");
@@ -155,7 +184,7 @@ int Make(const Options& o) {
   ask.rejectBelow = o.moves;
   ask.deadEndDepth = o.deadEndDepth >= 0 ? o.deadEndDepth : DeadEndDepth(o.ropes);
   ask.anchorOrder = o.level > 3;
-  if (!Prove(o, start, ask, &p, &error)) return refuse(error);
+  if (!Prove(staged, start, ask, &p, &error)) return refuse(error);
   const Search& s = p.search;
   if (s.solutionDepth < 0) return refuse("no solution found");
   if (s.solutionDepth < o.moves)
@@ -164,12 +193,15 @@ int Make(const Options& o) {
   if (!p.deadEnds.empty())
     return refuse("dead end after " + MovesText(s.Path(p.deadEnds.front())) + " (" + std::to_string(p.deadEnds.size()) +
                   " such states)");
-  fs::remove(backup);
-  fs::create_directories(SolutionsDir(o));
-  // Replaced whole or not at all: a stopped run leaves the previous script.
-  engine::Status written =
-      engine::Files::ReplaceAtomically(ScriptPath(o, o.level), ScriptText(o.level, s, p.ropes, p.deadEndDepth));
-  if (!written) return refuse("the solution could not be written: " + written.message());
+  MadePair pair;
+  pair.level = o.level;
+  pair.solution = ScriptText(o.level, s, p.ropes, p.deadEndDepth);
+  engine::Result<std::string> made = engine::Files::ReadText(LevelPath(staged, o.level));
+  if (made) pair.levelText = *made;
+  if (!made || !ReplacePair(o, pair, &error)) {
+    std::fprintf(stderr, "level %d: proven, but not written: %s\n", o.level, made ? error.c_str() : made.message().c_str());
+    return 1;
+  }
   std::printf("level %d made (seed %u): %d ropes, shortest %d moves %s, %d states within 3 moves, %zu explored\n",
               o.level, o.seed, p.ropes, s.solutionDepth, MovesText(s.Path(s.solutionNode)).c_str(),
               s.StatesWithin(3, false), s.nodes.size());

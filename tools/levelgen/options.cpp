@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "engine/app/command_line.h"
 
 namespace quorl::levelgen {
@@ -12,7 +14,9 @@ const char* kUsage =
     "       levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]\n"
     "                       [--dead-end-depth D] [--scramble R:S,... | --scramble-moves K]\n"
     "       levelgen verify [--assets DIR] [--level N] [--full] [--jobs J] [--quorl BIN]\n"
-    "  --solutions DIR  where the solution scripts are (default: beside the level texts)\n";
+    "  --solutions DIR  where the solution scripts are (default: beside the level texts)\n"
+    "  bounds: --ropes 1-5, --moves 1-12, --scramble-moves 1-64, --dead-end-depth 0-12,\n"
+    "          --seed 0-1000000, --jobs 1-256 (default: one per core)\n";
 
 }  // namespace
 
@@ -32,14 +36,17 @@ int Parse(int argc, char** argv, Options* o, std::string* message) {
     return 2;
   }
   engine::CommandLine cl("levelgen " + o->command, usage);
+  // Bounds that keep every run finite and its figures meaningful: a tangle is authored one
+  // physical move at a time (about two seconds each), the search looks four moves past --moves,
+  // and each job is a process with a board of its own.
   cl.Whole("--level", &o->level, "a level number", 0, 1000000);
-  cl.Whole("--ropes", &o->ropes, "a number of ropes", 0, 1000000);
-  cl.Whole("--moves", &o->moves, "a number of moves", 0, 1000000);
-  cl.Whole("--jobs", &o->jobs, "a number of jobs", 0, 1000000);
+  cl.Whole("--ropes", &o->ropes, "a number of ropes from 1 to 5", 1, 5);
+  cl.Whole("--moves", &o->moves, "a number of moves from 1 to 12", 1, 12);
+  cl.Whole("--jobs", &o->jobs, "a number of jobs from 1 to 256", 1, 256);
   int seed = static_cast<int>(o->seed);
-  cl.Whole("--seed", &seed, "a seed", 0, 1000000);
-  cl.Whole("--dead-end-depth", &o->deadEndDepth, "a depth", 0, 1000000);
-  cl.Whole("--scramble-moves", &o->scrambleMoves, "a number of moves", 0, 1000000);
+  cl.Whole("--seed", &seed, "a seed from 0 to 1000000", 0, 1000000);
+  cl.Whole("--dead-end-depth", &o->deadEndDepth, "a depth from 0 to 12", 0, 12);
+  cl.Whole("--scramble-moves", &o->scrambleMoves, "a number of moves from 1 to 64", 1, 64);
   cl.Text("--assets", &o->assets);
   cl.Text("--solutions", &o->solutions);
   cl.Text("--from", &o->from);
@@ -61,6 +68,13 @@ int Parse(int argc, char** argv, Options* o, std::string* message) {
   return engine::CommandLine::kRun;
 }
 
+std::string ScratchDir() {
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) temp = "/tmp";
+  return (temp / ("quorl-levelgen-" + std::to_string(getpid()))).string();
+}
+
 int Jobs(const Options& o) {
   if (o.jobs > 0) return o.jobs;
   long n = sysconf(_SC_NPROCESSORS_ONLN);
@@ -70,6 +84,7 @@ int Jobs(const Options& o) {
 std::string LevelsDir(const Options& o) { return o.assets + "/Game/Resources/Levels"; }
 // Beside the level texts but outside the resource folders: the game never reads them.
 std::string SolutionsDir(const Options& o) { return o.solutions.empty() ? o.assets + "/LevelSolutions" : o.solutions; }
+std::string LevelPath(const Options& o, int level) { return LevelsDir(o) + "/Level" + std::to_string(level) + ".json"; }
 std::string ScriptPath(const Options& o, int level) {
   return SolutionsDir(o) + "/Level" + std::to_string(level) + ".script";
 }

@@ -27,7 +27,11 @@ struct Options {
 int Parse(int argc, char** argv, Options* o, std::string* message);
 
 int Jobs(const Options& o);  // --jobs, else one per core
+// This run's own folder under the system's temporary one (its data folder, a make's staged
+// assets); made at start, removed at exit.
+std::string ScratchDir();
 std::string LevelsDir(const Options& o);
+std::string LevelPath(const Options& o, int level);
 std::string SolutionsDir(const Options& o);
 std::string ScriptPath(const Options& o, int level);
 

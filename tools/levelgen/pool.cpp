@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "engine/io/fault_points.h"
 #include "tools/levelgen/live_board.h"
 #include "tools/levelgen/wire.h"
 
@@ -38,6 +39,7 @@ Pool::Pool(int level, int jobs) : sockets_(SocketCount()) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+      engine::FaultPoints::KillAt(0);  // a kill test stops the command's own file steps, never a worker
       close(down[1]);
       close(up[0]);
       for (const Worker& w : workers_) close(w.toWorker), close(w.fromWorker);

@@ -10,22 +10,14 @@ namespace {
 // The level's start, and the board after `--from` moves when given.
 bool Start(const Options& o, BoardState* start, std::string* error) {
   if (!StartState(o.level, start, error)) return false;
-  std::vector<Move> prefix;
-  if (!ParseMoves(o.from, &prefix)) {
-    *error = "--from wants ROPE:SOCKET,...";
-    return false;
-  }
-  for (const Move& m : prefix) {
-    if (!IsMoveOf(*start, SocketCount(), m)) {
-      *error = "move " + std::to_string(m.rope) + ":" + std::to_string(m.socket) + " is not possible there";
-      return false;
-    }
+  auto play = [](const Move& m, BoardState* state, std::string* why) {
     BoardState next;
-    next.time = start->time;
-    if (!PlayMove(m, &next, error)) return false;
-    *start = std::move(next);
-  }
-  return true;
+    next.time = state->time;
+    if (!PlayMove(m, &next, why)) return false;
+    *state = std::move(next);
+    return true;
+  };
+  return PlayMoves(o.from, SocketCount(), play, start, error);
 }
 
 }  // namespace

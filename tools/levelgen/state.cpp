@@ -44,7 +44,8 @@ std::string MovesText(const std::vector<Move>& moves) {
 bool ParseInt(const std::string& text, long lo, long hi, int* out) {
   char* end = nullptr;
   long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
+  // Every character read: a NUL inside the text ends strtol's number, not the text.
+  if (text.empty() || end != text.c_str() + text.size() || v < lo || v > hi) return false;
   *out = static_cast<int>(v);
   return true;
 }
@@ -59,6 +60,22 @@ bool ParseMoves(const std::string& text, std::vector<Move>* moves) {
         !ParseInt(item.substr(colon + 1), 0, 63, &m.socket))
       return false;
     moves->push_back(m);
+  }
+  return true;
+}
+
+bool PlayMoves(const std::string& text, int sockets, const PlayOne& play, BoardState* state, std::string* error) {
+  std::vector<Move> moves;
+  if (!ParseMoves(text, &moves)) {
+    *error = "--from wants ROPE:SOCKET,...";
+    return false;
+  }
+  for (const Move& m : moves) {
+    if (!IsMoveOf(*state, sockets, m)) {
+      *error = "move " + std::to_string(m.rope) + ":" + std::to_string(m.socket) + " is not possible there";
+      return false;
+    }
+    if (!play(m, state, error)) return false;
   }
   return true;
 }

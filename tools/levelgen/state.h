@@ -3,6 +3,7 @@
 // reaches it, with the moves a player has there.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,12 @@ bool IsMoveOf(const BoardState& state, int sockets, const Move& move);
 std::string MovesText(const std::vector<Move>& moves);
 bool ParseMoves(const std::string& text, std::vector<Move>* moves);
 bool ParseInt(const std::string& text, long lo, long hi, int* out);
+
+// Plays one move from the board as it stands, *state becoming the board after it.
+using PlayOne = std::function<bool(const Move& move, BoardState* state, std::string* error)>;
+// Plays the moves of `text` ("R:S,...", as solve's --from) one after another from *state, each
+// checked against the board it is played on; false with *error at a text that is not such a
+// list, at the first move not possible there, or when `play` fails.
+bool PlayMoves(const std::string& text, int sockets, const PlayOne& play, BoardState* state, std::string* error);
 
 }  // namespace quorl::levelgen

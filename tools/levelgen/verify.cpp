@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "tools/levelgen/commands.h"
 #include "tools/levelgen/live_board.h"
@@ -27,10 +28,10 @@ struct Replay {
 // The stored solution through the real binary's script runner.
 Replay ReplayLevel(const Options& o, int level, int ropes) {
   Replay r;
-  const fs::path dir =
-      fs::temp_directory_path() / ("quorl-levelgen-" + std::to_string(getpid()) + "-" + std::to_string(level));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = ScratchDir() + "-" + std::to_string(level);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
   {
     std::unique_ptr<engine::PrefStore> store = engine::PrefStore::OpenFile((dir / "prefs.sqlite3").string());
     if (!store || store->inMemory() || !store->SetInt("QL_CURRENTLEVEL", level)) {
@@ -57,7 +58,7 @@ Replay ReplayLevel(const Options& o, int level, int ropes) {
     }
   }
   const int status = pclose(pipe);
-  fs::remove_all(dir);
+  fs::remove_all(dir, ec);
   int firstTap = -1, freed = 0, firstFree = -1;
   bool refused = false, loaded = false;
   const std::string loadLine = "@LOG LevelsManager-LoadSaveLevel: " + std::to_string(level + 1) + "/";
@@ -81,7 +82,7 @@ Replay ReplayLevel(const Options& o, int level, int ropes) {
 
 int LevelCount(const Options& o) {
   int n = 0;
-  while (fs::exists(LevelsDir(o) + "/Level" + std::to_string(n) + ".json")) ++n;
+  while (engine::Files::Exists(LevelPath(o, n))) ++n;
   return n;
 }
 

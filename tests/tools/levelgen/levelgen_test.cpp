@@ -6,13 +6,20 @@
 // stays hooked: the search finds no way out. That state is three moves from the start of a
 // level of three ropes, so `levelgen make` rejects such a level (its dead-end check wants a
 // solution from every state that near), and no shipped level may have it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
@@ -49,6 +56,39 @@ TEST_F(LevelgenTest, BadCommandLinesAreRefusedWithUsage) {
   }
 }
 
+// Each number that sizes a run is bounded, and the refusal names the bounds: a million moves
+// would author a tangle for weeks, a million jobs fork a million boards.
+TEST_F(LevelgenTest, NumbersThatSizeARunAreBoundedWithTheBoundsNamed) {
+  const struct {
+    const char* option;
+    const char* refused;
+    const char* bounds;
+  } cases[] = {
+      {"--moves", "1000000", "from 1 to 12"},
+      {"--moves", "0", "from 1 to 12"},
+      {"--ropes", "6", "from 1 to 5"},
+      {"--seed", "1000001", "from 0 to 1000000"},
+      {"--jobs", "1000000", "from 1 to 256"},
+      {"--jobs", "0", "from 1 to 256"},
+      {"--scramble-moves", "65", "from 1 to 64"},
+      {"--dead-end-depth", "13", "from 0 to 12"},
+  };
+  const std::string help = Levelgen("--help").output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.refused);
+    std::string args = "make --level 5 --ropes 3 --moves 3 --assets '" + (dir / "none").string() + "'";
+    args += std::string(" ") + c.option + " " + c.refused;
+    RunResult r = Levelgen(args);
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find(std::string(c.option) + " needs "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.bounds), std::string::npos) << r.output;
+    // --help says the same bounds: "--moves 1-12".
+    std::string range = c.bounds;
+    range = std::regex_replace(range, std::regex("from ([0-9]+) to ([0-9]+)"), "$1-$2");
+    EXPECT_NE(help.find(std::string(c.option) + " " + range), std::string::npos) << help;
+  }
+}
+
 TEST_F(LevelgenTest, TheOldDeadEndOfLevelOneIsFoundByTheSearch) {
   const fs::path assets = dir / "assets";
   fs::copy(QUORL_SOURCE_ASSETS, assets, fs::copy_options::recursive);
@@ -74,6 +114,232 @@ TEST_F(LevelgenTest, FullVerifyProvesTheDeadEndDepthTheRopesAsk) {
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("dead-end free within 3 moves, but the script records 1"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("0 passed, 1 failed"), std::string::npos) << r.output;
+}
+
+// The assets copied where a test may change them.
+fs::path CopyAssets(const fs::path& to) {
+  fs::remove_all(to);
+  fs::copy(QUORL_SOURCE_ASSETS, to, fs::copy_options::recursive);
+  return to;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+// A level the game would not load is refused, never swapped for the level the game falls back
+// to: a damaged text (the game would load level 4's board) and a number past the game's last level
+// (it would load level 28's).
+TEST_F(LevelgenTest, ALevelTheGameWouldNotLoadIsRefused) {
+  const fs::path assets = CopyAssets(dir / "assets");
+  std::ofstream(assets / "Game/Resources/Levels/Level5.json") << "{}";
+  const std::string at = " --jobs 2 --assets '" + assets.string() + "'";
+  const struct {
+    std::string args;
+    const char* why;
+  } cases[] = {
+      {"solve --level 5", "level 5: the level text cannot be loaded: it has no ropes"},
+      {"solve --level 5 --json", "level 5: the level text cannot be loaded: it has no ropes"},
+      {"solve --level 40", "level 40: the game has levels 0 to 28"},
+      {"make --level 40 --ropes 3 --moves 3 --seed 4", "level 40: the game has levels 0 to 28"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunResult r = Levelgen(c.args + at);
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("solved"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("made"), std::string::npos) << r.output;
+  }
+  EXPECT_FALSE(fs::exists(assets / "Game/Resources/Levels/Level40.json"));
+  EXPECT_FALSE(fs::exists(assets / "LevelSolutions/Level40.script"));
+}
+
+// Asset folders the tool may not write: a make says so before its proof and changes nothing. As
+// root every folder is writable, so the tool then runs as nobody.
+TEST_F(LevelgenTest, AMakeIntoAReadOnlyFolderSaysSoAndChangesNothing) {
+  const fs::path assets = CopyAssets(dir / "assets");
+  const fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  for (const char* folder : {"Game/Resources/Levels", "LevelSolutions"})
+    fs::permissions(assets / folder, kWrite, fs::perm_options::remove);
+  const std::string before = Slurp(assets / "Game/Resources/Levels/Level5.json");
+  std::string as;
+  if (::geteuid() == 0) {
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);  // nobody reads the copy
+  }
+  for (const char* level : {"5", "40"}) {
+    SCOPED_TRACE(level);
+    const RunResult r = quorl::test::RunCommand(as + quorl::test::ShellQuoted(QUORL_BIN_DIR "/levelgen") +
+                                                " make --level " + level + " --ropes 3 --moves 3 --seed 4 --jobs 2" +
+                                                " --assets " + quorl::test::ShellQuoted(assets.string()));
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write to " + (assets / "Game/Resources/Levels").string()), std::string::npos)
+        << r.output;
+  }
+  EXPECT_TRUE(Slurp(assets / "Game/Resources/Levels/Level5.json") == before);
+  for (const char* folder : {"Game/Resources/Levels", "LevelSolutions"})
+    fs::permissions(assets / folder, kWrite, fs::perm_options::add);
+}
+
+// The README's example of a make makes a level, and the script it writes replays in the game.
+TEST_F(LevelgenTest, TheReadmeExampleMakesALevelThatReplays) {
+  const std::string readme = Slurp(QUORL_TEST_DIR "/../README.md");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(readme, m, std::regex(R"(\nbuild/bin/levelgen make --assets \S+ ([^\n]*))")));
+  const fs::path assets = CopyAssets(dir / "assets");
+  const std::string at = " --jobs 4 --assets '" + assets.string() + "'";
+  RunResult made = Levelgen("make " + m[1].str() + at);
+  EXPECT_EQ(made.code, 0) << made.output;
+  std::smatch level;
+  ASSERT_TRUE(std::regex_search(made.output, level, std::regex("level ([0-9]+) made"))) << made.output;
+  RunResult replayed = Levelgen("verify --level " + level[1].str() + at);
+  EXPECT_EQ(replayed.code, 0) << replayed.output;
+  EXPECT_NE(replayed.output.find("solution replays"), std::string::npos) << replayed.output;
+}
+
+// What a stopped make left is dealt with by the next run, before anything reads the levels: a
+// text an earlier make kept aside goes back over the unproven one beside it, and a journal that
+// cannot be read is named and left, with nothing written.
+TEST_F(LevelgenTest, WhatAStoppedMakeLeftIsFinishedByTheNextRun) {
+  const fs::path assets = CopyAssets(dir / "assets");
+  const fs::path levels = assets / "Game/Resources/Levels";
+  const std::string shipped = Slurp(levels / "Level2.json");
+  fs::copy_file(levels / "Level2.json", levels / "Level2.json.before-make");
+  std::ofstream(levels / "Level2.json") << Slurp(levels / "Level3.json");
+  const std::string at = " --jobs 1 --assets '" + assets.string() + "'";
+  RunResult r = Levelgen("verify --level 2" + at);
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("level 2: the text an earlier make kept aside"), std::string::npos) << r.output;
+  EXPECT_TRUE(Slurp(levels / "Level2.json") == shipped) << "the shipped text is back";
+  EXPECT_FALSE(fs::exists(levels / "Level2.json.before-make"));
+
+  std::ofstream(levels / ".Level2.json.pair") << "{\"level\": 2, \"levelText\": ";
+  r = Levelgen("verify --level 2" + at);
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("the journal " + (levels / ".Level2.json.pair").string() + " cannot be played"),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(Slurp(levels / "Level2.json") == shipped) << "the shipped text is back";
+  EXPECT_TRUE(fs::exists(levels / ".Level2.json.pair"));
+}
+
+// Kill tests: `levelgen make` in a process of its own, killed at each step of its file writes in
+// turn (QUORL_KILL_AT: engine/io/fault_points.h) or at a random moment. Once the next run has
+// finished what it found, the level and its solution are the old pair or the new one, never a mix.
+class MakeKillTest : public LevelgenTest {
+ protected:
+  struct Pair {
+    std::string level, script;
+    bool operator==(const Pair&) const = default;
+  };
+  static Pair Read(const fs::path& assets) {
+    return {Slurp(assets / "Game/Resources/Levels/Level2.json"), Slurp(assets / "LevelSolutions/Level2.script")};
+  }
+  static bool Journal(const fs::path& assets) { return fs::exists(assets / "Game/Resources/Levels/.Level2.json.pair"); }
+  // A quick make (two ropes, one move, dead ends one move out) in a process group of its own.
+  static pid_t StartMake(const fs::path& assets, long killAt) {
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+      ::setpgid(pid, pid);  // both sides: a kill of the group right after the fork finds it
+      return pid;
+    }
+    ::setpgid(0, 0);
+    if (killAt > 0) ::setenv("QUORL_KILL_AT", std::to_string(killAt).c_str(), 1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+    const std::string tool = std::string(QUORL_BIN_DIR) + "/levelgen", at = assets.string();
+    ::execl(tool.c_str(), tool.c_str(), "make", "--assets", at.c_str(), "--level", "2", "--ropes", "2", "--moves", "1",
+            "--seed", "4", "--dead-end-depth", "1", "--jobs", "2", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Its exit; a killed make's workers go with it, and so does its scratch folder.
+  static int Wait(pid_t pid, bool* killed) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (*killed) {
+      ::kill(-pid, SIGKILL);
+      std::error_code ec;
+      fs::remove_all(fs::temp_directory_path() / ("quorl-levelgen-" + std::to_string(pid)), ec);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // What the kill left: right after it, the old pair, the new pair or a journal; after the next
+  // run (a verify, which finishes journals first), the old pair or the new.
+  bool Survived(const fs::path& assets, const Pair& before, const Pair& after, const std::string& when) {
+    const Pair left = Read(assets);
+    EXPECT_TRUE(left == before || left == after || Journal(assets)) << when << ": a mix and no journal";
+    Levelgen("verify --level 2 --jobs 1 --assets '" + assets.string() + "'");
+    const Pair finished = Read(assets);
+    const bool whole = (finished == before || finished == after) && !Journal(assets);
+    EXPECT_TRUE(whole) << when << ": " << (finished.level == before.level ? "old" : "new") << " level with the "
+                       << (finished.script == before.script ? "old" : "new") << " solution";
+    return whole;
+  }
+  void SetUp() override {
+    LevelgenTest::SetUp();
+    before = Read(QUORL_SOURCE_ASSETS);
+    const fs::path reference = CopyAssets(dir / "reference");
+    const auto t = std::chrono::steady_clock::now();
+    bool killed = false;
+    ASSERT_EQ(Wait(StartMake(reference, 0), &killed), 0);
+    took = std::chrono::steady_clock::now() - t;
+    after = Read(reference);
+    ASSERT_NE(after.level, before.level);
+    ASSERT_NE(after.script, before.script);
+  }
+  Pair before, after;
+  std::chrono::duration<double> took{};
+};
+
+TEST_F(MakeKillTest, AKillAtAnyFileStepOfAMakeLeavesTheOldPairOrTheNew) {
+  constexpr int kAtOnce = 4;  // makes side by side, each on its own copy
+  int tried = 0, survived = 0;
+  bool finished = false;
+  for (long first = 1; !finished; first += kAtOnce) {
+    std::vector<fs::path> copies;
+    std::vector<pid_t> makes;
+    for (int k = 0; k < kAtOnce; ++k) {
+      copies.push_back(CopyAssets(dir / ("copy" + std::to_string(k))));
+      makes.push_back(StartMake(copies.back(), first + k));
+    }
+    for (int k = 0; k < kAtOnce; ++k) {
+      bool killed = false;
+      const int code = Wait(makes[k], &killed);
+      const std::string when = "killed at step " + std::to_string(first + k);
+      if (!killed) {
+        EXPECT_EQ(code, 0) << "step " << first + k;
+        EXPECT_TRUE(Read(copies[k]) == after) << "the make finished";
+        finished = true;
+        continue;
+      }
+      ++tried;
+      survived += Survived(copies[k], before, after, when);
+    }
+  }
+  EXPECT_GT(tried, 12);  // more than the level save's and the script's own steps
+  std::printf("make kills at every file step: %d tried, %d survived\n", tried, survived);
+}
+
+TEST_F(MakeKillTest, AKillAtARandomMomentOfAMakeLeavesTheOldPairOrTheNew) {
+  std::mt19937 random(29);
+  std::uniform_int_distribution<long> moment(0, static_cast<long>(took.count() * 1e6));
+  int tried = 0, survived = 0;
+  for (int run = 0; run < 12; ++run) {
+    const fs::path copy = CopyAssets(dir / "copy");
+    const pid_t pid = StartMake(copy, 0);
+    ::usleep(static_cast<useconds_t>(moment(random)));
+    ::kill(-pid, SIGKILL);
+    bool killed = false;
+    Wait(pid, &killed);
+    ++tried;
+    survived += Survived(copy, before, after, "killed at a random moment, run " + std::to_string(run));
+  }
+  std::printf("make kills at random moments: %d tried, %d survived\n", tried, survived);
 }
 
 // The README's table of levels is what each shipped script records (and `verify --full` proves
