@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Move> moves;
   const bool isList = ParseMoves(text, &moves);
   if (isList) {
-    for (const Move& m : moves) Require(m.rope >= 0 && m.rope <= 63 && m.socket >= 0 && m.socket <= 63, "moves in range");
+    for (const Move& m : moves)
+      Require(m.rope >= 0 && m.rope <= 63 && m.socket >= 0 && m.socket <= 63, "moves in range");
     std::vector<Move> again;
     Require(ParseMoves(MovesText(moves), &again) && SameMoves(moves, again), "a list writes back to the same list");
   }

@@ -199,7 +199,8 @@ int Make(const Options& o) {
   engine::Result<std::string> made = engine::Files::ReadText(LevelPath(staged, o.level));
   if (made) pair.levelText = *made;
   if (!made || !ReplacePair(o, pair, &error)) {
-    std::fprintf(stderr, "level %d: proven, but not written: %s\n", o.level, made ? error.c_str() : made.message().c_str());
+    std::fprintf(stderr, "level %d: proven, but not written: %s\n", o.level,
+                 made ? error.c_str() : made.message().c_str());
     return 1;
   }
   std::printf("level %d made (seed %u): %d ropes, shortest %d moves %s, %d states within 3 moves, %zu explored\n",

@@ -88,8 +88,7 @@ bool FinishPairs(const Options& o, std::vector<std::string>* done, std::string* 
     if (text) {
       if (engine::Status read = engine::FromJson(*text, pair); !read)
         why = "not a journal of a made level: " + read.message();
-      else if (pair.level != level)
-        why = "it names level " + std::to_string(pair.level);
+      else if (pair.level != level) why = "it names level " + std::to_string(pair.level);
     }
     if (!why.empty()) {
       *error = levelName + ": the journal " + path + " cannot be played (" + why +

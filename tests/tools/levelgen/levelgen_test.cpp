@@ -168,8 +168,8 @@ TEST_F(LevelgenTest, AMakeIntoAReadOnlyFolderSaysSoAndChangesNothing) {
   std::string as;
   if (::geteuid() == 0) {
     as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);  // nobody reads the copy
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);  // nobody reads the copy
   }
   for (const char* level : {"5", "40"}) {
     SCOPED_TRACE(level);
