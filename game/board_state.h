@@ -1,0 +1,54 @@
+// The puzzle as it is: a board is which socket holds each rope and how the ropes cross (a braid,
+// game/braid.h), read from the solver's particles. Boards with the same key cross the same way,
+// however much slack, sway or settling noise their ropes have; boards that only share their
+// sockets differ. The same state predicts a move without the physics: the lifted plug passes over
+// the ropes seated between its old and new socket, and a rope that nothing crosses comes free.
+// The shortest solution from any board (the hint) is a search over these states.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/board.h"
+#include "game/braid.h"
+
+namespace quorl {
+
+// A plug move: rope (roster order) to socket.
+struct BoardMove {
+  int rope = 0;
+  int socket = 0;
+  bool operator==(const BoardMove&) const = default;
+};
+
+struct BraidState {
+  std::vector<int> sockets;  // by rope in roster order; -1 for a rope gone
+  Braid braid;               // over the ropes still on the board: knots in roster order, tops in socket order
+
+  bool solved() const;
+  std::string Key() const;  // "S,S,x|braid": the sockets (x for gone) and the braid's words
+};
+
+// The state of a captured board. The knots stand left to right in roster order and the sockets in
+// index order, as on the game's board.
+BraidState StateOf(const BoardSnapshot& board);
+// The braid of the ropes' particles (only the ropes still on the board, in roster order).
+Braid BraidOf(const std::vector<const engine::RopeParticleState*>& ropes);
+// The key of a captured board: StateOf(board).Key().
+std::string BoardKey(const BoardSnapshot& board);
+
+// Every rope still on the board to every empty socket, rope by rope.
+std::vector<BoardMove> MovesOf(const BraidState& state, int socketCount);
+// The board after `move` and the frees it leads to (each freed rope in *freed, when given).
+BraidState Play(const BraidState& state, const BoardMove& move, std::vector<int>* freed = nullptr);
+
+struct SolveFigures {
+  long states = 0;  // distinct states reached
+  double seconds = 0;
+};
+// A shortest sequence of moves that frees every rope, breadth first over the states; empty when
+// the board is solved. False when none is found within `maxMoves` or `maxStates`.
+bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
+                      std::vector<BoardMove>* solution, SolveFigures* figures = nullptr);
+
+}  // namespace quorl

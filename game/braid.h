@@ -1,0 +1,45 @@
+// How the ropes of a board cross, exactly: a braid, kept as its action on the free group of the
+// strands (each strand's loop from the board's edge, as a word in the loops at the knots). Artin's
+// action is faithful, so two braids are the same braid exactly when every loop has the same
+// reduced word: the words are a canonical form that no slack, sway or extra wiggle of a rope can
+// change, and a crossing followed by its undoing cancels to nothing.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorl {
+
+class Braid {
+ public:
+  using Word = std::vector<int>;  // +k: the k-th knot's loop (from 1), -k: its inverse
+
+  explicit Braid(int strands = 0);
+  // From each strand's loop at the top, by top position, as read off a diagram.
+  explicit Braid(std::vector<Word> loops) : loops_(std::move(loops)) {}
+  // by * w * by^-1, or by^-1 * w * by when `inverseFirst`; reduced.
+  static Word Conjugate(const Word& by, const Word& w, bool inverseFirst);
+
+  int strands() const { return static_cast<int>(loops_.size()); }
+  // The strands at positions `left` and `left + 1` (counted at the top, from the left) swap;
+  // `leftOver` when the one coming from the left passes over the other.
+  void Cross(int left, bool leftOver);
+  // The knot position (counted from the left) of the strand at top position `top`.
+  int KnotOf(int top) const;
+  // Whether the strand at top position `top` can lie straight with nothing crossing it: it ends
+  // where it starts among the others, no strand winds round it, and those on its left and on its
+  // right never meet.
+  bool IsSplitAt(int top) const;
+  // Takes the strand at top position `top` off (its puncture filled in): the braid of the others.
+  void Remove(int top);
+  // The loops' reduced words, "a" for the first knot's loop, "A" its inverse, '.' between loops.
+  std::string Text() const;
+
+  bool operator==(const Braid& other) const { return loops_ == other.loops_; }
+
+ private:
+  std::vector<Word> loops_;  // by top position
+};
+
+}  // namespace quorl
