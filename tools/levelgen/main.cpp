@@ -3,6 +3,8 @@
 //   levelgen solve  --level N [--assets DIR] [--from R:S,R:S...] [--json] [--jobs J]
 //   levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]
 //   levelgen verify [--assets DIR] [--full] [--jobs J]
+//   levelgen hint   --level N --from R:S,R:S... [--assets DIR]
+//   levelgen states [--levels N,N...] [--sequences S] [--moves M] [--seed S] [--jobs J]
 //
 // A board between moves is the state of its ropes (state.h); a state is restored on a freshly
 // loaded game scene and every move is played by the real physics (live_board.h), on one worker
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
   engine::Log::SetConsoleEnabled(false);
   int code = 0;
   if (o.command == "solve") code = Solve(o);
+  else if (o.command == "hint") code = Hint(o);
+  else if (o.command == "states") code = States(o);
   else if (o.command == "make") code = Make(o);
   else code = Verify(o);
   std::fflush(nullptr);

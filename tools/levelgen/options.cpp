@@ -10,13 +10,15 @@ namespace quorl::levelgen {
 namespace {
 
 const char* kUsage =
-    "usage: levelgen solve  --level N [--assets DIR] [--from R:S,...] [--json] [--jobs J]\n"
+    "usage: levelgen solve  --level N [--assets DIR] [--from R:S,...] [--json] [--script FILE]\n"
     "       levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]\n"
     "                       [--dead-end-depth D] [--scramble R:S,... | --scramble-moves K]\n"
     "       levelgen verify [--assets DIR] [--level N] [--full] [--jobs J] [--quorl BIN]\n"
+    "       levelgen hint   --level N --from R:S,... [--assets DIR]\n"
+    "       levelgen states [--levels N,...] [--sequences S] [--moves M] [--seed S] [--jobs J]\n"
     "  --solutions DIR  where the solution scripts are (default: beside the level texts)\n"
     "  bounds: --ropes 1-5, --moves 1-12, --scramble-moves 1-64, --dead-end-depth 0-12,\n"
-    "          --seed 0-1000000, --jobs 1-256 (default: one per core)\n";
+    "          --seed 0-1000000, --sequences 1-100000, --jobs 1-256 (default: one per core)\n";
 
 }  // namespace
 
@@ -31,7 +33,8 @@ int Parse(int argc, char** argv, Options* o, std::string* message) {
     return 2;
   }
   o->command = argv[1];
-  if (o->command != "solve" && o->command != "make" && o->command != "verify") {
+  if (o->command != "solve" && o->command != "make" && o->command != "verify" && o->command != "hint" &&
+      o->command != "states") {
     *message = "levelgen: unknown command " + o->command + "\n" + usage;
     return 2;
   }
@@ -47,9 +50,12 @@ int Parse(int argc, char** argv, Options* o, std::string* message) {
   cl.Whole("--seed", &seed, "a seed from 0 to 1000000", 0, 1000000);
   cl.Whole("--dead-end-depth", &o->deadEndDepth, "a depth from 0 to 12", 0, 12);
   cl.Whole("--scramble-moves", &o->scrambleMoves, "a number of moves from 1 to 64", 1, 64);
+  cl.Whole("--sequences", &o->sequences, "a number of sequences from 1 to 100000", 1, 100000);
+  cl.Text("--levels", &o->levels);
   cl.Text("--assets", &o->assets);
   cl.Text("--solutions", &o->solutions);
   cl.Text("--from", &o->from);
+  cl.Text("--script", &o->script);
   cl.Text("--scramble", &o->scramble);
   cl.Text("--quorl", &o->quorl);
   cl.Flag("--json", &o->json);
@@ -59,7 +65,8 @@ int Parse(int argc, char** argv, Options* o, std::string* message) {
   o->seed = static_cast<unsigned>(seed);
   if (code != engine::CommandLine::kRun) return code;
   std::string missing;
-  if ((o->command == "solve" || o->command == "make") && o->level < 0) missing = "--level is needed";
+  if ((o->command == "solve" || o->command == "make" || o->command == "hint") && o->level < 0)
+    missing = "--level is needed";
   else if (o->command == "make" && (o->ropes < 1 || o->moves < 1)) missing = "make needs --ropes and --moves";
   if (!missing.empty()) {
     *message = "levelgen: " + missing + "\n" + usage;

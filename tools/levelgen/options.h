@@ -16,10 +16,13 @@ struct Options {
   bool full = false;
   std::string assets;
   std::string solutions;  // where the solution scripts live
-  std::string from;       // solve: moves played before the search starts
+  std::string from;       // solve, hint: moves played before the search starts
+  std::string script;     // solve: writes the prefix and the solution as the game's script here
   std::string scramble;   // make: the author's plug moves instead of random ones
   int scrambleMoves = 0;  // make: how many random plug moves build the tangle (default: --moves + 2)
   std::string quorl;      // verify: the game binary
+  std::string levels;     // states: the levels played (default 0,5,13,20,27,28)
+  int sequences = 0;      // states: random sequences per level
   int deadEndDepth = -1;  // make: how many moves from the start the dead-end check reaches (default by ropes)
 };
 

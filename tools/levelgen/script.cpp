@@ -44,6 +44,7 @@ Record ReadRecord(const std::string& path) {
     if (line.rfind("# minimal-moves ", 0) == 0) r.minimalMoves = std::atoi(line.c_str() + 16);
     if (line.rfind("# states-within-3 ", 0) == 0) r.statesWithin3 = std::atoi(line.c_str() + 18);
     if (line.rfind("# dead-end-free-within ", 0) == 0) r.deadEndDepth = std::atoi(line.c_str() + 23);
+    if (line.rfind("# moves ", 0) == 0 && !ParseMoves(line.substr(8), &r.moves)) r.moves.clear();
     if (line.rfind("# Level ", 0) == 0) {
       size_t colon = line.find(':');
       if (colon != std::string::npos) r.ropes = std::atoi(line.c_str() + colon + 1);

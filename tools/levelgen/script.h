@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/levelgen/search.h"
 
@@ -13,6 +14,7 @@ struct Record {
   int ropes = 0;
   int statesWithin3 = -1;
   int deadEndDepth = -1;
+  std::vector<Move> moves;  // the recorded solution
 };
 
 std::string ScriptText(int level, const Search& s, int ropes, int deadEndDepth);

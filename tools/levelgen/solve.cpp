@@ -1,58 +1,124 @@
 #include <cstdio>
 
+#include "game/board_state.h"
 #include "tools/levelgen/commands.h"
 #include "tools/levelgen/live_board.h"
-#include "tools/levelgen/proof.h"
 
 namespace quorl::levelgen {
 namespace {
 
-// The level's start, and the board after `--from` moves when given.
-bool Start(const Options& o, BoardState* start, std::string* error) {
-  if (!StartState(o.level, start, error)) return false;
-  auto play = [](const Move& m, BoardState* state, std::string* why) {
-    BoardState next;
-    next.time = state->time;
-    if (!PlayMove(m, &next, why)) return false;
-    *state = std::move(next);
+// Plays `m` on the live board from `at` (which it must allow), adding the state reached.
+bool Play(const Move& m, std::vector<BoardState>* line, std::string* error) {
+  if (!IsMoveOf(line->back(), SocketCount(), m)) {
+    *error = "move " + MovesText({m}) + " is not possible there";
+    return false;
+  }
+  BoardState next;
+  next.time = line->back().time;
+  if (!PlayMove(m, &next, error)) return false;
+  line->push_back(std::move(next));
+  return true;
+}
+
+// The shortest solution over the true states (game/board_state.h), searched on the braid model
+// from the board after `--from` and then played on, on the same live board, so an answer is one
+// the physics keeps.
+struct Solution {
+  std::vector<Move> prefix, moves;
+  std::vector<BoardState> line;  // every state from the level's start, the prefix's and the solution's
+  SolveFigures figures;
+  bool found = false;
+  bool replayed = false;  // the real board freed every rope along it
+};
+
+constexpr int kMaxMoves = 14;
+constexpr long kMaxStates = 4000000;
+
+bool Find(const Options& o, Solution* out, std::string* error) {
+  out->line.resize(1);
+  if (!StartState(o.level, &out->line[0], error)) return false;
+  // The prefix goes through the one reader of --from (the move-list fuzz harness's too).
+  BoardState at = out->line[0];
+  auto play = [out](const Move& m, BoardState* state, std::string* why) {
+    if (!Play(m, &out->line, why)) return false;
+    out->prefix.push_back(m);
+    *state = out->line.back();
     return true;
   };
-  return PlayMoves(o.from, SocketCount(), play, start, error);
+  if (!PlayMoves(o.from, SocketCount(), play, &at, error)) return false;
+  std::vector<BoardMove> moves;
+  out->found =
+      ShortestSolution(StateOf(out->line.back().board), SocketCount(), kMaxMoves, kMaxStates, &moves, &out->figures);
+  for (const BoardMove& m : moves) out->moves.push_back({m.rope, m.socket});
+  for (const Move& m : out->moves)
+    if (!out->line.back().solved() && !Play(m, &out->line, error)) return false;
+  out->replayed = out->found && out->line.back().solved();
+  return true;
+}
+
+// The prefix and the solution as the game's script, on the live board's timeline.
+bool WriteScript(const Options& o, const Solution& s, std::string* error) {
+  std::vector<Move> all = s.prefix;
+  all.insert(all.end(), s.moves.begin(), s.moves.end());
+  std::string text = "# Level " + std::to_string(o.level) + ": " + MovesText(s.prefix) + " then levelgen's " +
+                     MovesText(s.moves) + "\n";
+  char line[128];
+  for (size_t k = 0; k + 1 < s.line.size() && k < all.size(); ++k) {
+    const MoveTimes t = TimesOf(s.line[k].time);
+    std::snprintf(line, sizeof line, "at %.4f tap-plug %d\nat %.4f tap-socket %d\n", t.plug, all[k].rope, t.socket,
+                  all[k].socket);
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "at %.4f key-up W\n", s.line.back().time + 2.5);
+  text += line;
+  std::FILE* f = std::fopen(o.script.c_str(), "w");
+  if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
+    *error = "cannot write " + o.script;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int Solve(const Options& o) {
   std::string error;
-  BoardState start;
-  if (!Start(o, &start, &error)) {
+  Solution s;
+  if (!Find(o, &s, &error) || (!o.script.empty() && !WriteScript(o, s, &error))) {
     std::fprintf(stderr, "level %d: %s\n", o.level, error.c_str());
     return 1;
   }
-  Proof p;
-  if (!Prove(o, start, ProofAsk{}, &p, &error)) {
-    std::fprintf(stderr, "level %d: %s\n", o.level, error.c_str());
-    return 1;
-  }
-  const Search& s = p.search;
-  const double perSecond = s.seconds > 0 ? s.movesPlayed / s.seconds : 0;
   if (o.json) {
-    std::printf("{\"level\":%d,\"ropes\":%d,\"solved\":%s,\"minimalMoves\":%d,\"moves\":[", o.level, p.ropes,
-                s.solutionDepth >= 0 ? "true" : "false", s.solutionDepth);
-    std::vector<Move> path = s.solutionDepth >= 0 ? s.Path(s.solutionNode) : std::vector<Move>{};
-    for (size_t i = 0; i < path.size(); ++i)
-      std::printf("%s{\"rope\":%d,\"socket\":%d}", i ? "," : "", path[i].rope, path[i].socket);
-    std::printf("],\"statesExplored\":%zu,\"movesPlayed\":%ld,\"seconds\":%.2f,\"movesPerSecond\":%.1f}\n",
-                s.nodes.size(), s.movesPlayed, s.seconds, perSecond);
-  } else if (s.solutionDepth < 0) {
-    std::printf("level %d: no solution within 12 moves (%zu states explored)\n", o.level, s.nodes.size());
+    std::printf("{\"level\":%d,\"solved\":%s,\"minimalMoves\":%d,\"moves\":[", o.level, s.found ? "true" : "false",
+                s.found ? static_cast<int>(s.moves.size()) : -1);
+    for (size_t i = 0; i < s.moves.size(); ++i)
+      std::printf("%s{\"rope\":%d,\"socket\":%d}", i ? "," : "", s.moves[i].rope, s.moves[i].socket);
+    std::printf("],\"statesExplored\":%ld,\"seconds\":%.3f,\"replayed\":%s}\n", s.figures.states, s.figures.seconds,
+                s.replayed ? "true" : "false");
+  } else if (!s.found) {
+    std::printf("level %d: no solution within %d moves (%ld states explored)\n", o.level, kMaxMoves, s.figures.states);
   } else {
-    std::printf("level %d: %d ropes, shortest solution %d moves: %s\n", o.level, p.ropes, s.solutionDepth,
-                MovesText(s.Path(s.solutionNode)).c_str());
-    std::printf("states explored %zu, moves played %ld in %.1f s (%.1f moves/s on %d workers)\n", s.nodes.size(),
-                s.movesPlayed, s.seconds, perSecond, Jobs(o));
+    std::printf("level %d: shortest solution %zu moves: %s\n", o.level, s.moves.size(), MovesText(s.moves).c_str());
+    std::printf("states explored %ld in %.3f s; on the real board it %s\n", s.figures.states, s.figures.seconds,
+                s.replayed ? "frees every rope" : "does NOT free every rope");
   }
-  return s.solutionDepth >= 0 ? 0 : 1;
+  return s.found && s.replayed ? 0 : 1;
+}
+
+int Hint(const Options& o) {
+  std::string error;
+  Solution s;
+  if (!Find(o, &s, &error)) {
+    std::fprintf(stderr, "level %d: %s\n", o.level, error.c_str());
+    return 1;
+  }
+  if (!s.found) {
+    std::printf("no solution within %d moves\n", kMaxMoves);
+    return 1;
+  }
+  if (s.moves.empty()) std::printf("solved\n");
+  else std::printf("%s\n", MovesText({s.moves.front()}).c_str());
+  return 0;
 }
 
 }  // namespace quorl::levelgen

@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "game/board_state.h"
+
 namespace quorl::levelgen {
 
-std::string BoardState::key() const {
-  std::string k;
-  for (const RopeSnapshot& r : board.ropes) k += r.gone ? 'x' : static_cast<char>('0' + r.socket);
-  return k;
-}
+std::string BoardState::key() const { return BoardKey(board); }
 
 std::vector<Move> MovesOf(const BoardState& b, int sockets) {
   std::vector<bool> taken(sockets, false);

@@ -22,7 +22,8 @@ struct BoardState {
 
   bool solved() const { return board.solved(); }
   int ropesLeft() const { return board.ropesLeft(); }
-  // Boards with the same ropes in the same sockets count as one state.
+  // Boards whose ropes sit in the same sockets and cross the same way count as one state
+  // (game/board_state.h).
   std::string key() const;
 };
 

@@ -1,11 +1,9 @@
-// The level generator as a program: its command line, and the board that dead-ends.
-// Level 1 as it once shipped (kept here, its first rope without the particle a length reset
-// had added) leaves the blue rope hooked behind the yellow rope's knot after three moves: rope 1
-// to socket 5, rope 0 to socket 0, rope 1 to socket 1. The wall the knots now stand in keeps new
-// tangles from catching there, but this captured shape was hooked before the wall existed and
-// stays hooked: the search finds no way out. That state is three moves from the start of a
-// level of three ropes, so `levelgen make` rejects such a level (its dead-end check wants a
-// solution from every state that near), and no shipped level may have it.
+// The level generator as a program: its command line, solutions from boards reached by wrong
+// moves, and a board once taken for a dead end. Level 1 as it once shipped (kept here, its first
+// rope without the particle a length reset had added) leaves the blue rope wrapped round the
+// yellow rope near the knots after three moves: rope 1 to socket 5, rope 0 to socket 0, rope 1 to
+// socket 1. Counted by sockets, every board reached from there had been seen, so the search
+// found no way out; counted by how the ropes cross, it is four moves from solved.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/quorl_run.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -89,14 +88,60 @@ TEST_F(LevelgenTest, NumbersThatSizeARunAreBoundedWithTheBoundsNamed) {
   }
 }
 
-TEST_F(LevelgenTest, TheOldDeadEndOfLevelOneIsFoundByTheSearch) {
+// Boards a player reaches by wrong moves: the level-0 detour that ends in the stored solution's
+// sockets still crossed, and a level-27 board that the search by sockets called hopeless. The
+// hint is the first move of the solution `solve` finds, and the prefix and that solution, played
+// by the real game as a script, free every rope.
+TEST_F(LevelgenTest, FromTrappedBoardsTheSolutionFreesEveryRopeInTheGame) {
+  const struct {
+    int level, ropes;
+    const char* prefix;
+  } cases[] = {{0, 2, "1:5,1:3,0:4,0:0,1:1"}, {27, 4, "1:2,0:5,2:3,0:1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    std::string name = "level";
+    name += std::to_string(c.level);
+    name += "-";
+    name += std::to_string(&c - cases);
+    const std::string script = (dir / (name + ".script")).string();
+    const std::string board = "--level " + std::to_string(c.level) + " --from " + c.prefix;
+    RunResult solve = Levelgen("solve " + board + " --json --script '" + script + "'");
+    ASSERT_EQ(solve.code, 0) << solve.output;
+    EXPECT_NE(solve.output.find("\"replayed\":true"), std::string::npos) << solve.output;
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(solve.output, first, std::regex("\\{\"rope\":([0-9]),\"socket\":([0-9])\\}")));
+    RunResult hint = Levelgen("hint " + board);
+    EXPECT_EQ(hint.output, first[1].str() + ":" + first[2].str() + "\n");
+
+    const fs::path data = dir / ("data-" + name);
+    fs::create_directories(data);
+    ASSERT_TRUE(
+        engine::PrefStore::OpenFile((data / engine::Prefs::kFileName).string())->SetInt("QL_CURRENTLEVEL", c.level));
+    const RunResult run =
+        quorl::test::RunQuorl("--headless --verbose --data-dir '" + data.string() + "' --script '" + script + "'");
+    EXPECT_EQ(run.code, 0);
+    for (int k = 1; k <= c.ropes; ++k)
+      EXPECT_TRUE(run.Has("@LOG IsFree: " + std::to_string(k) + "/" + std::to_string(c.ropes))) << run.Joined();
+  }
+}
+
+TEST_F(LevelgenTest, HintOnASolvedBoardSaysSo) {
+  RunResult hint = Levelgen("hint --level 0 --from 0:0");
+  EXPECT_EQ(hint.code, 0);
+  EXPECT_EQ(hint.output, "solved\n");
+}
+
+// Counted by sockets, the old level 1 had a dead end after 1:5, 0:0, 1:1; as the ropes really
+// cross there, it is four moves from solved, and the real board agrees.
+TEST_F(LevelgenTest, TheOldDeadEndOfLevelOneIsSolvedOnTheTrueStates) {
   const fs::path assets = dir / "assets";
   fs::copy(QUORL_SOURCE_ASSETS, assets, fs::copy_options::recursive);
   fs::copy_file(QUORL_TEST_DIR "/tools/levelgen/OldLevel1.json", assets / "Game/Resources/Levels/Level1.json",
                 fs::copy_options::overwrite_existing);
   RunResult r = Levelgen("solve --level 1 --json --jobs 2 --from 1:5,0:0,1:1 --assets '" + assets.string() + "'");
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("\"solved\":false"), std::string::npos) << r.output;
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("\"solved\":true,\"minimalMoves\":4"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\"replayed\":true"), std::string::npos) << r.output;
 }
 
 // The full proof decides dead-end freedom as deep as the level's ropes ask (3 moves for two

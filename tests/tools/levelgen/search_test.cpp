@@ -16,6 +16,13 @@ namespace {
 
 constexpr int kSockets = 5;
 
+// The toy's own key: a socket digit per rope, x for a gone one.
+std::string Sockets(const BoardState& b) {
+  std::string k;
+  for (const RopeSnapshot& r : b.board.ropes) k += r.gone ? 'x' : static_cast<char>('0' + r.socket);
+  return k;
+}
+
 BoardState Board(const std::string& key) {
   BoardState b;
   for (char c : key) {
@@ -37,7 +44,7 @@ class ToyBoard final : public Explorer {
     results->clear();
     for (const Task& t : tasks) {
       BoardState b = *states[t.node];
-      ++playedFrom[b.key()];
+      ++playedFrom[Sockets(b)];
       for (const Move& m : t.moves) b = Play(b, m);
       results->push_back(b);
     }
@@ -77,7 +84,7 @@ TEST(ToySearch, FindsTheShortestSolutionAndExpandsEachStateOnce) {
     EXPECT_EQ(static_cast<size_t>(moves), MovesOf(Board(key), kSockets).size()) << "a state is expanded once";
   }
   ASSERT_EQ(p.deadEnds.size(), 1u);
-  EXPECT_EQ(s.nodes[p.deadEnds[0]].state.key(), "14");
+  EXPECT_EQ(Sockets(s.nodes[p.deadEnds[0]].state), "14");
   EXPECT_FALSE(p.solvedByAnchorOrder);
 }
 
