@@ -69,9 +69,10 @@ uninstall:
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
-# The full proof of every shipped level: solution, recorded minimal move count, no dead end.
+# The full proof of every shipped level over the true states: shortest solution, worst distance
+# within 3 moves, as each script records them.
 verify-levels: build
-	@$(BUILD_DIR)/bin/levelgen verify --full
+	@$(BUILD_DIR)/bin/levelgen verify --full --jobs $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done

@@ -8,6 +8,7 @@
 #include "engine/render/rope_tube_renderer.h"
 #include "engine/rope/rope_components.h"
 #include "engine/time/time.h"
+#include "game/board_state.h"
 #include "game/plug_places_manager.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"
@@ -145,6 +146,32 @@ bool Expand(int level, const BoardState& from, const std::vector<Move>& moves, B
     next.time = out->time;
     if (!PlayMove(m, &next, error)) return false;
     *out = std::move(next);
+  }
+  return true;
+}
+
+bool PlayLine(const std::vector<Move>& moves, std::vector<BoardState>* line, std::string* error) {
+  for (const Move& m : moves) {
+    if (line->back().solved() || !IsMoveOf(line->back(), SocketCount(), m)) return true;
+    BoardState next;
+    next.time = line->back().time;
+    if (!PlayMove(m, &next, error)) return false;
+    line->push_back(std::move(next));
+  }
+  return true;
+}
+
+bool FollowHints(int maxMoves, std::vector<BoardState>* line, std::vector<Move>* played, std::string* error) {
+  for (int k = 0; k < maxMoves && !line->back().solved(); ++k) {
+    std::vector<BoardMove> way;
+    if (!ShortestSolution(StateOf(line->back().board), SocketCount(), kHintMoves, kHintStates, &way) || way.empty())
+      return true;
+    const Move m{way.front().rope, way.front().socket};
+    BoardState next;
+    next.time = line->back().time;
+    if (!PlayMove(m, &next, error)) return false;
+    line->push_back(std::move(next));
+    played->push_back(m);
   }
   return true;
 }

@@ -13,6 +13,9 @@
 namespace quorl::levelgen {
 
 constexpr int kLiftFrames = 30;  // tap-plug to tap-socket: 0.5 s
+// How far the searches over the true states look: moves and distinct states.
+constexpr int kHintMoves = 16;
+constexpr long kHintStates = 3000000;
 
 int SocketCount();  // the loaded board's
 
@@ -40,5 +43,15 @@ bool StartState(int level, BoardState* out, std::string* error);
 // the board is solved; a move that the board no longer allows (its rope gone, its socket taken)
 // ends the sequence early.
 bool Expand(int level, const BoardState& from, const std::vector<Move>& moves, BoardState* out, std::string* error);
+
+// Plays `moves` one after another on the live board from line->back(), adding each board reached;
+// stops early where the board is solved or no longer allows the next move.
+bool PlayLine(const std::vector<Move>& moves, std::vector<BoardState>* line, std::string* error);
+
+// Plays the hint (the first move of a shortest solution from the board as it is, on the braid
+// model of game/board_state.h) again and again on the live board from line->back(), adding each
+// board reached and each move played, until the board is solved or `maxMoves` are played. False
+// only on a failure; whether it solved is line->back().solved().
+bool FollowHints(int maxMoves, std::vector<BoardState>* line, std::vector<Move>* played, std::string* error);
 
 }  // namespace quorl::levelgen

@@ -1,18 +1,19 @@
 // The level generator: solves, makes and verifies levels on the real board, headless.
 //
-//   levelgen solve  --level N [--assets DIR] [--from R:S,R:S...] [--json] [--jobs J]
+//   levelgen solve  --level N [--assets DIR] [--from R:S,R:S...] [--json] [--script FILE]
 //   levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]
-//   levelgen verify [--assets DIR] [--full] [--jobs J]
+//   levelgen verify [--assets DIR] [--full [--record]] [--jobs J]
 //   levelgen hint   --level N --from R:S,R:S... [--assets DIR]
 //   levelgen states [--levels N,N...] [--sequences S] [--moves M] [--seed S] [--jobs J]
 //
-// A board between moves is the state of its ropes (state.h); a state is restored on a freshly
-// loaded game scene and every move is played by the real physics (live_board.h), on one worker
-// process per core (pool.h). Each level has one graph of states (search.h): every state is
-// expanded once and its moves are kept, so the dead-end check (every state within 2 moves, 3 with
-// at most three ropes, still reaches a solution) is decided backwards from the solved states over
-// that graph, expanding outwards only where a state is not yet proven (proof.h). Solutions are
-// kept as the game's scripts (script.h); the commands are solve.cpp, make.cpp and verify.cpp.
+// A board between moves is the state of its ropes (state.h), keyed by its sockets and how its ropes
+// cross (game/board_state.h); a state is restored on a freshly loaded game scene and every move is
+// played by the real physics (live_board.h), on one worker process per core (pool.h) where many
+// are played at once. The searches run on the braid model of game/board_state.h and their answers
+// are played on the real board (proof.h); solutions are kept as the game's scripts (script.h);
+// the commands are solve.cpp, make.cpp, verify.cpp and states.cpp.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 

@@ -12,6 +12,7 @@
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
 #include "engine/io/resources.h"
+#include "game/board_state.h"
 #include "game/plug_places_manager.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"
@@ -179,23 +180,19 @@ int Make(const Options& o) {
   if (!StartState(o.level, &start, &error)) return refuse(error);
   if (start.ropesLeft() < o.ropes) return refuse("a rope is free at the start");
   Proof p;
-  ProofAsk ask;
-  ask.maxDepth = std::max(o.moves + 4, 6);
-  ask.rejectBelow = o.moves;
-  ask.deadEndDepth = o.deadEndDepth >= 0 ? o.deadEndDepth : DeadEndDepth(o.ropes);
-  ask.anchorOrder = o.level > 3;
-  if (!Prove(staged, start, ask, &p, &error)) return refuse(error);
-  const Search& s = p.search;
-  if (s.solutionDepth < 0) return refuse("no solution found");
-  if (s.solutionDepth < o.moves)
-    return refuse("the shortest solution has " + std::to_string(s.solutionDepth) + " moves");
-  if (p.solvedByAnchorOrder) return refuse("it is solved by putting the plugs in anchor order");
-  if (!p.deadEnds.empty())
-    return refuse("dead end after " + MovesText(s.Path(p.deadEnds.front())) + " (" + std::to_string(p.deadEnds.size()) +
-                  " such states)");
+  Prove(StateOf(start.board), SocketCount(), 3, Jobs(o), &p);
+  if (!p.solved) return refuse("no solution found");
+  if (static_cast<int>(p.solution.size()) < o.moves)
+    return refuse("the shortest solution has " + std::to_string(p.solution.size()) + " moves");
+  if (o.level > 3 && SolvedByAnchorOrder(StateOf(start.board), SocketCount()))
+    return refuse("it is solved by putting the plugs in anchor order");
+  if (p.worst < 0) return refuse("a board within 3 moves has no solution within the search's reach");
+  std::vector<BoardState> line{start};
+  if (!PlayLine(p.solution, &line, &error)) return refuse(error);
+  if (!line.back().solved()) return refuse("its shortest solution does not free every rope on the real board");
   MadePair pair;
   pair.level = o.level;
-  pair.solution = ScriptText(o.level, s, p.ropes, p.deadEndDepth);
+  pair.solution = ScriptOfLine(ProofHeader(o.level, o.ropes, p), p.solution, line);
   engine::Result<std::string> made = engine::Files::ReadText(LevelPath(staged, o.level));
   if (made) pair.levelText = *made;
   if (!made || !ReplacePair(o, pair, &error)) {
@@ -203,9 +200,11 @@ int Make(const Options& o) {
                  made ? error.c_str() : made.message().c_str());
     return 1;
   }
-  std::printf("level %d made (seed %u): %d ropes, shortest %d moves %s, %d states within 3 moves, %zu explored\n",
-              o.level, o.seed, p.ropes, s.solutionDepth, MovesText(s.Path(s.solutionNode)).c_str(),
-              s.StatesWithin(3, false), s.nodes.size());
+  std::printf(
+      "level %d made (seed %u): %d ropes, shortest %zu moves %s, worst within 3 moves %d, %d states within 3 "
+      "moves, %ld explored\n",
+      o.level, o.seed, o.ropes, p.solution.size(), MovesText(p.solution).c_str(), p.worst, p.statesWithin,
+      p.statesExplored);
   return 0;
 }
 

@@ -12,13 +12,13 @@ namespace {
 const char* kUsage =
     "usage: levelgen solve  --level N [--assets DIR] [--from R:S,...] [--json] [--script FILE]\n"
     "       levelgen make   --level N --ropes R --moves M [--seed S] [--assets DIR] [--jobs J]\n"
-    "                       [--dead-end-depth D] [--scramble R:S,... | --scramble-moves K]\n"
-    "       levelgen verify [--assets DIR] [--level N] [--full] [--jobs J] [--quorl BIN]\n"
+    "                       [--scramble R:S,... | --scramble-moves K]\n"
+    "       levelgen verify [--assets DIR] [--level N] [--full [--record]] [--jobs J] [--quorl BIN]\n"
     "       levelgen hint   --level N --from R:S,... [--assets DIR]\n"
     "       levelgen states [--levels N,...] [--sequences S] [--moves M] [--seed S] [--jobs J]\n"
     "  --solutions DIR  where the solution scripts are (default: beside the level texts)\n"
-    "  bounds: --ropes 1-5, --moves 1-12, --scramble-moves 1-64, --dead-end-depth 0-12,\n"
-    "          --seed 0-1000000, --sequences 1-100000, --jobs 1-256 (default: one per core)\n";
+    "  bounds: --ropes 1-5, --moves 1-12, --scramble-moves 1-64, --seed 0-1000000,\n"
+    "          --sequences 1-100000, --jobs 1-256 (default: one per core)\n";
 
 }  // namespace
 
@@ -48,7 +48,6 @@ int Parse(int argc, char** argv, Options* o, std::string* message) {
   cl.Whole("--jobs", &o->jobs, "a number of jobs from 1 to 256", 1, 256);
   int seed = static_cast<int>(o->seed);
   cl.Whole("--seed", &seed, "a seed from 0 to 1000000", 0, 1000000);
-  cl.Whole("--dead-end-depth", &o->deadEndDepth, "a depth from 0 to 12", 0, 12);
   cl.Whole("--scramble-moves", &o->scrambleMoves, "a number of moves from 1 to 64", 1, 64);
   cl.Whole("--sequences", &o->sequences, "a number of sequences from 1 to 100000", 1, 100000);
   cl.Text("--levels", &o->levels);
@@ -60,6 +59,7 @@ int Parse(int argc, char** argv, Options* o, std::string* message) {
   cl.Text("--quorl", &o->quorl);
   cl.Flag("--json", &o->json);
   cl.Flag("--full", &o->full);
+  cl.Flag("--record", &o->record);
   // The options follow the command: the command stands where a program's name would.
   const int code = cl.Parse(argc - 1, argv + 1, message);
   o->seed = static_cast<unsigned>(seed);

@@ -14,6 +14,7 @@ struct Options {
   int jobs = 0;
   bool json = false;
   bool full = false;
+  bool record = false;  // verify --full: writes each level's proven figures and shortest solution into its script
   std::string assets;
   std::string solutions;  // where the solution scripts live
   std::string from;       // solve, hint: moves played before the search starts
@@ -23,7 +24,6 @@ struct Options {
   std::string quorl;      // verify: the game binary
   std::string levels;     // states: the levels played (default 0,5,13,20,27,28)
   int sequences = 0;      // states: random sequences per level
-  int deadEndDepth = -1;  // make: how many moves from the start the dead-end check reaches (default by ropes)
 };
 
 // engine::CommandLine::kRun, or the exit code with what to print in *message. The command comes first.

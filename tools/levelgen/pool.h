@@ -1,5 +1,5 @@
 // The workers: one process per core, each with its own real board, expanding the states sent
-// down its pipe (wire.h). The pool is the search's Explorer on the live board.
+// down its pipe (wire.h): the live board's moves played many at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "tools/levelgen/search.h"
+#include "tools/levelgen/state.h"
 
 namespace quorl::levelgen {
 
-class Pool final : public Explorer {
+// Some moves to play one after another from the state of a node.
+struct Task {
+  int node;
+  std::vector<Move> moves;
+};
+
+class Pool {
  public:
   // `jobs` workers on level `level`; the moves are those of the board loaded in this process.
   Pool(int level, int jobs);
@@ -20,9 +26,11 @@ class Pool final : public Explorer {
   Pool& operator=(const Pool&) = delete;
   int size() const { return static_cast<int>(workers_.size()); }
 
-  std::vector<Move> MovesOf(const BoardState& state) const override;
+  std::vector<Move> MovesOf(const BoardState& state) const;
+  // Plays every task from states[task.node]; the states reached, in task order. False with
+  // *error on a failure.
   bool Run(const std::vector<Task>& tasks, const std::vector<const BoardState*>& states,
-           std::vector<BoardState>* results, std::string* error) override;
+           std::vector<BoardState>* results, std::string* error);
 
  private:
   struct Worker {

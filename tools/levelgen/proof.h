@@ -1,38 +1,32 @@
-// The whole proof of a level on the live board's workers: the shortest solution, no dead end
-// near the start, and whether anchor order alone solves it.
+// The proof of a level over the true states (game/board_state.h), on the braid model: the
+// shortest solution from the start, and the worst distance to a solution over every board within
+// `depth` moves of it (every board can be undone move by move, so none is dead: what a player who
+// strays meets is its distance), and whether anchor order alone solves it.
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "tools/levelgen/options.h"
-#include "tools/levelgen/search.h"
+#include "game/board_state.h"
+#include "tools/levelgen/state.h"
 
 namespace quorl::levelgen {
 
-// How far from the start the dead-end check reaches: the whole neighbourhood a player can wander
-// into early, deeper where there are fewer ropes (and so fewer states to prove).
-int DeadEndDepth(int ropes);
-
-// What a proof is asked for.
-struct ProofAsk {
-  int maxDepth = 12;         // the shortest solution is looked for this deep
-  int rejectBelow = 0;       // stop at once on a shorter solution
-  int deadEndDepth = -1;     // dead-end freedom this many moves out; -1: not checked
-  bool anchorOrder = false;  // whether anchor order alone solves it
-};
-
 struct Proof {
-  Search search;
-  std::vector<int> deadEnds;
-  int ropes = 0;
-  int deadEndDepth = 0;
-  bool freeAtStart = false;
-  bool solvedByAnchorOrder = false;
+  std::vector<Move> solution;  // a shortest one; `solved` false when none within the search's reach
+  bool solved = false;
+  int statesWithin = 0;          // distinct boards within `depth` moves that are not solved
+  int worst = -1;                // the largest distance to a solution among them
+  std::vector<Move> worstBoard;  // the moves from the start to one such board
+  long statesExplored = 0;       // by all the searches together
+  double seconds = 0;
 };
+// False when a board within `depth` moves has no solution within reach (or the start has none).
+bool Prove(const BraidState& start, int sockets, int depth, int jobs, Proof* p);
 
-// The proof over any explorer; Prove runs it on o.level's workers.
-bool ProveOn(Explorer& explorer, const BoardState& start, const ProofAsk& ask, Proof* p, std::string* error);
-bool Prove(const Options& o, const BoardState& start, const ProofAsk& ask, Proof* p, std::string* error);
+// Whether seating plugs in their own sockets (rope i in socket i), in some order, frees every rope.
+bool SolvedByAnchorOrder(const BraidState& start, int sockets);
+
+// The script header lines of a proven level (ScriptOfLine's `header`).
+std::vector<std::string> ProofHeader(int level, int ropes, const Proof& p);
 
 }  // namespace quorl::levelgen

@@ -3,6 +3,7 @@
 #include "game/board_state.h"
 #include "tools/levelgen/commands.h"
 #include "tools/levelgen/live_board.h"
+#include "tools/levelgen/script.h"
 
 namespace quorl::levelgen {
 namespace {
@@ -21,18 +22,15 @@ bool Play(const Move& m, std::vector<BoardState>* line, std::string* error) {
 }
 
 // The shortest solution over the true states (game/board_state.h), searched on the braid model
-// from the board after `--from` and then played on, on the same live board, so an answer is one
-// the physics keeps.
+// from the board after `--from`; then the hints are followed on the same live board, so the
+// answer is checked by the physics (`played` is what freed the ropes there).
 struct Solution {
-  std::vector<Move> prefix, moves;
-  std::vector<BoardState> line;  // every state from the level's start, the prefix's and the solution's
+  std::vector<Move> prefix, moves, played;
+  std::vector<BoardState> line;  // every state from the level's start, the prefix's and the played moves'
   SolveFigures figures;
   bool found = false;
-  bool replayed = false;  // the real board freed every rope along it
+  bool replayed = false;  // following the hints freed every rope on the real board
 };
-
-constexpr int kMaxMoves = 14;
-constexpr long kMaxStates = 4000000;
 
 bool Find(const Options& o, Solution* out, std::string* error) {
   out->line.resize(1);
@@ -48,10 +46,9 @@ bool Find(const Options& o, Solution* out, std::string* error) {
   if (!PlayMoves(o.from, SocketCount(), play, &at, error)) return false;
   std::vector<BoardMove> moves;
   out->found =
-      ShortestSolution(StateOf(out->line.back().board), SocketCount(), kMaxMoves, kMaxStates, &moves, &out->figures);
+      ShortestSolution(StateOf(out->line.back().board), SocketCount(), kHintMoves, kHintStates, &moves, &out->figures);
   for (const BoardMove& m : moves) out->moves.push_back({m.rope, m.socket});
-  for (const Move& m : out->moves)
-    if (!out->line.back().solved() && !Play(m, &out->line, error)) return false;
+  if (out->found && !FollowHints(2 * kHintMoves, &out->line, &out->played, error)) return false;
   out->replayed = out->found && out->line.back().solved();
   return true;
 }
@@ -59,18 +56,10 @@ bool Find(const Options& o, Solution* out, std::string* error) {
 // The prefix and the solution as the game's script, on the live board's timeline.
 bool WriteScript(const Options& o, const Solution& s, std::string* error) {
   std::vector<Move> all = s.prefix;
-  all.insert(all.end(), s.moves.begin(), s.moves.end());
-  std::string text = "# Level " + std::to_string(o.level) + ": " + MovesText(s.prefix) + " then levelgen's " +
-                     MovesText(s.moves) + "\n";
-  char line[128];
-  for (size_t k = 0; k + 1 < s.line.size() && k < all.size(); ++k) {
-    const MoveTimes t = TimesOf(s.line[k].time);
-    std::snprintf(line, sizeof line, "at %.4f tap-plug %d\nat %.4f tap-socket %d\n", t.plug, all[k].rope, t.socket,
-                  all[k].socket);
-    text += line;
-  }
-  std::snprintf(line, sizeof line, "at %.4f key-up W\n", s.line.back().time + 2.5);
-  text += line;
+  all.insert(all.end(), s.played.begin(), s.played.end());
+  const std::string text = ScriptOfLine({"Level " + std::to_string(o.level) + ": " + MovesText(s.prefix) +
+                                         " then levelgen's hints " + MovesText(s.played)},
+                                        all, s.line);
   std::FILE* f = std::fopen(o.script.c_str(), "w");
   if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
     *error = "cannot write " + o.script;
@@ -93,14 +82,18 @@ int Solve(const Options& o) {
                 s.found ? static_cast<int>(s.moves.size()) : -1);
     for (size_t i = 0; i < s.moves.size(); ++i)
       std::printf("%s{\"rope\":%d,\"socket\":%d}", i ? "," : "", s.moves[i].rope, s.moves[i].socket);
-    std::printf("],\"statesExplored\":%ld,\"seconds\":%.3f,\"replayed\":%s}\n", s.figures.states, s.figures.seconds,
-                s.replayed ? "true" : "false");
+    std::printf("],\"statesExplored\":%ld,\"seconds\":%.3f,\"replayed\":%s,\"played\":\"%s\"}\n", s.figures.states,
+                s.figures.seconds, s.replayed ? "true" : "false", MovesText(s.played).c_str());
   } else if (!s.found) {
-    std::printf("level %d: no solution within %d moves (%ld states explored)\n", o.level, kMaxMoves, s.figures.states);
+    std::printf("level %d: no solution within %d moves (%ld states explored)\n", o.level, kHintMoves, s.figures.states);
   } else {
     std::printf("level %d: shortest solution %zu moves: %s\n", o.level, s.moves.size(), MovesText(s.moves).c_str());
-    std::printf("states explored %ld in %.3f s; on the real board it %s\n", s.figures.states, s.figures.seconds,
-                s.replayed ? "frees every rope" : "does NOT free every rope");
+    std::printf("states explored %ld in %.3f s\n", s.figures.states, s.figures.seconds);
+    if (s.played == s.moves) std::printf("on the real board it frees every rope\n");
+    else if (s.replayed)
+      std::printf("on the real board the hints freed every rope in %zu moves: %s\n", s.played.size(),
+                  MovesText(s.played).c_str());
+    else std::printf("on the real board the hints did NOT free every rope: %s\n", MovesText(s.played).c_str());
   }
   return s.found && s.replayed ? 0 : 1;
 }
@@ -113,7 +106,7 @@ int Hint(const Options& o) {
     return 1;
   }
   if (!s.found) {
-    std::printf("no solution within %d moves\n", kMaxMoves);
+    std::printf("no solution within %d moves\n", kHintMoves);
     return 1;
   }
   if (s.moves.empty()) std::printf("solved\n");

@@ -14,6 +14,7 @@ namespace quorl::levelgen {
 struct Move {
   int rope = 0;
   int socket = 0;
+  bool operator==(const Move&) const = default;
 };
 
 struct BoardState {

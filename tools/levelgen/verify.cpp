@@ -9,6 +9,7 @@
 
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
+#include "game/board_state.h"
 #include "tools/levelgen/commands.h"
 #include "tools/levelgen/live_board.h"
 #include "tools/levelgen/proof.h"
@@ -86,6 +87,53 @@ int LevelCount(const Options& o) {
   return n;
 }
 
+// The level's full proof: "proven ..." with its figures, or what does not hold.
+std::string FullProof(const Options& o, int level, int jobs) {
+  const Record rec = ReadRecord(ScriptPath(o, level));
+  std::string error;
+  std::vector<BoardState> line(1);
+  if (!StartState(level, &line[0], &error)) return "search failed: " + error;
+  Proof p;
+  const bool all = Prove(StateOf(line[0].board), SocketCount(), 3, jobs, &p);
+  if (!p.solved) return "no solution within the search's reach";
+  if (!all) return "a board within 3 moves has no solution within the search's reach";
+  if (!PlayLine(p.solution, &line, &error)) return "search failed: " + error;
+  if (!line.back().solved()) return "the shortest solution " + MovesText(p.solution) + " does not free every rope";
+  // The worst board, reached on the real board, and the hints followed from there.
+  std::vector<BoardState> worst(1);
+  std::vector<Move> hints;
+  if (!StartState(level, &worst[0], &error) || !PlayLine(p.worstBoard, &worst, &error) ||
+      !FollowHints(2 * kHintMoves, &worst, &hints, &error))
+    return "search failed: " + error;
+  if (!worst.back().solved())
+    return "from the worst board (" + MovesText(p.worstBoard) + ") the hints " + MovesText(hints) +
+           " do not free every rope";
+  const bool anchored = level > 3 && SolvedByAnchorOrder(StateOf(line[0].board), SocketCount());
+  char figures[256];
+  std::snprintf(figures, sizeof figures,
+                "shortest solution %zu moves, worst distance within 3 moves %d (after %s; the hints free it in %zu), "
+                "%d states within 3; %ld states explored",
+                p.solution.size(), p.worst, MovesText(p.worstBoard).c_str(), hints.size(), p.statesWithin,
+                p.statesExplored);
+  if (o.record) {
+    engine::Status written = engine::Files::ReplaceAtomically(
+        ScriptPath(o, level), ScriptOfLine(ProofHeader(level, rec.ropes, p), p.solution, line));
+    if (!written) return "the solution could not be written: " + written.message();
+    const Replay r = ReplayLevel(o, level, rec.ropes);
+    if (!r.ok) return "the recorded solution fails: " + r.why;
+  } else {
+    const Record now = ReadRecord(ScriptPath(o, level));
+    if (static_cast<int>(p.solution.size()) != now.minimalMoves)
+      return std::string(figures) + "; recorded minimal moves " + std::to_string(now.minimalMoves);
+    if (p.worst != now.worstWithin3)
+      return std::string(figures) + "; recorded worst distance " + std::to_string(now.worstWithin3);
+    if (p.statesWithin != now.statesWithin3)
+      return std::string(figures) + "; recorded states within 3 " + std::to_string(now.statesWithin3);
+  }
+  if (anchored) return std::string(figures) + "; solved by putting the plugs in anchor order";
+  return std::string("proven: ") + figures;
+}
+
 }  // namespace
 
 int Verify(const Options& o) {
@@ -156,50 +204,20 @@ int Verify(const Options& o) {
         }
     }
   }
-  // Full: the recorded minimal count and dead-end freedom, proven again by the search, at the
-  // depth the level's number of ropes asks for whatever its script records.
+  // Full: the shortest solution and the worst distance within 3 moves over the true states, on
+  // the braid model, each checked on the real board (the shortest solution from the start, and
+  // one from the worst board found); --record writes them into the level's script.
   if (o.full) {
     for (int level = 0; level < levels; ++level) {
       if (!passed[level] || !checked(level)) continue;
-      const Record rec = ReadRecord(ScriptPath(o, level));
-      Options lo = o;
-      lo.level = level;
-      std::string error;
-      BoardState start;
-      Proof p;
-      ProofAsk ask;
-      ask.maxDepth = std::max(rec.minimalMoves, 3);
-      ask.deadEndDepth = DeadEndDepth(rec.ropes);
-      ask.anchorOrder = level > 3;
-      std::string verdict;
       const auto t = std::chrono::steady_clock::now();
-      if (!StartState(level, &start, &error) || !Prove(lo, start, ask, &p, &error)) {
-        verdict = "search failed: " + error;
-      } else if (p.search.solutionDepth != rec.minimalMoves) {
-        verdict = "shortest solution is " + std::to_string(p.search.solutionDepth) + " moves, recorded " +
-                  std::to_string(rec.minimalMoves);
-      } else if (!p.deadEnds.empty()) {
-        verdict = "dead end after " + MovesText(p.search.Path(p.deadEnds.front()));
-      } else if (p.search.StatesWithin(3, false) != rec.statesWithin3) {
-        verdict = "states within 3 moves " + std::to_string(p.search.StatesWithin(3, false)) + ", recorded " +
-                  std::to_string(rec.statesWithin3);
-      } else if (rec.deadEndDepth < ask.deadEndDepth) {
-        verdict = "dead-end free within " + std::to_string(ask.deadEndDepth) + " moves, but the script records " +
-                  std::to_string(rec.deadEndDepth);
-      } else if (p.solvedByAnchorOrder) {
-        verdict = "solved by putting the plugs in anchor order";
-      }
+      std::string verdict = FullProof(o, level, jobs);
       const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-      char figures[160];
-      std::snprintf(figures, sizeof figures, " (%zu states, %ld moves in %.0f s, %.1f moves/s)", p.search.nodes.size(),
-                    p.search.movesPlayed, took, p.search.seconds > 0 ? p.search.movesPlayed / p.search.seconds : 0.0);
-      if (!verdict.empty()) {
-        passed[level] = false;
-        lines[level] += "; " + verdict + figures;
-      } else {
-        lines[level] += ", minimal count and dead-end freedom within " + std::to_string(ask.deadEndDepth) +
-                        " moves proven" + figures;
-      }
+      char figures[64];
+      std::snprintf(figures, sizeof figures, " (%.1f s)", took);
+      const bool proven = verdict.rfind("proven", 0) == 0;
+      passed[level] = proven;
+      lines[level] += (proven ? ", " : "; ") + verdict + figures;
       std::fprintf(stderr, "level %d: %s\n", level, lines[level].c_str());
     }
   }

@@ -125,6 +125,18 @@ TEST_F(LevelgenTest, FromTrappedBoardsTheSolutionFreesEveryRopeInTheGame) {
   }
 }
 
+// Random play on level 0: boards met with the same key free the same ropes on the same move.
+TEST_F(LevelgenTest, StatesFindEqualKeysBehaveAlike) {
+  RunResult r = Levelgen("states --levels 0 --sequences 24 --moves 4 --jobs 2");
+  EXPECT_EQ(r.code, 0) << r.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("same key, same move: the same frees in ([0-9]+) of ([0-9]+)")))
+      << r.output;
+  EXPECT_EQ(m[1].str(), m[2].str());
+  EXPECT_NE(m[2].str(), "0") << "some board was met twice";
+  EXPECT_NE(r.output.find("after 1:5,1:3,0:4,0:0,1:1: 0,1|"), std::string::npos) << r.output;
+}
+
 TEST_F(LevelgenTest, HintOnASolvedBoardSaysSo) {
   RunResult hint = Levelgen("hint --level 0 --from 0:0");
   EXPECT_EQ(hint.code, 0);
@@ -144,20 +156,19 @@ TEST_F(LevelgenTest, TheOldDeadEndOfLevelOneIsSolvedOnTheTrueStates) {
   EXPECT_NE(r.output.find("\"replayed\":true"), std::string::npos) << r.output;
 }
 
-// The full proof decides dead-end freedom as deep as the level's ropes ask (3 moves for two
-// ropes), whatever the script records: level 0 proves clean that far, and a script that claims
-// only 1 move is refused for it.
-TEST_F(LevelgenTest, FullVerifyProvesTheDeadEndDepthTheRopesAsk) {
+// The full proof proves the figures again, whatever the script records: level 0's worst board
+// within 3 moves is 4 moves from solved, and a script that claims 1 is refused for it.
+TEST_F(LevelgenTest, FullVerifyProvesTheWorstDistanceAgain) {
   const fs::path assets = dir / "assets";
   fs::copy(QUORL_SOURCE_ASSETS, assets, fs::copy_options::recursive);
   const fs::path script = assets / "LevelSolutions/Level0.script";
   std::stringstream text;
   text << std::ifstream(script).rdbuf();
-  std::ofstream(script) << std::regex_replace(text.str(), std::regex("# dead-end-free-within [0-9]+"),
-                                              "# dead-end-free-within 1");
+  std::ofstream(script) << std::regex_replace(text.str(), std::regex("# worst-within-3 [0-9]+"), "# worst-within-3 1");
   RunResult r = Levelgen("verify --full --level 0 --jobs 2 --assets '" + assets.string() + "'");
   EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("dead-end free within 3 moves, but the script records 1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("worst distance within 3 moves 4"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("recorded worst distance 1"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("0 passed, 1 failed"), std::string::npos) << r.output;
 }
 
@@ -388,11 +399,12 @@ TEST_F(MakeKillTest, AKillAtARandomMomentOfAMakeLeavesTheOldPairOrTheNew) {
 }
 
 // The README's table of levels is what each shipped script records (and `verify --full` proves
-// the scripts): a row per level, in order, with its ropes, shortest solution and states within 3.
+// the scripts): a row per level, in order, with its ropes, shortest solution, worst distance and
+// states within 3 moves.
 TEST(LevelTable, TheReadmeRowsAreWhatTheShippedScriptsRecord) {
   std::stringstream readme;
   readme << std::ifstream(QUORL_TEST_DIR "/../README.md").rdbuf();
-  const std::regex row(R"(\n\| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \|)");
+  const std::regex row(R"(\n\| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \| ([0-9]+) \|)");
   const std::string text = readme.str();
   int expected = 0;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it, ++expected) {
@@ -404,7 +416,8 @@ TEST(LevelTable, TheReadmeRowsAreWhatTheShippedScriptsRecord) {
     const std::string s = script.str();
     EXPECT_NE(s.find(m[2].str() + " ropes"), std::string::npos);
     EXPECT_NE(s.find("# minimal-moves " + m[3].str() + "\n"), std::string::npos);
-    EXPECT_NE(s.find("# states-within-3 " + m[4].str() + "\n"), std::string::npos);
+    EXPECT_NE(s.find("# worst-within-3 " + m[4].str() + "\n"), std::string::npos);
+    EXPECT_NE(s.find("# states-within-3 " + m[5].str() + "\n"), std::string::npos);
   }
   std::size_t scripts = 0;
   for (const auto& e : fs::directory_iterator(fs::path(QUORL_SOURCE_ASSETS) / "LevelSolutions"))
