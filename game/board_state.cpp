@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
+#include <queue>
+#include <tuple>
 #include <unordered_map>
 
 namespace quorl {
@@ -202,6 +203,25 @@ BraidState Play(const BraidState& state, const BoardMove& move, std::vector<int>
   return next;
 }
 
+// No solution is shorter than this: a move passes its rope over each other rope at most once, so
+// it changes by one at most how often two ropes turn round each other, and only for pairs with the
+// moved rope in them, and a rope comes free only once nothing turns round it. So every pair needs
+// as many moves of its two ropes as it has half turns, and pairs without a rope in common need
+// theirs apart.
+int MovesAtLeast(const BraidState& state) {
+  const int n = state.braid.strands();
+  if (n == 0) return 0;
+  int w[4][4] = {};
+  if (n > 4) return 1;
+  int best = 1;
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b) best = std::max(best, w[a][b] = state.braid.Winding(a, b));
+  if (n == 4) best = std::max({best, w[0][1] + w[2][3], w[0][2] + w[1][3], w[0][3] + w[1][2]});
+  return best;
+}
+
+// A* over the states with MovesAtLeast as its estimate: it never overestimates, so the first solved
+// state taken from the queue is a nearest one.
 bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
                       std::vector<BoardMove>* solution, SolveFigures* figures) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -214,23 +234,39 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
   };
   std::vector<Node> nodes{{from, -1, {}, 0, true}};
   std::unordered_map<std::string, int> seen{{from.Key(), 0}};
-  int found = from.solved() ? 0 : -1;
-  for (size_t head = 0; head < nodes.size() && found < 0; ++head) {
-    if (nodes[head].depth >= maxMoves || static_cast<long>(nodes.size()) >= maxStates) break;
-    const std::vector<BoardMove> moves = MovesOf(nodes[head].state, socketCount);
-    for (const BoardMove& m : moves) {
+  // (estimate of the whole length, -moves so far, node): the deepest first among equals.
+  using Entry = std::tuple<int, int, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  open.push({MovesAtLeast(from), 0, 0});
+  int found = -1;
+  while (!open.empty() && static_cast<long>(nodes.size()) < maxStates) {
+    const auto [estimate, negDepth, id] = open.top();
+    open.pop();
+    if (-negDepth != nodes[id].depth) continue;  // reached by a shorter way since
+    if (nodes[id].state.solved()) {
+      found = id;
+      break;
+    }
+    if (nodes[id].depth >= maxMoves || estimate > maxMoves) continue;
+    for (const BoardMove& m : MovesOf(nodes[id].state, socketCount)) {
       // Moving the rope just moved again reaches what one move from the state before reaches.
-      if (!nodes[head].freedAny && nodes[head].parent >= 0 && nodes[head].move.rope == m.rope) continue;
+      if (!nodes[id].freedAny && nodes[id].parent >= 0 && nodes[id].move.rope == m.rope) continue;
       std::vector<int> freed;
-      BraidState next = Play(nodes[head].state, m, &freed);
+      BraidState next = Play(nodes[id].state, m, &freed);
+      const int depth = nodes[id].depth + 1;
       auto [it, fresh] = seen.emplace(next.Key(), static_cast<int>(nodes.size()));
-      if (!fresh) continue;
-      const bool solved = next.solved();
-      nodes.push_back({std::move(next), static_cast<int>(head), m, nodes[head].depth + 1, !freed.empty()});
-      if (solved) {
-        found = static_cast<int>(nodes.size()) - 1;
-        break;
+      if (!fresh) {
+        Node& known = nodes[it->second];
+        if (depth >= known.depth) continue;
+        known.parent = id;
+        known.move = m;
+        known.depth = depth;
+        known.freedAny = !freed.empty();
+        open.push({depth + MovesAtLeast(known.state), -depth, it->second});
+        continue;
       }
+      open.push({depth + MovesAtLeast(next), -depth, static_cast<int>(nodes.size())});
+      nodes.push_back({std::move(next), id, m, depth, !freed.empty()});
     }
   }
   if (figures) {

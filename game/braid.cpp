@@ -1,5 +1,6 @@
 #include "game/braid.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quorl {
@@ -27,14 +28,34 @@ Braid::Word Braid::Conjugate(const Word& by, const Word& w, bool inverseFirst) {
   return out;
 }
 
-Braid::Braid(int strands) {
+Braid::Braid(int strands) : twists_(static_cast<size_t>(strands * strands), 0) {
   for (int k = 1; k <= strands; ++k) loops_.push_back({k});
+}
+
+// Two strands alone are sigma to some power k: the loops' words then have 2|k| + 1 and 2|k| - 1
+// letters, the longer one first when k is positive.
+Braid::Braid(std::vector<Word> loops) : loops_(std::move(loops)) {
+  const int n = strands();
+  twists_.assign(static_cast<size_t>(n * n), 0);
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b) {
+      Braid pair = *this;
+      pair.twists_.clear();
+      for (int top = n - 1; top >= 0; --top)
+        if (top != a && top != b) pair.RemoveLoops(top);
+      const int first = static_cast<int>(pair.loops_[0].size()), second = static_cast<int>(pair.loops_[1].size());
+      const int k = first > second ? (first - 1) / 2 : -((second - 1) / 2);
+      const int ka = KnotOf(a), kb = KnotOf(b);
+      twists_[std::min(ka, kb) * n + std::max(ka, kb)] = k;
+    }
 }
 
 // Composed on the right, a crossing at the top: sigma maps x_i to x_i x_(i+1) x_i^-1 and x_(i+1)
 // to x_i, its inverse x_i to x_(i+1) and x_(i+1) to x_(i+1)^-1 x_i x_(i+1).
 void Braid::Cross(int left, bool leftOver) {
   if (left < 0 || left + 1 >= strands()) return;
+  const int ka = KnotOf(left), kb = KnotOf(left + 1);
+  twists_[std::min(ka, kb) * strands() + std::max(ka, kb)] += leftOver ? 1 : -1;
   Word& a = loops_[left];
   Word& b = loops_[left + 1];
   if (leftOver) {
@@ -68,6 +89,16 @@ bool Braid::IsSplitAt(int top) const {
 }
 
 void Braid::Remove(int top) {
+  const int n = strands(), gone = KnotOf(top);
+  std::vector<int> kept;
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b)
+      if (a != gone && b != gone) kept.push_back(twists_[a * n + b]);
+  twists_ = std::move(kept);
+  RemoveLoops(top);
+}
+
+void Braid::RemoveLoops(int top) {
   const int knot = KnotOf(top) + 1;
   loops_.erase(loops_.begin() + top);
   for (Word& w : loops_) {
@@ -80,6 +111,11 @@ void Braid::Remove(int top) {
     }
     w = std::move(out);
   }
+}
+
+int Braid::Winding(int a, int b) const {
+  const int ka = KnotOf(a), kb = KnotOf(b);
+  return std::abs(twists_[std::min(ka, kb) * strands() + std::max(ka, kb)]);
 }
 
 std::string Braid::Text() const {

@@ -17,7 +17,7 @@ class Braid {
 
   explicit Braid(int strands = 0);
   // From each strand's loop at the top, by top position, as read off a diagram.
-  explicit Braid(std::vector<Word> loops) : loops_(std::move(loops)) {}
+  explicit Braid(std::vector<Word> loops);
   // by * w * by^-1, or by^-1 * w * by when `inverseFirst`; reduced.
   static Word Conjugate(const Word& by, const Word& w, bool inverseFirst);
 
@@ -33,13 +33,21 @@ class Braid {
   bool IsSplitAt(int top) const;
   // Takes the strand at top position `top` off (its puncture filled in): the braid of the others.
   void Remove(int top);
+  // How many times the strands at top positions `a` and `b` turn round each other (half turns,
+  // counted either way) when every other strand is taken off.
+  int Winding(int a, int b) const;
   // The loops' reduced words, "a" for the first knot's loop, "A" its inverse, '.' between loops.
   std::string Text() const;
 
-  bool operator==(const Braid& other) const { return loops_ == other.loops_; }
+  bool operator==(const Braid& other) const { return loops_ == other.loops_; }  // the loops decide the twists
 
  private:
+  void RemoveLoops(int top);  // Remove, the loops only
+
   std::vector<Word> loops_;  // by top position
+  // The signed half turns of each pair of strands, by knot (n x n, kept for the pair with the
+  // lower knot first): what the pair's own braid is, kept up as strands cross.
+  std::vector<int> twists_;
 };
 
 }  // namespace quorl

@@ -104,6 +104,12 @@ TEST(Braid, AStrandIsSplitOnlyWhenNothingWindsRoundIt) {
   b.Cross(1, true);  // a full twist: 1 and 2 are back in place but wound round each other
   EXPECT_FALSE(b.IsSplitAt(1));
   EXPECT_FALSE(b.IsSplitAt(2));
+  EXPECT_EQ(b.Winding(1, 2), 2);
+  EXPECT_EQ(b.Winding(0, 1), 0);
+  b.Cross(0, false);
+  EXPECT_EQ(b.Winding(0, 1), 1);
+  b.Cross(0, true);
+  EXPECT_EQ(Braid(std::vector<Braid::Word>{{1}, {2, 3, -2}, {2}}).Winding(1, 2), 1) << "read back from the loops";
   b.Remove(0);
   EXPECT_EQ(b.Text(), "abaBA.abA");
   b.Remove(1);
