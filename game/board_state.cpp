@@ -54,24 +54,17 @@ std::vector<Crossing> CrossingsOf(const std::vector<std::vector<Point>>& ropes) 
   return out;
 }
 
-}  // namespace
-
-// The braid read off the drawing as a knot diagram (Wirtinger's way): each rope starts with its
-// knot's loop, keeps it where it passes over, and where it passes under another its loop is
+// The ropes' loops read off a drawing as a knot diagram (Wirtinger's way): each rope starts with
+// its knot's loop, keeps it where it passes over, and where it passes under another its loop is
 // conjugated by the other's loop at that point. Followed from the knots, every rope reaches its
-// socket with its loop as a word in the knots' loops: the braid's action, whatever wiggles, wraps
-// or slack the ropes have on the way. Ropes cannot pass through each other, so at a crossing they
-// are apart in height by at least their thickness: no settling noise flips one.
-Braid BraidOf(const std::vector<const engine::RopeParticleState*>& ropes) {
-  const int n = static_cast<int>(ropes.size());
-  if (n < 2) return Braid(n);
-  std::vector<std::vector<Point>> drawn;
-  for (const engine::RopeParticleState* r : ropes) {
-    std::vector<Point> line;
-    for (const engine::Vec4& p : r->positions) line.push_back({p.x, -p.z, p.y});
-    if (line.size() < 2) return Braid(n);
-    drawn.push_back(std::move(line));
-  }
+// socket with its loop as a word in the knots' loops: the braid's action, whatever wiggles or
+// slack the ropes have on the way. Ropes cannot pass through each other, so at a crossing they
+// are apart in height by at least their thickness: no settling noise flips one. False where ropes
+// wait on each other in a ring (a rope doubling back round another against the drawing's
+// direction), or where the loops are no braid's (the loop round all the knots must stay the
+// same: a rope slipped round another's end where the drawing does not see it).
+bool ReadDiagram(const std::vector<std::vector<Point>>& drawn, bool force, Braid* out) {
+  const int n = static_cast<int>(drawn.size());
   // Knots and sockets left to right.
   std::vector<int> byKnot(n), byTop(n), knot(n);
   for (int i = 0; i < n; ++i) byKnot[i] = byTop[i] = i;
@@ -88,36 +81,67 @@ Braid BraidOf(const std::vector<const engine::RopeParticleState*>& ropes) {
   std::vector<std::vector<Braid::Word>> loops(n);
   for (int i = 0; i < n; ++i) loops[i].push_back({knot[i] + 1});
   // The over rope's loop at a crossing is known once that rope is followed past it.
-  auto overLoop = [&](const Crossing& c, bool force) -> const Braid::Word* {
+  auto overLoop = [&](const Crossing& c, bool latest) -> const Braid::Word* {
     const std::vector<int>& list = under[c.over];
     const size_t before =
         static_cast<size_t>(std::lower_bound(list.begin(), list.end(), c.overAt,
                                              [&](int k, float at) { return crossings[k].underAt < at; }) -
                             list.begin());
     if (before < loops[c.over].size()) return &loops[c.over][before];
-    return force ? &loops[c.over].back() : nullptr;
+    return latest ? &loops[c.over].back() : nullptr;
   };
-  for (bool moved = true, force = false;;) {
+  for (bool moved = true, latest = false; moved || latest;) {
+    const bool stuck = !moved;
     moved = false;
-    bool left = false;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
       while (loops[i].size() <= under[i].size()) {
         const Crossing& c = crossings[under[i][loops[i].size() - 1]];
-        const Braid::Word* by = overLoop(c, force);
+        const Braid::Word* by = overLoop(c, latest);
         if (!by) break;
         loops[i].push_back(Braid::Conjugate(*by, loops[i].back(), !c.underGoesLeft));
         moved = true;
-        force = false;
+        latest = false;
       }
-      left = left || loops[i].size() <= under[i].size();
-    }
-    if (!left) break;
-    // Ropes waiting on each other in a ring (a drawing no braid makes): go on with what is known.
-    if (!moved) force = true;
+    // In a ring, and asked to read on anyway: with the loop last known.
+    latest = force && !moved && !stuck;
   }
   std::vector<Braid::Word> tops;
-  for (int p = 0; p < n; ++p) tops.push_back(loops[byTop[p]].back());
-  return Braid(std::move(tops));
+  for (int p = 0; p < n; ++p) {
+    if (loops[byTop[p]].size() <= under[byTop[p]].size()) return false;
+    tops.push_back(loops[byTop[p]].back());
+  }
+  *out = Braid(std::move(tops));
+  return out->IsBraid();
+}
+
+}  // namespace
+
+// The drawing looks at the board from above the ropes' run (t along -z, the height y deciding
+// over and under); where a rope doubles back in that drawing, from across the run (t along the
+// ropes' slope from the knots up to the sockets).
+Braid BraidOf(const std::vector<const engine::RopeParticleState*>& ropes) {
+  const int n = static_cast<int>(ropes.size());
+  if (n < 2) return Braid(n);
+  struct View {
+    float ty, tz, hy, hz;  // t = ty y + tz z, h = hy y + hz z
+  };
+  constexpr View kViews[] = {{0, -1, 1, 0}, {0.79f, -0.61f, 0.61f, 0.79f}};
+  std::vector<std::vector<std::vector<Point>>> views;
+  for (const View& v : kViews) {
+    std::vector<std::vector<Point>>& drawn = views.emplace_back();
+    for (const engine::RopeParticleState* r : ropes) {
+      std::vector<Point> line;
+      for (const engine::Vec4& p : r->positions)
+        line.push_back({p.x, v.ty * p.y + v.tz * p.z, v.hy * p.y + v.hz * p.z});
+      if (line.size() < 2) return Braid(n);
+      drawn.push_back(std::move(line));
+    }
+  }
+  Braid braid(n);
+  for (const auto& drawn : views)
+    if (ReadDiagram(drawn, false, &braid)) return braid;
+  ReadDiagram(views.front(), true, &braid);  // no view reads clean (seen once in 9,235 moves): the closest
+  return braid;
 }
 
 bool BraidState::solved() const {

@@ -118,6 +118,15 @@ int Braid::Winding(int a, int b) const {
   return std::abs(twists_[std::min(ka, kb) * strands() + std::max(ka, kb)]);
 }
 
+bool Braid::IsBraid() const {
+  Word all, straight;
+  for (int k = 0; k < strands(); ++k) {
+    Append(all, loops_[k]);
+    straight.push_back(k + 1);
+  }
+  return all == straight;
+}
+
 std::string Braid::Text() const {
   std::string text;
   for (size_t i = 0; i < loops_.size(); ++i) {

@@ -36,6 +36,8 @@ class Braid {
   // How many times the strands at top positions `a` and `b` turn round each other (half turns,
   // counted either way) when every other strand is taken off.
   int Winding(int a, int b) const;
+  // Whether the loops are a braid's: their product, the loop round every knot, is as it was.
+  bool IsBraid() const;
   // The loops' reduced words, "a" for the first knot's loop, "A" its inverse, '.' between loops.
   std::string Text() const;
 
