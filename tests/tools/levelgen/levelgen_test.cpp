@@ -89,14 +89,19 @@ TEST_F(LevelgenTest, NumbersThatSizeARunAreBoundedWithTheBoundsNamed) {
 }
 
 // Boards a player reaches by wrong moves: the level-0 detour that ends in the stored solution's
-// sockets still crossed, and a level-27 board that the search by sockets called hopeless. The
+// sockets still crossed, a level-27 board that the search by sockets called hopeless, and a wrap
+// the key reads only from its second drawing. The
 // hint is the first move of the solution `solve` finds, and the prefix and that solution, played
 // by the real game as a script, free every rope.
 TEST_F(LevelgenTest, FromTrappedBoardsTheSolutionFreesEveryRopeInTheGame) {
   const struct {
     int level, ropes;
     const char* prefix;
-  } cases[] = {{0, 2, "1:5,1:3,0:4,0:0,1:1"}, {27, 4, "1:2,0:5,2:3,0:1"}};
+  } cases[] = {{0, 2, "1:5,1:3,0:4,0:0,1:1"},
+               {27, 4, "1:2,0:5,2:3,0:1"},
+               // The blue rope ends up doubled back round the taut yellow one near the knots: the
+               // drawing from above cannot be read there, the one along the ropes' slope can.
+               {0, 2, "1:5,0:0,1:1,0:5"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix);
     std::string name = "level";
