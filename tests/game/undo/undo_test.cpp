@@ -3,8 +3,6 @@
 // back first, and requests that do not fit (a plug in motion, the editor) change nothing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,20 +39,14 @@ class UndoPlay : public GameRunTest {
     engine::GameObject* go = engine::GameObject::Find("UndoButton");
     return go ? go->GetComponent<engine::Button>() : nullptr;
   }
-  // The first `moves` moves of a level's stored solution, as its script times them.
-  static std::string SolutionPrefix(int level, int moves) {
-    const std::filesystem::path file =
-        std::filesystem::path(QUORL_SOURCE_ASSETS) / "LevelSolutions" / ("Level" + std::to_string(level) + ".script");
-    std::ifstream in(file);
-    std::string out;
-    int taps = 0;
-    for (std::string line; std::getline(in, line) && taps < 2 * moves;)
-      if (line.rfind("at ", 0) == 0 && line.find("tap-") != std::string::npos) {
-        out += line + "\n";
-        ++taps;
-      }
-    return out;
-  }
+  // Five moves on level 27 (a solution of seven, not its shortest) whose fifth frees a rope, as a
+  // script times them.
+  static constexpr const char* kLevel27FreeOnFifth =
+      "at 1.5083 tap-plug 2\nat 2.0083 tap-socket 2\n"
+      "at 6.5250 tap-plug 0\nat 7.0250 tap-socket 4\n"
+      "at 12.5417 tap-plug 1\nat 13.0417 tap-socket 3\n"
+      "at 17.0583 tap-plug 3\nat 17.5583 tap-socket 1\n"
+      "at 22.3750 tap-plug 0\nat 22.8750 tap-socket 0\n";
 };
 
 TEST_F(UndoPlay, AMoveTakenBackLeavesTheBoardAsItWasBeforeItToTheBit) {
@@ -110,7 +102,7 @@ TEST_F(UndoPlay, MovesTakenBackOneByOneReachTheLevelsStart) {
 
 TEST_F(UndoPlay, UndoStopsAtAFree) {
   Start(27, 0);
-  PlayScript(SolutionPrefix(27, 5), static_cast<int>(25.0 / kFrame));  // the fifth move frees a rope
+  PlayScript(kLevel27FreeOnFifth, static_cast<int>(25.0 / kFrame));
   ASSERT_EQ(game->totalFree(), 1);
   for (int i = 0; i < 600 && game->totalFreeDone() < 1; ++i) RunFrames(1);  // the rope is reeled in
   ASSERT_EQ(game->totalFreeDone(), 1);
