@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <queue>
 #include <tuple>
 #include <unordered_map>
@@ -131,8 +132,9 @@ Braid BraidOf(const std::vector<const engine::RopeParticleState*>& ropes) {
     std::vector<std::vector<Point>>& drawn = views.emplace_back();
     for (const engine::RopeParticleState* r : ropes) {
       std::vector<Point> line;
-      for (const engine::Vec4& p : r->positions)
-        line.push_back({p.x, v.ty * p.y + v.tz * p.z, v.hy * p.y + v.hz * p.z});
+      for (const engine::Vec4& p : r->positions)  // a particle a level text left non-finite is passed over
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+          line.push_back({p.x, v.ty * p.y + v.tz * p.z, v.hy * p.y + v.hz * p.z});
       if (line.size() < 2) return Braid(n);
       drawn.push_back(std::move(line));
     }

@@ -86,6 +86,14 @@ TEST(BoardKey, AGoneRopeCountsAsNoStrand) {
   EXPECT_EQ(BoardKey(b), "2,x,4|a.b");
 }
 
+TEST(BoardKey, ANonFiniteParticleIsPassedOver) {
+  BoardSnapshot b = Board({Rope(0, 2, {}, [](float f) { return 0.2f * Bump(f); }), Rope(1, 1)});
+  const std::string key = BoardKey(b);
+  b.ropes[0].particles.positions[20].y = std::nanf("");
+  b.ropes[1].particles.positions[30].x = INFINITY;
+  EXPECT_EQ(BoardKey(b), key);
+}
+
 TEST(Braid, ACrossingAndItsUndoingCancel) {
   Braid b(3);
   b.Cross(0, true);
