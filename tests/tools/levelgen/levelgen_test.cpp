@@ -70,7 +70,6 @@ TEST_F(LevelgenTest, NumbersThatSizeARunAreBoundedWithTheBoundsNamed) {
       {"--jobs", "1000000", "from 1 to 256"},
       {"--jobs", "0", "from 1 to 256"},
       {"--scramble-moves", "65", "from 1 to 64"},
-      {"--dead-end-depth", "13", "from 0 to 12"},
   };
   const std::string help = Levelgen("--help").output;
   for (const auto& c : cases) {
@@ -301,7 +300,7 @@ class MakeKillTest : public LevelgenTest {
     return {Slurp(assets / "Game/Resources/Levels/Level2.json"), Slurp(assets / "LevelSolutions/Level2.script")};
   }
   static bool Journal(const fs::path& assets) { return fs::exists(assets / "Game/Resources/Levels/.Level2.json.pair"); }
-  // A quick make (two ropes, one move, dead ends one move out) in a process group of its own.
+  // A quick make (two ropes, one move) in a process group of its own.
   static pid_t StartMake(const fs::path& assets, long killAt) {
     const pid_t pid = ::fork();
     if (pid != 0) {
@@ -314,7 +313,7 @@ class MakeKillTest : public LevelgenTest {
     ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
     const std::string tool = std::string(QUORL_BIN_DIR) + "/levelgen", at = assets.string();
     ::execl(tool.c_str(), tool.c_str(), "make", "--assets", at.c_str(), "--level", "2", "--ropes", "2", "--moves", "1",
-            "--seed", "4", "--dead-end-depth", "1", "--jobs", "2", static_cast<char*>(nullptr));
+            "--seed", "4", "--jobs", "2", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Its exit; a killed make's workers go with it, and so does its scratch folder.
