@@ -28,6 +28,7 @@ void LinkGameFolders() {
   };
   board.vibrate = [] { VibrationMaster::Vibrate(); };
   board.isAudio = [] { return AudioMaster::isAudio(); };
+  board.menusOwnScreen = &MenusOwnScreen;
   RodChecker::themeMaterials() = []() -> const RodChecker::Materials* {
     const MenuTheme* theme = MenuTheme::instance();
     return theme ? &theme->_materialRope : nullptr;

@@ -28,6 +28,7 @@ struct BoardLinks {
   std::function<void()> openWellDone;         // MenuWellDone.Open
   std::function<void()> vibrate;              // one short vibration, as the player's switch allows
   std::function<bool()> isAudio;              // the player's sound switch
+  std::function<bool()> menusOwnScreen;       // a menu or panel is open or sliding: no tap reaches the board
 
   static BoardLinks& Get() {
     static BoardLinks links;

@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/tasks/timer.h"
+#include "game/board_links.h"
 #include "game/clickable.h"
 
 namespace quorl {
@@ -19,6 +20,8 @@ QUORL_DESCRIBE(GameController) {
 
 void GameController::Update() {
   if (!isControllable || !engine::Input::PointerWentDown()) return;
+  // A tap on a menu (or under one that slides) is the menu's, never the board's.
+  if (const auto& menus = BoardLinks::Get().menusOwnScreen; menus && menus()) return;
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return;
   _ray = camera->PixelToRay(engine::Input::pointerPosition());

@@ -21,6 +21,8 @@ class MenuEditor : public MenuAbs<MenuEditor> {
   void Open() override;
   // Hides this object and the widgets, leaves editor mode and opens the main menu.
   void Close() override;
+  // The editor works on the live board: its taps must reach the plugs.
+  bool ownsScreen() const override { return false; }
   // Takes a character that is not a digit straight out of the field again.
   void OnValueChanged(const std::string& numString);
   void OnAddBtnClick();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -25,6 +26,12 @@ namespace quorl {
 void ShowContent(const engine::Ref<engine::GameObject>& content, bool shown);
 // Shows or hides a menu's backdrop image's object, when the image is still there.
 void ShowBg(const engine::Ref<engine::Image>& bg, bool shown);
+// Every menu alive in the scene; each registers itself while it exists.
+std::vector<const IMenu*>& LiveMenus();
+// True while any menu or panel is open, shown or sliding: the board takes no taps then.
+bool MenusOwnScreen();
+// Whether a menu on `owner` (live in the scene) with this content shows it.
+bool ContentShown(const engine::Component& owner, const engine::Ref<engine::GameObject>& content);
 
 template <class T>
 class MenuAbs : public TaviSingleton<T>, public IMenu {
@@ -36,6 +43,8 @@ class MenuAbs : public TaviSingleton<T>, public IMenu {
   }
 
   bool isOpened() const final { return _isOpened; }
+  // Open, or its content in view (the theme's panel shows without opening).
+  bool ownsScreen() const override { return _isOpened || ContentShown(*this, components); }
 
   void Open() override {
     _isOpened = true;
@@ -47,7 +56,8 @@ class MenuAbs : public TaviSingleton<T>, public IMenu {
   }
 
  protected:
-  MenuAbs() = default;
+  MenuAbs() { LiveMenus().push_back(this); }
+  ~MenuAbs() override { std::erase(LiveMenus(), static_cast<const IMenu*>(this)); }
 
   // Fades image from startColor to tarColor over inTime seconds as a frame task of
   // this menu; the fade already running in `corou` stops first, so a new fade picks

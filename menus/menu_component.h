@@ -28,6 +28,8 @@ class MenuComponent : public engine::Component, public IDynamicMenu {
   void setIsLocked(bool locked) { _isLocked = locked; }
   // The last accepted request, also when no slide could start.
   MenuState curMenuState() const { return _curMenuState; }
+  // A slide is under way.
+  bool isSliding() const { return menuCorou.IsRunning(); }
 
   engine::Vec2 openedPos() const { return _openedPos; }
   engine::Vec2 closedPos() const { return _closedPos; }

@@ -10,6 +10,9 @@ class IMenu {
   virtual bool isOpened() const = 0;
   virtual void Open() = 0;
   virtual void Close() = 0;
+  // Whether the menu holds the screen now (open, shown or sliding): the board takes no
+  // taps then.
+  virtual bool ownsScreen() const { return isOpened(); }
 };
 
 class IDynamicMenu {

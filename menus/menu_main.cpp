@@ -57,6 +57,13 @@ void MenuMain::Close() {
   SlidePanels(MenuState::close);
 }
 
+bool MenuMain::ownsScreen() const {
+  if (_isOpened) return true;
+  for (const engine::Ref<MenuComponent>& panel : _menuComponents)
+    if (panel && panel->isSliding()) return true;
+  return false;
+}
+
 void MenuMain::PlayGame() {
   QuorlGame* board = QuorlGame::instance();
   if (board && board->noLevel()) {

@@ -32,6 +32,8 @@ class MenuMain : public MenuAbs<MenuMain> {
 
   void Open() override;
   void Close() override;
+  // Open, or its panels still sliding in or out.
+  bool ownsScreen() const override;
   // A close that starts the level when the background fade ends, 0.5 s later.
   void PlayGame();
   void OpenChallenge();

@@ -37,13 +37,9 @@ TEST_F(LevelLoop, RewardPaysAndMovesOnAndPlayStartsTheNextLevelHalfASecondAfterT
   EXPECT_GT(r.IndexOf(kLevel1Loaded), nextLevel) << r.Joined();
   EXPECT_EQ(Stored("QL_COIN"), 100) << "one reward, though the reward button was tapped twice";
   EXPECT_EQ(Stored("QL_CURRENTLEVEL"), 1);
-  // Level 1's ropes, untangled before Play, come free once play has started.
-  int previous = r.IndexOf(kLevel1Loaded);
-  // Level 0 had two ropes too: the second report of each count is level 1's.
-  for (const char* line : {"@LOG IsFree: 1/2", "@LOG IsFree: 2/2"}) {
-    EXPECT_GT(r.IndexOf(line, 1), previous) << line << "\n" << r.Joined();
-    previous = r.IndexOf(line, 1);
-  }
+  // Level 1's solution tapped under the main menu moves no plug: no rope of level 1 comes free.
+  EXPECT_EQ(r.CountStartingWith("OnRodPluggerClicked"), 1) << "level 0's one move only\n" << r.Joined();
+  EXPECT_EQ(r.Count("@LOG IsFree: 1/2"), 1) << r.Joined();
 }
 
 TEST_F(LevelLoop, NoRopeOfTheNextLevelIsTestedBeforeHalfASecondAfterPlay) {
