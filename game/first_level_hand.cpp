@@ -21,6 +21,7 @@ namespace quorl {
 
 QUORL_DESCRIBE(FirstLevelHand) {
   t.Field("_hand", &FirstLevelHand::_hand);
+  t.Field("_helpLine", &FirstLevelHand::_helpLine);
   t.Field("_rope", &FirstLevelHand::_rope);
   t.Field("_socket", &FirstLevelHand::_socket);
   t.Field("_offset", &FirstLevelHand::_offset);
@@ -28,7 +29,14 @@ QUORL_DESCRIBE(FirstLevelHand) {
 
 void FirstLevelHand::Start() {
   _done = engine::Prefs::GetInt(kDoneKey, 0) != 0 || KelGameUtilities::LevelCurrent() != 0;
+  _firstPlay = !_done;
   Hide(false);
+  ShowHelpLine(false);
+}
+
+void FirstLevelHand::ShowHelpLine(bool shown) {
+  if (engine::GameObject* line = _helpLine.get())
+    if (line->activeSelf() != shown) line->SetActive(shown);
 }
 
 bool FirstLevelHand::isShowing() const { return _hand && _hand->activeSelf(); }
@@ -43,8 +51,9 @@ void FirstLevelHand::Hide(bool forGood) {
 }
 
 void FirstLevelHand::LateUpdate() {
-  if (_done) return;
   QuorlGame* game = QuorlGame::instance();
+  ShowHelpLine(_firstPlay && game && game->isInPlay() && KelGameUtilities::LevelCurrent() == 0);
+  if (_done) return;
   RopeManager* roster = RopeManager::instance();
   PlugPlacesManager* sockets = PlugPlacesManager::instance();
   if (!game || !roster || !sockets || KelGameUtilities::LevelCurrent() != 0) return Hide(false);

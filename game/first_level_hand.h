@@ -1,6 +1,7 @@
 // The first level's pointing hand: until the player's first move it points at the plug
 // of the solution's first move, and once that plug is lifted, at the socket it goes to.
 // Only on the first play of level 0; a stored mark ("QL_HAND_DONE") keeps it away after.
+// Beside it, for the whole of that first play, one line of text says the rule.
 #pragma once
 
 #include "engine/core/component.h"
@@ -13,10 +14,11 @@ class FirstLevelHand : public engine::Component {
  public:
   static constexpr const char* kDoneKey = "QL_HAND_DONE";
 
-  engine::Ref<engine::GameObject> _hand;  // a UI object under the canvas
-  int _rope = 0;                          // the solution's first move, set in the scene data: this rope's plug...
-  int _socket = 0;                        // ...into this socket
-  engine::Vec2 _offset{0, -90};           // canvas units from the pointed-at spot to the hand's pivot
+  engine::Ref<engine::GameObject> _hand;      // a UI object under the canvas
+  engine::Ref<engine::GameObject> _helpLine;  // the rule in one line, a UI object too
+  int _rope = 0;                              // the solution's first move, set in the scene data: this rope's plug...
+  int _socket = 0;                            // ...into this socket
+  engine::Vec2 _offset{0, -90};               // canvas units from the pointed-at spot to the hand's pivot
 
   void Start() override;
   void LateUpdate() override;
@@ -24,7 +26,9 @@ class FirstLevelHand : public engine::Component {
 
  private:
   void Hide(bool forGood);
+  void ShowHelpLine(bool shown);
   bool _done = false;
+  bool _firstPlay = false;  // level 0 never played through at start
   bool _seenLift = false;
 };
 

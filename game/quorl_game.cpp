@@ -100,11 +100,11 @@ bool QuorlGame::isInPlay() const {
   return _isPlayable && !_isEditing && (ropes == 0 || _totalFree < ropes);
 }
 
-void QuorlGame::RestartLevel() {
-  engine::Log::Info("@LOG RestartLevel");
+void QuorlGame::ClearBoard() {
   StopTask(_corou);
   _activeRodPlugger = nullptr;
   ForgetMoves();
+  ResetCount();
   _totalFree = 0;
   _totalFreeDone = 0;
   // The old ropes leave the board now; the roster destroys them with the next load.
@@ -116,6 +116,11 @@ void QuorlGame::RestartLevel() {
         rope->OnNextLevel();
         rope->gameObject()->SetActive(false);
       }
+}
+
+void QuorlGame::RestartLevel() {
+  engine::Log::Info("@LOG RestartLevel");
+  ClearBoard();
   if (LevelLoader* lm = levelsManager()) lm->LoadLevel(KelGameUtilities::LevelCurrent());
   if (_isPlayable && !_isEditing) SetCheckersOn();
 }
@@ -187,6 +192,7 @@ void QuorlGame::SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace) {
   Rope* rope = ropePlugger->rodHost.get();
   if (_liftedFrom) _undoBoards.push_back(std::move(*_liftedFrom));
   _liftedFrom.reset();
+  if (isInPlay()) ++_moves;
   Board::Seat(*rope, *plugPlace);
   rope->SetPlugged();
 }
@@ -216,8 +222,14 @@ void QuorlGame::Undo() {
   if (RopeManager* rm = ropeManager())
     for (const auto& rope : rm->ropes())
       if (rope && !rope->isFree && rope->rodChecker) rope->rodChecker->RestartTest();
+  _moves = std::max(0, _moves - 1);
   engine::Log::Info("@LOG Undo: " + std::to_string(undoCount()));
   GameSounds::Play(GameSound::Seat);
+}
+
+void QuorlGame::ResetCount() {
+  _moves = 0;
+  _hintsUsed = 0;
 }
 
 void QuorlGame::ForgetMoves() {
@@ -267,16 +279,14 @@ engine::Task QuorlGame::ShowWellDone() {
 
 int QuorlGame::NextLevelNumber(int level) { return level > 27 ? 0 : level + 1; }
 
-void QuorlGame::LoadNextLevel() {
+void QuorlGame::LoadNextLevel() { LoadLevelAt(NextLevelNumber(KelGameUtilities::LevelCurrent())); }
+
+void QuorlGame::LoadLevelAt(int level) {
   engine::Log::Info("@LOG LoadNextLevel");
-  ForgetMoves();
-  _totalFree = 0;
-  _totalFreeDone = 0;
+  // Also mid-level (a replay chosen from the pause menu): the board is left as a restart leaves it.
+  ClearBoard();
   _isPlayable = false;
-  if (RopeManager* rm = ropeManager())
-    for (const auto& rope : rm->ropes())
-      if (rope) rope->OnNextLevel();
-  KelGameUtilities::SetLevelCurrent(NextLevelNumber(KelGameUtilities::LevelCurrent()));
+  KelGameUtilities::SetLevelCurrent(level);
   if (LevelLoader* lm = levelsManager()) _noLevel = lm->LoadLevel(KelGameUtilities::LevelCurrent()) < 0;
   ClipSystemForPlugs();
   ClipSystemForPrefabs();

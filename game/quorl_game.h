@@ -49,6 +49,9 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   void OnPlugSlotClicked(PlugPlace* plugPlace);
   void IsFree(Rope* rod);
   void LoadNextLevel();
+  // Stores `level` as the current one, loads it and opens the main menu, as between levels
+  // (the level map's replay).
+  void LoadLevelAt(int level);
   // Rebuilds the current level from its start: same level, same stored progress, the
   // counters back to 0 and, in play, the checkers on again. A wrong move never traps.
   void RestartLevel();
@@ -64,6 +67,14 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   bool canUndo() const;
   void ResetGame();
   void ResetOriginRopes();
+
+  // The level's moves so far: each plug seated in another socket counts, a move taken back
+  // by Undo no longer does; a restart starts again from 0.
+  int moves() const { return _moves; }
+  // Hints bought on this level; each counts as a move toward par.
+  int hintsUsed() const { return _hintsUsed; }
+  // What par is measured against: moves and hints together.
+  int score() const { return _moves + _hintsUsed; }
 
   // The level numbers run 0..28 and then start again at 0.
   static int NextLevelNumber(int level);
@@ -85,6 +96,10 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   // The lifted plug goes back into its own socket: no move.
   void PutBack(Rope* rope);
   void ForgetMoves();
+  // Stops the level under way: no lifted plug, no moves, the ropes off the board.
+  void ClearBoard();
+  // A new start of the level: no moves, no hints.
+  void ResetCount();
   bool AnyPlugMoving() const;
   bool AnyRopeFreeing() const;
 
@@ -95,6 +110,8 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   int _totalFree = 0;
   int _totalFreeDone = 0;
   bool _noLevel = false;
+  int _moves = 0;
+  int _hintsUsed = 0;
   std::vector<BoardSnapshot> _undoBoards;    // the board before each move, newest last
   std::optional<BoardSnapshot> _liftedFrom;  // the board as the lifted plug left its socket
 };

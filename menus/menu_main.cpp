@@ -7,6 +7,7 @@
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
+#include "menus/menu_level_map.h"
 #include "menus/menu_settings.h"
 #include "menus/menu_theme.h"
 #include "persist/kel_game_utilities.h"
@@ -22,6 +23,7 @@ QUORL_DESCRIBE(MenuMain) {
   t.Method("OpenSettings", &MenuMain::OpenSettings);
   t.Method("OpenTheme", &MenuMain::OpenTheme);
   t.Method("OpenEditor", &MenuMain::OpenEditor);
+  t.Method("OpenLevelMap", &MenuMain::OpenLevelMap);
   t.Method("ResetGame", &MenuMain::ResetGame);
 }
 
@@ -106,6 +108,10 @@ void MenuMain::OpenEditor() {
   }
   Close();
   editor->Open();
+}
+
+void MenuMain::OpenLevelMap() {
+  if (MenuLevelMap* map = MenuLevelMap::instance()) map->Open();
 }
 
 void MenuMain::ResetGame() {

@@ -40,6 +40,7 @@ class MenuMain : public MenuAbs<MenuMain> {
   void OpenSettings();
   void OpenTheme();
   void OpenEditor();
+  void OpenLevelMap();
   void ResetGame();
 
   // Follows the stored level (zero-based) with a one-based text.

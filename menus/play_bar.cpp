@@ -6,7 +6,9 @@
 #include "engine/core/game_object.h"
 #include "engine/reflect/describe.h"
 #include "game/quorl_game.h"
+#include "menus/menu_pause.h"
 #include "persist/kel_game_utilities.h"
+#include "persist/level_goals.h"
 
 namespace quorl {
 
@@ -14,8 +16,10 @@ QUORL_DESCRIBE(PlayBar) {
   t.Field("_components", &PlayBar::_components);
   t.Field("_levelText", &PlayBar::_levelText);
   t.Field("_undoButton", &PlayBar::_undoButton);
+  t.Field("_movesText", &PlayBar::_movesText);
   t.Method("RestartLevel", &PlayBar::RestartLevel);
   t.Method("Undo", &PlayBar::Undo);
+  t.Method("Pause", &PlayBar::Pause);
 }
 
 void PlayBar::Start() {
@@ -34,6 +38,22 @@ void PlayBar::Update() {
   const QuorlGame* game = QuorlGame::instance();
   Show(game && game->isInPlay());
   if (engine::Button* undo = _undoButton.get()) undo->interactable = game && game->canUndo();
+  if (engine::Text* moves = _movesText.get(); moves && game) {
+    const int score = game->score();
+    const int par = LevelGoals::Par(KelGameUtilities::LevelCurrent());
+    // Written only on a change: a steady frame makes no text.
+    if (score != _shownScore || par != _shownPar) moves->text = MovesText(score, par);
+    _shownScore = score;
+    _shownPar = par;
+  }
+}
+
+std::string PlayBar::MovesText(int moves, int par) {
+  return "Moves " + std::to_string(moves) + (par > 0 ? " \u00b7 par " + std::to_string(par) : "");
+}
+
+void PlayBar::Pause() {
+  if (MenuPause* pause = MenuPause::instance()) pause->Open();
 }
 
 void PlayBar::Show(bool shown) {

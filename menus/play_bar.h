@@ -1,7 +1,9 @@
-// The bar shown while a level is in play: the level number, the coin count and the
-// undo and restart buttons. It keeps out of the way of the menus: hidden whenever no level is
-// in play (between levels, in the editor, once the last rope is free).
+// The bar shown while a level is in play: the level number, the coin count, the undo and
+// restart buttons, the level's moves against its par and the pause button. It keeps out of the way of the menus: hidden
+// whenever no level is in play (between levels, in the editor, once the last rope is free).
 #pragma once
+
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/ui/button.h"
@@ -19,6 +21,9 @@ class PlayBar : public engine::Component {
   // The restart and undo buttons' operations.
   void RestartLevel();
   void Undo();
+  void Pause();
+  // "Moves 2 · par 3" (no par shown when none is recorded).
+  static std::string MovesText(int moves, int par);
   void OnChangeCurrentLevel(int level);
 
  private:
@@ -27,6 +32,9 @@ class PlayBar : public engine::Component {
   engine::Ref<engine::GameObject> _components;  // the bar's content
   engine::Ref<engine::Text> _levelText;
   engine::Ref<engine::Button> _undoButton;  // dimmed while there is nothing to take back
+  engine::Ref<engine::Text> _movesText;
+  int _shownScore = -1;
+  int _shownPar = -1;
   bool _subscribed = false;
 };
 

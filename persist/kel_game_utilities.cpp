@@ -1,5 +1,7 @@
 #include "persist/kel_game_utilities.h"
 
+#include <string>
+
 #include "engine/io/prefs.h"
 
 namespace quorl {
@@ -43,5 +45,18 @@ bool KelGameUtilities::HasMaterialRopeCurrent() { return engine::Prefs::HasKey(k
 void KelGameUtilities::SetCoinGame(int value) { Store(kCoinKey, value, OnChangeCoin); }
 void KelGameUtilities::SetLevelCurrent(int value) { Store(kLevelCurrentKey, value, OnChangeCurrentLevel); }
 void KelGameUtilities::SetMaterialRopeCurrent(int value) { Store(kMaterialRopeKey, value, OnChangeMaterialRope); }
+
+bool KelGameUtilities::SpendCoin(int amount, std::string* refusal) {
+  const int coins = CoinGame();
+  if (amount < 0 || coins < amount) {
+    if (refusal)
+      *refusal = amount < 0
+                     ? "Not a price: " + std::to_string(amount)
+                     : "Not enough coins: " + std::to_string(amount) + " needed, " + std::to_string(coins) + " in hand";
+    return false;
+  }
+  SetCoinGame(coins - amount);
+  return true;
+}
 
 }  // namespace quorl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "persist/int_event.h"
 
@@ -28,6 +29,10 @@ class KelGameUtilities {
   static void SetCoinGame(int value);
   static void SetLevelCurrent(int value);
   static void SetMaterialRopeCurrent(int value);
+  // Every purchase with coins: takes `amount` from the stored coins when they hold that
+  // many and returns true. Otherwise nothing changes, *refusal says why, and false: the
+  // count never goes below 0.
+  static bool SpendCoin(int amount, std::string* refusal);
 
   // How many levels there are (the level manager's maxLevel; app/ links it); without a
   // link, or with no levels, only numbers below 0 are clamped.

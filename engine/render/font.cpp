@@ -42,12 +42,13 @@ constexpr char32_t kReplacement = kReplacementCharacter;
 constexpr int kAtlasSize = 1024;
 constexpr float kBakedSize = 64.0f;
 
-// ASCII, Latin-1, and the punctuation a game's texts tend to use.
+// ASCII, Latin-1, the punctuation a game's texts tend to use, and the stars (filled, hollow).
 std::vector<int> BakedCodepoints() {
   std::vector<int> cps;
   for (int c = 32; c < 127; ++c) cps.push_back(c);
   for (int c = 160; c < 256; ++c) cps.push_back(c);
-  for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2713, 0xFFFD})
+  for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2605, 0x2606,
+                0x2713, 0xFFFD})
     cps.push_back(c);
   return cps;
 }

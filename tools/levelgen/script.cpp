@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "persist/level_goals.h"
 #include "tools/levelgen/live_board.h"
 
 namespace quorl::levelgen {
@@ -31,7 +32,8 @@ Record ReadRecord(const std::string& path) {
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("# minimal-moves ", 0) == 0) r.minimalMoves = std::atoi(line.c_str() + 16);
+    // The game reads par from the same line (persist/level_goals.h).
+    if (const int moves = LevelGoals::RecordedMinimalMoves(line); moves > 0) r.minimalMoves = moves;
     if (line.rfind("# states-within-3 ", 0) == 0) r.statesWithin3 = std::atoi(line.c_str() + 18);
     if (line.rfind("# worst-within-3 ", 0) == 0) r.worstWithin3 = std::atoi(line.c_str() + 17);
     if (line.rfind("# moves ", 0) == 0 && !ParseMoves(line.substr(8), &r.moves)) r.moves.clear();

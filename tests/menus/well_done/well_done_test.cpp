@@ -19,6 +19,7 @@
 #include "game/quorl_game.h"
 #include "menus/menu_well_done.h"
 #include "persist/kel_game_utilities.h"
+#include "persist/level_goals.h"
 #include "tests/menus/menu_fixture.h"
 
 namespace quorl::test {
@@ -51,7 +52,7 @@ std::string Scene(int coinReceiveWhenDoneLevel) {
        ]},
       {"name": "Content", "active": false},
       {"name": "MenuWellDone", "components": [{"type": "MenuWellDone", "fields": {
-        "_menuComponents": ["Canvas/Panel"], "_bg": "Canvas/Bg", "_rewardX3Amount": "Canvas/Panel/X3Amount",
+        "_menuComponents": ["Canvas/Panel"], "_bg": "Canvas/Bg", "_rewardX3Amount": "Canvas/Panel/X3Amount", "_x3Button": "Canvas/Panel/X3RewardButton",
         "_rewardAmount": "Canvas/Panel/RewardAmount", "_loadingx3RewardGO": "Canvas/Panel/Loading",
         "components": "Canvas/Content"}}]}
     ]}]})";
@@ -135,11 +136,14 @@ TEST_F(WellDoneTest, ASecondTapOnTheRewardWhileThePanelLeavesPaysNothingMore) {
   EXPECT_EQ(KelGameUtilities::LevelCurrent(), 5);
 }
 
-TEST_F(WellDoneTest, TheTripledOfferButtonChangesNothing) {
+TEST_F(WellDoneTest, TheTripledOfferIsClosedToALevelNotSolvedAtPar) {
   Start(4, 250);
   menu()->Open();
   RunFrames(31);
+  EXPECT_FALSE(menu()->x3Available()) << "no move was made, so par was not met";
+  EXPECT_FALSE(Find<engine::Button>("X3RewardButton")->interactable);
   Find<engine::Button>("X3RewardButton")->Click();
+  menu()->GetX3Reward();
   RunFrames(31);
   EXPECT_EQ(KelGameUtilities::CoinGame(), 250);
   EXPECT_EQ(KelGameUtilities::LevelCurrent(), 4);
@@ -201,6 +205,8 @@ class RewardKillTest : public WellDoneTest {
     auto store = engine::PrefStore::OpenFile(path());
     ASSERT_TRUE(store->SetInt(KelGameUtilities::kCoinKey, coins));
     ASSERT_TRUE(store->SetInt(KelGameUtilities::kLevelCurrentKey, level));
+    // Not passed yet, so the reward is owed again on every try.
+    ASSERT_TRUE(store->SetInt(LevelGoals::kFurthestKey, 0));
   }
   std::pair<int, int> StoredProgress() {
     auto store = engine::PrefStore::OpenFile(path());
