@@ -99,8 +99,10 @@ engine::Task RodChecker::UpdateColliderPosition() {
   while (true) {
     co_await engine::WaitSeconds(kUpdateInterval);
     auto sample = updateCollidersPerfMarker().Auto();
+    const engine::RopeMesh* shown = nullptr;
     if (impostors) {
       for (const engine::RopeMesh& mesh : impostors->meshes()) {
+        shown = &mesh;
         count = 0;
         _rodCheckBoxCollider2DListCount = static_cast<int>(_rodCheckBoxCollider2DList.size());
         for (int v = 0; v < mesh.VertexCount(); v += 4) {
@@ -113,8 +115,13 @@ engine::Task RodChecker::UpdateColliderPosition() {
       }
     }
     CheckedHost* rope = _hostRope.get();
-    if (_isCheckFree && rope && rope->readyForFreeTest()) {
+    const bool ready = _isCheckFree && rope && rope->readyForFreeTest();
+    _settledTicks = ready ? _settledTicks + 1 : 0;
+    _overlapMarks.clear();
+    if (shown && _settledTicks >= kSettleTicks) MarkOverlaps(*shown);
+    if (ready) {
       if (CheckFree() && isFree) {
+        _overlapMarks.clear();
         rope->ReportFree();
         co_return;
       }
@@ -128,28 +135,59 @@ void RodChecker::RestartTest() {
 }
 
 int RodChecker::CountForeignOverlaps(bool stopAtFirst) {
-  CheckedHost* host = _hostRope.get();
   int hits = 0;
   for (const auto& ref : _rodCheckBoxCollider2DList) {
     RodCheckBoxCollider2D* box = ref.get();
     if (!box || !box->gameObject()->activeInHierarchy()) continue;
-    const engine::Vec3 p = box->transform()->position();
-    engine::BoxCollider2D* own = box->bc2D();
-    const engine::Vec2 size = own ? own->size() : engine::Vec2(shadownSize.x, shadownSize.y);
-    engine::Physics2D::OverlapBox({p.x, p.y}, size, &colliders);
-    if (colliders.size() < 2) continue;
-    for (const auto& hit : colliders) {
-      engine::BoxCollider2D* collider = hit.get();
-      auto* other = collider ? collider->GetComponent<RodCheckBoxCollider2D>() : nullptr;
-      if (!other) continue;  // not a box of any rope
-      if (other->hostRope() != host) {
-        ++hits;
-        if (stopAtFirst) return hits;
-        isFree = false;
-      }
-    }
+    const int before = hits;
+    hits += OverlapsForeign(*box) ? 1 : 0;
+    if (hits > before && stopAtFirst) return hits;
   }
   return hits;
+}
+
+bool RodChecker::OverlapsForeign(RodCheckBoxCollider2D& box) {
+  CheckedHost* host = _hostRope.get();
+  const engine::Vec3 p = box.transform()->position();
+  engine::BoxCollider2D* own = box.bc2D();
+  const engine::Vec2 size = own ? own->size() : engine::Vec2(shadownSize.x, shadownSize.y);
+  engine::Physics2D::OverlapBox({p.x, p.y}, size, &colliders);
+  if (colliders.size() < 2) return false;
+  for (const auto& hit : colliders) {
+    engine::BoxCollider2D* collider = hit.get();
+    auto* other = collider ? collider->GetComponent<RodCheckBoxCollider2D>() : nullptr;
+    if (other && other->hostRope() != host) return true;  // a box of another rope
+  }
+  return false;
+}
+
+void RodChecker::MarkOverlaps(const engine::RopeMesh& mesh) {
+  int overlapping = 0;
+  const int boxes = static_cast<int>(_rodCheckBoxCollider2DList.size());
+  for (int i = 0, v = 0; i < boxes && v < mesh.VertexCount(); ++i, v += 4) {
+    RodCheckBoxCollider2D* box = _rodCheckBoxCollider2DList[i].get();
+    if (!box || !box->gameObject()->activeInHierarchy() || !OverlapsForeign(*box)) continue;
+    // In front of the rope's middle, toward the camera, so it sits on the rope.
+    if (overlapping++ % kMarkEvery == 0) _overlapMarks.push_back(mesh.positions[v] + engine::Vec3(0, 0, kMarkSize));
+  }
+}
+
+void RodChecker::DrawOverlapMarks() {
+  if (_overlapMarks.empty()) return;
+  if (!_markMesh) _markMesh = engine::RenderAssets::BuiltinMesh("Sphere");
+  if (!_markMaterial) {
+    auto loaded = engine::RenderAssets::LoadMaterial("Materials/OverlapMark");
+    if (!loaded) {
+      engine::Log::Warning("RodChecker: no overlap mark (" + loaded.message() + ")");
+      _overlapMarks.clear();
+      return;
+    }
+    _markMaterial = *loaded;
+  }
+  const engine::Vec3 size(kMarkSize, kMarkSize, kMarkSize);
+  for (const engine::Vec3& at : _overlapMarks)
+    engine::Graphics::DrawMesh(_markMesh, engine::Mat4::TRS(at, engine::Quat::Identity(), size), _markMaterial,
+                               gameObject()->layer);
 }
 
 bool RodChecker::CheckFree() {
@@ -170,6 +208,7 @@ void RodChecker::DrawParticles(engine::RopeActorComponent& actor) {
     CreateMaterialIfNeeded();
     impostors->Update(*simulated);
     DrawParticles();
+    DrawOverlapMarks();
   } else if (impostors) {
     impostors->Clear();
   }
@@ -204,22 +243,24 @@ const RodChecker::Materials* RodChecker::ThemeMaterials() {
 
 void RodChecker::ApplyStartMaterial() {
   if (!_meshRenderer) _meshRenderer = GetComponent<engine::MeshRenderer>();
-  // Once the player has chosen a material every rope starts with it, so a new level or
-  // a restarted game keeps the choice; before that (or for a stored index the theme does
-  // not have) each rope starts with its own.
-  const int chosen = KelGameUtilities::MaterialRopeCurrent();
-  const Materials* theme = ThemeMaterials();
-  const bool known = KelGameUtilities::HasMaterialRopeCurrent() && theme && chosen >= 0 &&
-                     chosen < static_cast<int>(theme->size()) && (*theme)[chosen];
-  KelGameUtilities_OnChangeMaterialRope(known ? chosen : materialIndex);
+  // The stored choice, so a new level or a restarted game keeps it; a fresh profile has
+  // choice 0, the set each rope's materialIndex names on its own.
+  KelGameUtilities_OnChangeMaterialRope(KelGameUtilities::MaterialRopeCurrent());
 }
 
-void RodChecker::KelGameUtilities_OnChangeMaterialRope(int index) {
+int RodChecker::PatternFor(int materialIndex, int choice, int patterns) {
+  if (patterns <= 0) return -1;
+  const int64_t sum = static_cast<int64_t>(materialIndex) + (choice >= 0 && choice < patterns ? choice : 0);
+  return static_cast<int>(((sum % patterns) + patterns) % patterns);
+}
+
+void RodChecker::KelGameUtilities_OnChangeMaterialRope(int choice) {
   engine::MeshRenderer* renderer = _meshRenderer.get();
   const Materials* theme = ThemeMaterials();
   if (!renderer || !theme) return;
-  // An index outside the theme's list leaves the rope as it is.
-  if (index < 0 || index >= static_cast<int>(theme->size()) || !(*theme)[index]) return;
+  const int index = PatternFor(materialIndex, choice, static_cast<int>(theme->size()));
+  // A theme with a gap in its list leaves the rope as it is.
+  if (index < 0 || !(*theme)[index]) return;
   auto copy = std::make_shared<engine::Material>(*(*theme)[index]);
   engine::Log::Info("RodChecker: " + gameObject()->name + " wears " + copy->name);
   renderer->materials.assign(1, nullptr);

@@ -68,8 +68,11 @@ class RodChecker : public engine::Component {
   engine::Task CheckFreeDelay(float amout);
   void DrawParticles(engine::RopeActorComponent& actor);
 
-  // Particle drawing and the rope material.
-  void KelGameUtilities_OnChangeMaterialRope(int index);
+  // Particle drawing and the rope material. A theme choice is a set of patterns: under
+  // choice c the rope wears pattern (materialIndex + c) of the theme's list, so ropes with
+  // different materialIndex never share one, whatever the choice.
+  void KelGameUtilities_OnChangeMaterialRope(int choice);
+  static int PatternFor(int materialIndex, int choice, int patterns);
   void CreateMaterialIfNeeded();
   void DrawParticles();
 
@@ -88,6 +91,14 @@ class RodChecker : public engine::Component {
   static constexpr float kUpdateInterval = 0.1f;
   static constexpr float kConfirmDelay = 0.3f;
   static constexpr float kBoxDepth = 5.0f;
+  // A settled rope (its plug seated this long) marks the stretches where it still overlaps
+  // another rope: a small pale stitch on every kMarkEvery-th box of such a stretch.
+  static constexpr int kSettleTicks = 10;
+  static constexpr int kMarkEvery = 2;
+  static constexpr float kMarkSize = 0.055f;  // world units, under the rope's thickness
+
+  // Where the marks are drawn now (world positions), empty while none shows.
+  const std::vector<engine::Vec3>& overlapMarks() const { return _overlapMarks; }
 
  protected:
   void OnEnable() override;
@@ -99,6 +110,10 @@ class RodChecker : public engine::Component {
   // Counts the boxes of other ropes that touch this rope's boxes; stops at the first
   // when stopAtFirst.
   int CountForeignOverlaps(bool stopAtFirst);
+  bool OverlapsForeign(RodCheckBoxCollider2D& box);
+  // The marks of the board as it is now; none unless the rope has settled in play.
+  void MarkOverlaps(const engine::RopeMesh& mesh);
+  void DrawOverlapMarks();
   void ApplyStartMaterial();
   engine::RopeActorComponent* Body() const;
 
@@ -110,6 +125,10 @@ class RodChecker : public engine::Component {
   std::vector<std::shared_ptr<engine::Mesh>> _drawMeshes;
   engine::TaskHandle _updateCorou;
   int _interpolationToken = 0;
+  int _settledTicks = 0;
+  std::vector<engine::Vec3> _overlapMarks;
+  std::shared_ptr<engine::Material> _markMaterial;
+  std::shared_ptr<engine::Mesh> _markMesh;
   engine::Ref<engine::RopeActorComponent> _subscribedBody;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/reflect/describe.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "game/board.h"
@@ -70,6 +71,28 @@ void Rope::FreeEffect() {
   if (knut) knut->setEnabled(false);
   if (rodPlugger)
     if (auto* renderer = rodPlugger->GetComponent<engine::MeshRenderer>()) renderer->setEnabled(false);
+}
+
+namespace {
+
+// A copy of the renderer's material in `colour`, shaded (1 = as the rope is).
+void Tint(engine::MeshRenderer* renderer, engine::Color colour, float shade) {
+  if (!renderer || !renderer->material()) return;
+  auto own = std::make_shared<engine::Material>(*renderer->material());
+  own->SetColor(engine::Color(colour.r * shade, colour.g * shade, colour.b * shade, 1.0f));
+  renderer->SetMaterial(std::move(own));
+}
+
+}  // namespace
+
+void Rope::Start() { WearRopeColour(); }
+
+void Rope::WearRopeColour() {
+  const auto* blueprint = GetComponent<engine::RopeBlueprintComponent>();
+  if (!blueprint) return;
+  // The knot a little darker than the rope, so it still reads as its end.
+  Tint(knut.get(), blueprint->color, 0.75f);
+  if (NutController* spool = nut.get()) Tint(spool->GetComponent<engine::MeshRenderer>(), blueprint->color, 1.0f);
 }
 
 void Rope::OnNextLevel() {

@@ -40,11 +40,14 @@ class Rope : public PlugHost<RopeState> {
   void ReportFree() override { IsFree(); }
   void OnNextLevel();
   void ResetRopeLength();
+  // The knot and the spool wear the rope's own colour, so each end is told by its rope.
+  void WearRopeColour();
 
   static constexpr float kReeledInLength = 0.05f;
   static constexpr float kConfettiHeight = 1.8f;
 
  private:
+  void Start() override;
   engine::Task SetFreeIE(Callback onDone) override;
   void FreeEffect();
   float RestLength() const;

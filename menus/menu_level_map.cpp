@@ -63,8 +63,8 @@ void MenuLevelMap::ShowTiles() {
         text->text = open ? MenuWellDone::StarsText(LevelGoals::StarsOf(level)) : "locked";
   }
   if (_totalText)
-    _totalText->text = "\u2605 " + std::to_string(LevelGoals::StarTotal()) + " of " +
-                       std::to_string(3 * LevelGoals::kLevelCount);
+    _totalText->text =
+        "\u2605 " + std::to_string(LevelGoals::StarTotal()) + " of " + std::to_string(3 * LevelGoals::kLevelCount);
 }
 
 void MenuLevelMap::SelectLevel(int level) {

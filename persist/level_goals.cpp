@@ -42,8 +42,8 @@ int Par(int level) {
   // The scripts do not change while the game runs; each is read once.
   static std::map<int, int> known;
   if (auto it = known.find(level); it != known.end()) return it->second;
-  const std::string path = engine::Files::JoinPath(engine::Folders::AssetRoot(),
-                                                   "LevelSolutions/Level" + std::to_string(level) + ".script");
+  const std::string path =
+      engine::Files::JoinPath(engine::Folders::AssetRoot(), "LevelSolutions/Level" + std::to_string(level) + ".script");
   engine::Result<std::string> text = engine::Files::ReadText(path);
   const int par = text ? RecordedMinimalMoves(*text) : -1;
   known[level] = par;

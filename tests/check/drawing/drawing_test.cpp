@@ -2,6 +2,8 @@
 // impostors drawn with the particle material.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "check/rod_checker.h"
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
@@ -59,11 +61,11 @@ TEST_F(DrawingTest, TheStartMaterialIsAFreshCopyOfTheThemeMaterial) {
   EXPECT_NE(renderer->material()->color(), theme->_materialRope[1]->color()) << "later theme edits stay out";
 }
 
-TEST_F(DrawingTest, OnceAMaterialIsChosenNewRopesStartWithItUnlessTheThemeLacksIt) {
+TEST_F(DrawingTest, NewRopesStartInTheStoredChoiceShiftedByTheirOwnIndex) {
   const struct {
     int stored;
-    int expected;  // the theme material the new rope starts with
-  } cases[] = {{2, 2}, {0, 0}, {9, 1}, {-1, 1}};
+    int expected;  // the theme material the new rope (materialIndex 1 of 3) starts with
+  } cases[] = {{2, 0}, {1, 2}, {0, 1}, {9, 1}, {-1, 1}};
   for (const auto& c : cases) {
     KelGameUtilities::SetMaterialRopeCurrent(c.stored);
     engine::GameObject* ropeObject = engine::CreateGameObject("NewRope");
@@ -76,18 +78,27 @@ TEST_F(DrawingTest, OnceAMaterialIsChosenNewRopesStartWithItUnlessTheThemeLacksI
   }
 }
 
+TEST_F(DrawingTest, UnderEveryChoiceEachRopeWearsAPatternOfItsOwn) {
+  for (int choice = 0; choice < 4; ++choice) {
+    std::vector<int> worn;
+    for (int rope = 0; rope < 4; ++rope) worn.push_back(RodChecker::PatternFor(rope, choice, 4));
+    std::sort(worn.begin(), worn.end());
+    EXPECT_EQ(worn, (std::vector<int>{0, 1, 2, 3})) << "choice " << choice;
+  }
+}
+
 TEST_F(DrawingTest, ThemeChangesReachOnlyEnabledCheckers) {
-  KelGameUtilities::SetMaterialRopeCurrent(2);
+  KelGameUtilities::SetMaterialRopeCurrent(1);
   EXPECT_EQ(renderer->material()->color(), theme->_materialRope[2]->color());
   checker->setEnabled(false);
   KelGameUtilities::SetMaterialRopeCurrent(0);
   EXPECT_EQ(renderer->material()->color(), theme->_materialRope[2]->color());
   checker->setEnabled(true);
   EXPECT_EQ(renderer->material()->color(), theme->_materialRope[2]->color()) << "only the next event counts";
-  KelGameUtilities::SetMaterialRopeCurrent(0);
+  KelGameUtilities::SetMaterialRopeCurrent(2);
   EXPECT_EQ(renderer->material()->color(), theme->_materialRope[0]->color());
-  KelGameUtilities::SetMaterialRopeCurrent(9);  // outside the theme: the rope keeps its look
-  EXPECT_EQ(renderer->material()->color(), theme->_materialRope[0]->color());
+  KelGameUtilities::SetMaterialRopeCurrent(9);  // outside the theme: the rope's own set, choice 0
+  EXPECT_EQ(renderer->material()->color(), theme->_materialRope[1]->color());
 }
 
 TEST_F(DrawingTest, WithoutAShaderNothingIsMadeOrDrawn) {

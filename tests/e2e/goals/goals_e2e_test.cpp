@@ -103,7 +103,8 @@ TEST_F(GoalsRun, TapsUnderTheMainMenuNeverReachTheBoard) {
   };
   const Case cases[] = {
       {"in play", "", "", 2},
-      {"under the main menu", "at 1.0 tap-ui PauseButton\nat 1.5 tap-ui PauseLevelMapButton\nat 2.0 tap-ui LevelTile0\n",
+      {"under the main menu",
+       "at 1.0 tap-ui PauseButton\nat 1.5 tap-ui PauseLevelMapButton\nat 2.0 tap-ui LevelTile0\n",
        "at 4.0 tap-ui PlayButton\n", 0},
   };
   for (const Case& c : cases) {

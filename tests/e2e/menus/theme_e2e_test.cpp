@@ -1,7 +1,8 @@
 // The real quorl binary, headless with a script: the theme menu opened from the main
-// menu stores the chosen rope style in prefs.sqlite3, every rope on the board takes it
-// at once, and a restart on the same data folder starts the ropes in it.
+// menu stores the chosen set of rope styles in prefs.sqlite3, every rope on the board takes
+// its own style of the set at once, and a restart on the same data folder starts them in it.
 #include <string>
+#include <utility>
 
 #include "tests/support/quorl_run.h"
 
@@ -19,21 +20,23 @@ TEST_F(ThemeRun, TheChosenStyleIsStoredWornByEveryRopeAndKeptAfterARestart) {
   RunLog r = Play("--script '" + std::string(QUORL_TEST_DIR) + "/e2e/menus/scripts/theme.script'");
   ASSERT_EQ(r.code, 0) << r.Joined();
   EXPECT_EQ(Stored("QL_MaterialRopeCurrent"), 2);
-  // Level 1's two ropes start in their own styles, then all take the chosen one.
+  // Level 1's two ropes start in their own styles, then each takes its style of the chosen
+  // set: the set starts two styles on, so rope 0 wears dots and rope 1 dashes.
   const int level1 = r.IndexOf("@LOG LevelsManager-LoadSaveLevel: 2/29");
   ASSERT_GE(level1, 0) << r.Joined();
   const int chosen = r.IndexOf("RodChecker: Rope0 wears Materials/RopeDots");
   ASSERT_GT(chosen, level1) << r.Joined();
-  for (const char* rope : {"Rope0", "Rope1"})
-    EXPECT_EQ(r.CountStartingWith(std::string("RodChecker: ") + rope + " wears Materials/RopeDots", chosen), 1) << rope;
+  const std::pair<const char*, const char*> worn[] = {{"Rope0", "RopeDots"}, {"Rope1", "RopeDashes"}};
+  for (const auto& [rope, style] : worn)
+    EXPECT_EQ(r.CountStartingWith(std::string("RodChecker: ") + rope + " wears Materials/" + style, chosen), 1) << rope;
   EXPECT_EQ(r.CountStartingWith("RodChecker: ", chosen), 2) << "no rope changes again\n" << r.Joined();
   EXPECT_TRUE(r.Has("@LOG IsFree: 2/2")) << "play goes on after the theme menu closed\n" << r.Joined();
 
   RunLog again = Play("--frames 30");
   ASSERT_EQ(again.code, 0) << again.Joined();
   EXPECT_EQ(again.CountStartingWith("RodChecker: "), 2) << again.Joined();
-  for (const char* rope : {"Rope0", "Rope1"})
-    EXPECT_TRUE(again.Has(std::string("RodChecker: ") + rope + " wears Materials/RopeDots")) << rope << "\n"
+  for (const auto& [rope, style] : worn)
+    EXPECT_TRUE(again.Has(std::string("RodChecker: ") + rope + " wears Materials/" + style)) << rope << "\n"
                                                                                              << again.Joined();
 }
 
