@@ -81,6 +81,7 @@ TEST_F(DrawingTest, NewRopesStartInTheStoredChoiceShiftedByTheirOwnIndex) {
 TEST_F(DrawingTest, UnderEveryChoiceEachRopeWearsAPatternOfItsOwn) {
   for (int choice = 0; choice < 4; ++choice) {
     std::vector<int> worn;
+    worn.reserve(4);
     for (int rope = 0; rope < 4; ++rope) worn.push_back(RodChecker::PatternFor(rope, choice, 4));
     std::sort(worn.begin(), worn.end());
     EXPECT_EQ(worn, (std::vector<int>{0, 1, 2, 3})) << "choice " << choice;
