@@ -36,7 +36,7 @@ Braid::Braid(int strands) : twists_(static_cast<size_t>(strands * strands), 0) {
 // letters, the longer one first when k is positive.
 Braid::Braid(std::vector<Word> loops) : loops_(std::move(loops)) {
   const int n = strands();
-  twists_.assign(static_cast<size_t>(n * n), 0);
+  twists_.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
   for (int a = 0; a < n; ++a)
     for (int b = a + 1; b < n; ++b) {
       Braid pair = *this;

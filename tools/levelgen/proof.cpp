@@ -14,6 +14,7 @@ namespace {
 
 std::vector<Move> MovesOfPath(const std::vector<BoardMove>& path) {
   std::vector<Move> out;
+  out.reserve(path.size());
   for (const BoardMove& m : path) out.push_back({m.rope, m.socket});
   return out;
 }

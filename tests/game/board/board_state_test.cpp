@@ -20,7 +20,7 @@ float Bump(float f) { return std::sin(f * kPi); }
 
 // A rope from its knot to its socket: across the board as `x` says (straight when empty), lifted
 // by `up`, pushed along the knots-to-sockets run by `back` (a wiggle towards the knots).
-RopeSnapshot Rope(int knot, int socket, Shape x = {}, Shape up = {}, Shape back = {}) {
+RopeSnapshot Rope(int knot, int socket, const Shape& x = {}, const Shape& up = {}, const Shape& back = {}) {
   RopeSnapshot r;
   r.socket = socket;
   for (int k = 0; k <= 64; ++k) {
