@@ -306,4 +306,12 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
   return true;
 }
 
+HintOutcome NextHint(const BraidState& from, int socketCount, BoardMove* move, SolveFigures* figures) {
+  std::vector<BoardMove> way;
+  if (!ShortestSolution(from, socketCount, kHintMoves, kHintStates, &way, figures)) return HintOutcome::None;
+  if (way.empty()) return HintOutcome::Solved;
+  *move = way.front();
+  return HintOutcome::Move;
+}
+
 }  // namespace quorl

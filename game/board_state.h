@@ -51,4 +51,13 @@ struct SolveFigures {
 bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
                       std::vector<BoardMove>* solution, SolveFigures* figures = nullptr);
 
+// How far a hint looks, so that a tap on Hint never holds up play (bench/bench_hint.cpp measures
+// the hardest boards): past either bound there is no hint rather than a guess.
+constexpr int kHintMoves = 16;
+constexpr long kHintStates = 200000;
+enum class HintOutcome { Move, Solved, None };
+// The first move of a shortest solution from `from`, within the hint's bounds: the game's Hint
+// button and `levelgen hint` both ask this. *move is set only for HintOutcome::Move.
+HintOutcome NextHint(const BraidState& from, int socketCount, BoardMove* move, SolveFigures* figures = nullptr);
+
 }  // namespace quorl

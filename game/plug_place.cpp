@@ -29,7 +29,11 @@ void PlugPlace::Update() {
   engine::GameObject* mark = marker.get();
   if (!mark) return;
   const QuorlGame* game = QuorlGame::instance();
-  const bool marked = game && game->activeRodPlugger() && !curRodPlugger;
+  const RodPlugger* lifted = game ? game->activeRodPlugger() : nullptr;
+  const PlugPlace* hinted = game ? game->hintedSocket() : nullptr;
+  // A hint marks its own socket alone, unless the player lifted another plug than the hinted one.
+  const bool hintRules = hinted && (!lifted || lifted->rodHost.get() == game->hintedRope());
+  const bool marked = hintRules ? hinted == this && game->hintSocketShown() : lifted && !curRodPlugger;
   if (mark->activeSelf() != marked) mark->SetActive(marked);
   if (!marked) return;
   if (_markScale.x == 0) _markScale = mark->transform()->localScale();

@@ -17,7 +17,8 @@ class PlugPlace : public engine::Component, public IClickable {
   engine::Ref<engine::Transform> pluggedPlace;
   engine::Ref<engine::Transform> unplugPlace;
   engine::Ref<RodPlugger> curRodPlugger;
-  // Shown, gently pulsing, while a lifted plug may be seated here (the socket is empty).
+  // Shown, gently pulsing, while a lifted plug may be seated here (the socket is empty); while a
+  // hint is on show, only at the hint's socket.
   engine::Ref<engine::GameObject> marker;
 
   void SetPlugged();    // hides the socket

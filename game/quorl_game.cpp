@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "check/rod_checker.h"
@@ -35,6 +36,7 @@ QUORL_DESCRIBE(QuorlGame) {
   t.Method("LoadNextLevel", &QuorlGame::LoadNextLevel);
   t.Method("RestartLevel", &QuorlGame::RestartLevel);
   t.Method("Undo", &QuorlGame::Undo);
+  t.Method("Hint", &QuorlGame::Hint);
   t.Method("ResetGame", &QuorlGame::ResetGame);
   t.Method("ResetOriginRopes", &QuorlGame::ResetOriginRopes);
 }
@@ -193,6 +195,7 @@ void QuorlGame::SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace) {
   if (_liftedFrom) _undoBoards.push_back(std::move(*_liftedFrom));
   _liftedFrom.reset();
   if (isInPlay()) ++_moves;
+  _hint.reset();  // the board it was for is gone
   Board::Seat(*rope, *plugPlace);
   rope->SetPlugged();
 }
@@ -223,6 +226,7 @@ void QuorlGame::Undo() {
     for (const auto& rope : rm->ropes())
       if (rope && !rope->isFree && rope->rodChecker) rope->rodChecker->RestartTest();
   _moves = std::max(0, _moves - 1);
+  _hint.reset();
   engine::Log::Info("@LOG Undo: " + std::to_string(undoCount()));
   GameSounds::Play(GameSound::Seat);
 }
@@ -232,9 +236,57 @@ void QuorlGame::ResetCount() {
   _hintsUsed = 0;
 }
 
+void QuorlGame::Hint() {
+  // A board captured under a running plug motion or a free is about to change anyway.
+  if (!isInPlay() || AnyPlugMoving() || AnyRopeFreeing()) return;
+  PlugPlacesManager* sockets = plugPlacesManager();
+  if (!sockets) return;
+  // A lift is no move yet: the hint is for the board the lifted plug left.
+  const BraidState state = StateOf(_liftedFrom ? *_liftedFrom : Board::Capture());
+  BoardMove move;
+  SolveFigures figures;
+  const HintOutcome outcome = NextHint(state, static_cast<int>(sockets->plugPlaces.size()), &move, &figures);
+  char searched[96];
+  std::snprintf(searched, sizeof searched, "%ld states in %.1f ms", figures.states, 1000.0 * figures.seconds);
+  if (outcome != HintOutcome::Move) {
+    engine::Log::Warning(
+        std::string("Hint: none, ") +
+        (outcome == HintOutcome::Solved ? "the board is solved" : "no solution within the search's bounds") + " (" +
+        searched + ")");
+    return;
+  }
+  if (!ChargeForHint()) return;
+  ++_hintsUsed;
+  _hint = move;
+  _hintAt = engine::Time::time();
+  engine::Log::Info("@LOG Hint: " + std::to_string(move.rope) + ":" + std::to_string(move.socket));
+  engine::Log::Info(std::string("Hint searched ") + searched);
+}
+
+bool QuorlGame::ChargeForHint() { return true; }
+
+Rope* QuorlGame::hintedRope() const {
+  RopeManager* rm = ropeManager();
+  if (!_hint || !rm || _hint->rope < 0 || _hint->rope >= static_cast<int>(rm->ropes().size())) return nullptr;
+  return rm->ropes()[static_cast<size_t>(_hint->rope)].get();
+}
+
+PlugPlace* QuorlGame::hintedSocket() const {
+  PlugPlacesManager* pm = plugPlacesManager();
+  if (!_hint || !pm || _hint->socket < 0 || _hint->socket >= static_cast<int>(pm->plugPlaces.size())) return nullptr;
+  return pm->plugPlaces[static_cast<size_t>(_hint->socket)].get();
+}
+
+bool QuorlGame::hintSocketShown() const {
+  if (!_hint) return false;
+  const Rope* lifted = _activeRodPlugger ? _activeRodPlugger->rodHost.get() : nullptr;
+  return (lifted && lifted == hintedRope()) || engine::Time::time() - _hintAt >= kHintSocketDelay;
+}
+
 void QuorlGame::ForgetMoves() {
   _undoBoards.clear();
   _liftedFrom.reset();
+  _hint.reset();
 }
 
 bool QuorlGame::AnyPlugMoving() const {

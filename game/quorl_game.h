@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "game/board.h"
 #include "game/board_links.h"
+#include "game/board_state.h"
 #include "persist/singleton.h"
 
 namespace quorl {
@@ -65,6 +66,18 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   int undoCount() const { return static_cast<int>(_undoBoards.size()); }
   // Something for Undo to take back: a move, or a lifted plug.
   bool canUndo() const;
+  // Shows the next move of a shortest solution from the board as it is (NextHint, the level
+  // tool's own): the hinted plug glows, then the socket to seat it in is marked. With a plug
+  // lifted, the board is the one it left. Ignored while a plug moves or a rope is reeled in, and
+  // outside play; past the search's bounds no hint is shown (and the log says so), never a guess.
+  void Hint();
+  // The hint on show until a move, an undo, a restart or a free changes the board.
+  const std::optional<BoardMove>& hint() const { return _hint; }
+  Rope* hintedRope() const;
+  PlugPlace* hintedSocket() const;
+  // The hinted socket is marked once the hinted plug is lifted or kHintSocketDelay after the tap.
+  bool hintSocketShown() const;
+  static constexpr double kHintSocketDelay = 0.6;  // s: first the plug, then where it goes
   void ResetGame();
   void ResetOriginRopes();
 
@@ -100,6 +113,9 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   void ClearBoard();
   // A new start of the level: no moves, no hints.
   void ResetCount();
+  // Where a hint's price is to be charged; true when the hint may be shown. Hints are free until
+  // the wallet can spend.
+  bool ChargeForHint();
   bool AnyPlugMoving() const;
   bool AnyRopeFreeing() const;
 
@@ -114,6 +130,8 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   int _hintsUsed = 0;
   std::vector<BoardSnapshot> _undoBoards;    // the board before each move, newest last
   std::optional<BoardSnapshot> _liftedFrom;  // the board as the lifted plug left its socket
+  std::optional<BoardMove> _hint;            // rope in roster order, socket index
+  double _hintAt = 0;                        // when it was asked for
 };
 
 }  // namespace quorl

@@ -12,10 +12,11 @@ class RodPlugger : public engine::Component, public IClickable {
   QUORL_COMPONENT(RodPlugger, engine::Component)
  public:
   engine::Ref<Rope> rodHost;
-  // Shown while the plug is lifted (set in the rope template).
+  // Shown while the plug is lifted (set in the rope template), and while a hint names its rope.
   engine::Ref<engine::GameObject> highlight;
 
   void OnClicked() override;
+  void Update() override;
 };
 
 }  // namespace quorl

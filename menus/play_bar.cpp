@@ -20,6 +20,8 @@ QUORL_DESCRIBE(PlayBar) {
   t.Method("RestartLevel", &PlayBar::RestartLevel);
   t.Method("Undo", &PlayBar::Undo);
   t.Method("Pause", &PlayBar::Pause);
+  t.Field("_hintButton", &PlayBar::_hintButton);
+  t.Method("Hint", &PlayBar::Hint);
 }
 
 void PlayBar::Start() {
@@ -38,6 +40,7 @@ void PlayBar::Update() {
   const QuorlGame* game = QuorlGame::instance();
   Show(game && game->isInPlay());
   if (engine::Button* undo = _undoButton.get()) undo->interactable = game && game->canUndo();
+  if (engine::Button* hint = _hintButton.get()) hint->interactable = game && game->isInPlay() && !game->hint();
   if (engine::Text* moves = _movesText.get(); moves && game) {
     const int score = game->score();
     const int par = LevelGoals::Par(KelGameUtilities::LevelCurrent());
@@ -67,6 +70,10 @@ void PlayBar::RestartLevel() {
 
 void PlayBar::Undo() {
   if (QuorlGame* game = QuorlGame::instance()) game->Undo();
+}
+
+void PlayBar::Hint() {
+  if (QuorlGame* game = QuorlGame::instance()) game->Hint();
 }
 
 void PlayBar::OnChangeCurrentLevel(int level) {

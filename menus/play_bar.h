@@ -1,4 +1,4 @@
-// The bar shown while a level is in play: the level number, the coin count, the undo and
+// The bar shown while a level is in play: the level number, the coin count, the hint, undo and
 // restart buttons, the level's moves against its par and the pause button. It keeps out of the way of the menus: hidden
 // whenever no level is in play (between levels, in the editor, once the last rope is free).
 #pragma once
@@ -18,12 +18,13 @@ class PlayBar : public engine::Component {
   void Update() override;
   void OnDestroy() override;
 
-  // The restart and undo buttons' operations.
+  // The restart, undo and hint buttons' operations.
   void RestartLevel();
   void Undo();
   void Pause();
   // "Moves 2 · par 3" (no par shown when none is recorded).
   static std::string MovesText(int moves, int par);
+  void Hint();
   void OnChangeCurrentLevel(int level);
 
  private:
@@ -35,6 +36,7 @@ class PlayBar : public engine::Component {
   engine::Ref<engine::Text> _movesText;
   int _shownScore = -1;
   int _shownPar = -1;
+  engine::Ref<engine::Button> _hintButton;  // dimmed while a hint is on show
   bool _subscribed = false;
 };
 

@@ -163,10 +163,9 @@ bool PlayLine(const std::vector<Move>& moves, std::vector<BoardState>* line, std
 
 bool FollowHints(int maxMoves, std::vector<BoardState>* line, std::vector<Move>* played, std::string* error) {
   for (int k = 0; k < maxMoves && !line->back().solved(); ++k) {
-    std::vector<BoardMove> way;
-    if (!ShortestSolution(StateOf(line->back().board), SocketCount(), kHintMoves, kHintStates, &way) || way.empty())
-      return true;
-    const Move m{way.front().rope, way.front().socket};
+    BoardMove hint;
+    if (NextHint(StateOf(line->back().board), SocketCount(), &hint) != HintOutcome::Move) return true;
+    const Move m{hint.rope, hint.socket};
     BoardState next;
     next.time = line->back().time;
     if (!PlayMove(m, &next, error)) return false;

@@ -14,8 +14,8 @@ namespace quorl::levelgen {
 
 constexpr int kLiftFrames = 30;  // tap-plug to tap-socket: 0.5 s
 // How far the searches over the true states look: moves and distinct states.
-constexpr int kHintMoves = 16;
-constexpr long kHintStates = 3000000;
+constexpr int kSearchMoves = 16;
+constexpr long kSearchStates = 3000000;
 
 int SocketCount();  // the loaded board's
 
@@ -48,10 +48,9 @@ bool Expand(int level, const BoardState& from, const std::vector<Move>& moves, B
 // stops early where the board is solved or no longer allows the next move.
 bool PlayLine(const std::vector<Move>& moves, std::vector<BoardState>* line, std::string* error);
 
-// Plays the hint (the first move of a shortest solution from the board as it is, on the braid
-// model of game/board_state.h) again and again on the live board from line->back(), adding each
-// board reached and each move played, until the board is solved or `maxMoves` are played. False
-// only on a failure; whether it solved is line->back().solved().
+// Plays the hint (NextHint of game/board_state.h, the game's own, from the board as it is) again and again on the live
+// board from line->back(), adding each board reached and each move played, until the board is solved or `maxMoves` are
+// played. False only on a failure; whether it solved is line->back().solved().
 bool FollowHints(int maxMoves, std::vector<BoardState>* line, std::vector<Move>* played, std::string* error);
 
 }  // namespace quorl::levelgen

@@ -32,7 +32,8 @@ struct Solution {
   bool replayed = false;  // following the hints freed every rope on the real board
 };
 
-bool Find(const Options& o, Solution* out, std::string* error) {
+// The level's start and the board after `--from`, played on the live board into out->line.
+bool PlayPrefix(const Options& o, Solution* out, std::string* error) {
   out->line.resize(1);
   if (!StartState(o.level, &out->line[0], error)) return false;
   // The prefix goes through the one reader of --from (the move-list fuzz harness's too).
@@ -43,12 +44,16 @@ bool Find(const Options& o, Solution* out, std::string* error) {
     *state = out->line.back();
     return true;
   };
-  if (!PlayMoves(o.from, SocketCount(), play, &at, error)) return false;
+  return PlayMoves(o.from, SocketCount(), play, &at, error);
+}
+
+bool Find(const Options& o, Solution* out, std::string* error) {
+  if (!PlayPrefix(o, out, error)) return false;
   std::vector<BoardMove> moves;
-  out->found =
-      ShortestSolution(StateOf(out->line.back().board), SocketCount(), kHintMoves, kHintStates, &moves, &out->figures);
+  out->found = ShortestSolution(StateOf(out->line.back().board), SocketCount(), kSearchMoves, kSearchStates, &moves,
+                                &out->figures);
   for (const BoardMove& m : moves) out->moves.push_back({m.rope, m.socket});
-  if (out->found && !FollowHints(2 * kHintMoves, &out->line, &out->played, error)) return false;
+  if (out->found && !FollowHints(2 * kSearchMoves, &out->line, &out->played, error)) return false;
   out->replayed = out->found && out->line.back().solved();
   return true;
 }
@@ -85,7 +90,8 @@ int Solve(const Options& o) {
     std::printf("],\"statesExplored\":%ld,\"seconds\":%.3f,\"replayed\":%s,\"played\":\"%s\"}\n", s.figures.states,
                 s.figures.seconds, s.replayed ? "true" : "false", MovesText(s.played).c_str());
   } else if (!s.found) {
-    std::printf("level %d: no solution within %d moves (%ld states explored)\n", o.level, kHintMoves, s.figures.states);
+    std::printf("level %d: no solution within %d moves (%ld states explored)\n", o.level, kSearchMoves,
+                s.figures.states);
   } else {
     std::printf("level %d: shortest solution %zu moves: %s\n", o.level, s.moves.size(), MovesText(s.moves).c_str());
     std::printf("states explored %ld in %.3f s\n", s.figures.states, s.figures.seconds);
@@ -98,20 +104,21 @@ int Solve(const Options& o) {
   return s.found && s.replayed ? 0 : 1;
 }
 
+// The game's own hint (NextHint) from the board after `--from`, so both give the same move.
 int Hint(const Options& o) {
   std::string error;
   Solution s;
-  if (!Find(o, &s, &error)) {
+  if (!PlayPrefix(o, &s, &error)) {
     std::fprintf(stderr, "level %d: %s\n", o.level, error.c_str());
     return 1;
   }
-  if (!s.found) {
-    std::printf("no solution within %d moves\n", kHintMoves);
-    return 1;
+  BoardMove move;
+  switch (NextHint(StateOf(s.line.back().board), SocketCount(), &move)) {
+    case HintOutcome::None: std::printf("no hint within %d moves and %ld states\n", kHintMoves, kHintStates); return 1;
+    case HintOutcome::Solved: std::printf("solved\n"); return 0;
+    case HintOutcome::Move: std::printf("%s\n", MovesText({{move.rope, move.socket}}).c_str()); return 0;
   }
-  if (s.moves.empty()) std::printf("solved\n");
-  else std::printf("%s\n", MovesText({s.moves.front()}).c_str());
-  return 0;
+  return 1;
 }
 
 }  // namespace quorl::levelgen

@@ -103,7 +103,7 @@ std::string FullProof(const Options& o, int level, int jobs) {
   std::vector<BoardState> worst(1);
   std::vector<Move> hints;
   if (!StartState(level, &worst[0], &error) || !PlayLine(p.worstBoard, &worst, &error) ||
-      !FollowHints(2 * kHintMoves, &worst, &hints, &error))
+      !FollowHints(2 * kSearchMoves, &worst, &hints, &error))
     return "search failed: " + error;
   if (!worst.back().solved())
     return "from the worst board (" + MovesText(p.worstBoard) + ") the hints " + MovesText(hints) +
