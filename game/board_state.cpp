@@ -249,7 +249,7 @@ int MovesAtLeast(const BraidState& state) {
 // A* over the states with MovesAtLeast as its estimate: it never overestimates, so the first solved
 // state taken from the queue is a nearest one.
 bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
-                      std::vector<BoardMove>* solution, SolveFigures* figures) {
+                      std::vector<BoardMove>* solution, SolveFigures* figures, long maxKeyBytes) {
   const auto t0 = std::chrono::steady_clock::now();
   struct Node {
     BraidState state;
@@ -265,7 +265,8 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   open.push({MovesAtLeast(from), 0, 0});
   int found = -1;
-  while (!open.empty() && static_cast<long>(nodes.size()) < maxStates) {
+  long keyBytes = static_cast<long>(seen.begin()->first.size());
+  while (!open.empty() && static_cast<long>(nodes.size()) < maxStates && (maxKeyBytes <= 0 || keyBytes < maxKeyBytes)) {
     const auto [estimate, negDepth, id] = open.top();
     open.pop();
     if (-negDepth != nodes[id].depth) continue;  // reached by a shorter way since
@@ -291,6 +292,7 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
         open.push({depth + MovesAtLeast(known.state), -depth, it->second});
         continue;
       }
+      keyBytes += static_cast<long>(it->first.size());
       open.push({depth + MovesAtLeast(next), -depth, static_cast<int>(nodes.size())});
       nodes.push_back({std::move(next), id, m, depth, !freed.empty()});
     }
@@ -308,7 +310,8 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
 
 HintOutcome NextHint(const BraidState& from, int socketCount, BoardMove* move, SolveFigures* figures) {
   std::vector<BoardMove> way;
-  if (!ShortestSolution(from, socketCount, kHintMoves, kHintStates, &way, figures)) return HintOutcome::None;
+  if (!ShortestSolution(from, socketCount, kHintMoves, kHintStates, &way, figures, kHintKeyBytes))
+    return HintOutcome::None;
   if (way.empty()) return HintOutcome::Solved;
   *move = way.front();
   return HintOutcome::Move;

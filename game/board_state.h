@@ -47,14 +47,17 @@ struct SolveFigures {
   double seconds = 0;
 };
 // A shortest sequence of moves that frees every rope, breadth first over the states; empty when
-// the board is solved. False when none is found within `maxMoves` or `maxStates`.
+// the board is solved. False when none is found within `maxMoves`, `maxStates` or, when above 0,
+// `maxKeyBytes` (the states' keys together: deep tangles have long braids, each costlier to
+// search, so this bounds time and memory where a count of states does not).
 bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
-                      std::vector<BoardMove>* solution, SolveFigures* figures = nullptr);
+                      std::vector<BoardMove>* solution, SolveFigures* figures = nullptr, long maxKeyBytes = 0);
 
 // How far a hint looks, so that a tap on Hint never holds up play (bench/bench_hint.cpp measures
 // the hardest boards): past either bound there is no hint rather than a guess.
 constexpr int kHintMoves = 16;
-constexpr long kHintStates = 200000;
+constexpr long kHintStates = 60000;
+constexpr long kHintKeyBytes = 8000000;
 enum class HintOutcome { Move, Solved, None };
 // The first move of a shortest solution from `from`, within the hint's bounds: the game's Hint
 // button and `levelgen hint` both ask this. *move is set only for HintOutcome::Move.

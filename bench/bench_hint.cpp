@@ -1,0 +1,120 @@
+// The hint's search (NextHint) on boards the player can reach: from each level's start, as the
+// game builds it, walks of 8 to 30 random moves on the braid model (fixed seed), and the hint
+// asked from where each walk ends. Prints per level the median and the worst time and states, the
+// worst board's moves, and how many boards got no hint within the search's bounds; last,
+// hint_worst_ms=X over every level. `--levels A-B` (default 0-28), `--walks N` (default 40).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/game_setup.h"
+#include "app/headless_game.h"
+#include "engine/core/float_mode.h"
+#include "engine/core/lifecycle.h"
+#include "engine/io/prefs.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+#include "game/board.h"
+#include "game/board_state.h"
+#include "game/plug_places_manager.h"
+
+namespace {
+
+using quorl::BoardMove;
+using quorl::BraidState;
+
+struct Walk {
+  std::string moves;  // rope:socket, as levelgen's --from reads them
+  BraidState end;
+};
+
+Walk RandomWalk(const BraidState& start, int sockets, int length, std::mt19937* rng) {
+  Walk w{"", start};
+  for (int k = 0; k < length; ++k) {
+    const std::vector<BoardMove> moves = quorl::MovesOf(w.end, sockets);
+    if (moves.empty()) break;
+    const BoardMove m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(*rng)];
+    BraidState next = quorl::Play(w.end, m);
+    if (next.solved()) continue;  // a walk that would free the last rope tries another move
+    w.end = std::move(next);
+    if (!w.moves.empty()) w.moves += ',';
+    w.moves += std::to_string(m.rope);
+    w.moves += ':';
+    w.moves += std::to_string(m.socket);
+  }
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int first = 0, last = 28, walks = 40;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--levels") && std::sscanf(argv[i + 1], "%d-%d", &first, &last) < 1) return 2;
+    if (!std::strcmp(argv[i], "--walks")) walks = std::atoi(argv[i + 1]);
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  engine::FlushSubnormalsToZero();
+  engine::AppOptions options;
+  options.headless = true;
+  options.assets = QUORL_SOURCE_ASSETS;
+  const std::string scratch = (std::filesystem::temp_directory_path() / "quorl-bench-hint").string();
+  std::filesystem::create_directories(scratch);
+  options.dataDir = scratch;
+  engine::InitServices(options);
+  engine::Prefs::Install(engine::PrefStore::OpenInMemory());
+  engine::Log::SetConsoleEnabled(false);
+  if (engine::Status setup = quorl::SetupGame(options); !setup) {
+    std::fprintf(stderr, "bench_hint: %s\n", setup.message().c_str());
+    return 1;
+  }
+  engine::Time::UseFixedClock(true);
+  double worstMs = 0;
+  std::string worstWhere;
+  for (int level = first; level <= last; ++level) {
+    std::string error;
+    if (!quorl::headless::RestartOnLevel(level, &error)) {
+      std::fprintf(stderr, "bench_hint: level %d: %s\n", level, error.c_str());
+      return 1;
+    }
+    quorl::headless::RunFrames(120);  // play has begun, the ropes settle
+    const int sockets = static_cast<int>(quorl::PlugPlacesManager::instance()->plugPlaces.size());
+    const BraidState start = quorl::StateOf(quorl::Board::Capture());
+    std::mt19937 rng(1234u + static_cast<unsigned>(level));
+    std::vector<double> ms;
+    std::vector<long> states;
+    int none = 0;
+    double levelWorst = -1;
+    std::string levelWorstMoves;
+    for (int w = 0; w < walks; ++w) {
+      const Walk walk = RandomWalk(start, sockets, 8 + w % 23, &rng);
+      BoardMove move;
+      quorl::SolveFigures f;
+      if (quorl::NextHint(walk.end, sockets, &move, &f) == quorl::HintOutcome::None) ++none;
+      ms.push_back(1000.0 * f.seconds);
+      states.push_back(f.states);
+      if (1000.0 * f.seconds > levelWorst) {
+        levelWorst = 1000.0 * f.seconds;
+        levelWorstMoves = walk.moves;
+      }
+    }
+    std::vector<double> sortedMs = ms;
+    std::sort(sortedMs.begin(), sortedMs.end());
+    std::sort(states.begin(), states.end());
+    std::printf("level %2d: median %.2f ms (%ld states), worst %.2f ms (%ld states) after %s; no hint %d of %d\n",
+                level, sortedMs[sortedMs.size() / 2], states[states.size() / 2], sortedMs.back(), states.back(),
+                levelWorstMoves.c_str(), none, walks);
+    if (levelWorst > worstMs) {
+      worstMs = levelWorst;
+      worstWhere = "level " + std::to_string(level) + " after " + levelWorstMoves;
+    }
+  }
+  std::printf("worst board: %s\nhint_worst_ms=%.2f\n", worstWhere.c_str(), worstMs);
+  engine::ResetEngine();
+  return 0;
+}
