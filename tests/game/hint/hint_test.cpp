@@ -1,0 +1,69 @@
+// Hint on the authored scene: from a wrong board, the play bar's hint button names a move, the
+// hinted plug glows and then its socket alone is marked, and following the hints move by move
+// frees every rope; a move made ends the hint on show.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/log/log.h"
+#include "engine/ui/button.h"
+#include "tests/game/game_run.h"
+
+namespace quorl::test {
+namespace {
+
+class HintPlay : public GameRunTest {
+ protected:
+  void Start(int level) {
+    StartLevel(level);
+    if (HasFatalFailure()) return;
+    game = QuorlGame::instance();
+    roster = RopeManager::instance();
+    socketList = PlugPlacesManager::instance();
+    RunSeconds(1.5);
+  }
+  // rope:socket with the controller's own tap handlers, the ropes left to settle.
+  void Move(int r, int k) {
+    game->OnRodPluggerClicked(plug(r));
+    RunSeconds(0.5);
+    game->OnPlugSlotClicked(socket(k));
+    RunSeconds(3.5);
+  }
+  static engine::Button* HintButton() {
+    engine::GameObject* go = engine::GameObject::Find("HintButton");
+    return go ? go->GetComponent<engine::Button>() : nullptr;
+  }
+  static bool Glows(const RodPlugger* p) { return p->highlight && p->highlight->activeSelf(); }
+};
+
+TEST_F(HintPlay, FollowingTheHintsFromTheLevelZeroDetourFreesEveryRope) {
+  Start(0);
+  ASSERT_NE(HintButton(), nullptr);
+  for (auto [r, k] : {std::pair{1, 5}, {1, 3}, {0, 4}, {0, 0}, {1, 1}}) Move(r, k);
+  ASSERT_EQ(game->totalFree(), 0) << "the detour frees nothing by itself";
+  int hints = 0;
+  while (game->totalFree() < 2 && hints < 6) {
+    SCOPED_TRACE("hint " + std::to_string(hints));
+    ASSERT_TRUE(HintButton()->interactable);
+    engine::LogCapture log;
+    HintButton()->Click();
+    ASSERT_TRUE(game->hint().has_value());
+    const BoardMove m = *game->hint();
+    ++hints;
+    EXPECT_TRUE(log.Contains("@LOG Hint: " + std::to_string(m.rope) + ":" + std::to_string(m.socket)));
+    RunFrames(2);
+    EXPECT_FALSE(HintButton()->interactable) << "one hint on show at a time";
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(Glows(plug(r)), r == m.rope) << "rope " << r;
+    EXPECT_FALSE(socket(m.socket)->isMarked()) << "first the plug";
+    RunSeconds(QuorlGame::kHintSocketDelay + 0.1);
+    for (int k = 0; k < static_cast<int>(socketList->plugPlaces.size()); ++k)
+      EXPECT_EQ(socket(k)->isMarked(), k == m.socket) << "socket " << k;
+    Move(m.rope, m.socket);
+    EXPECT_FALSE(game->hint().has_value()) << "the move ends the hint";
+    RunSeconds(1.0);
+  }
+  EXPECT_EQ(game->totalFree(), 2) << "after " << hints << " hints";
+}
+
+}  // namespace
+}  // namespace quorl::test
