@@ -37,8 +37,8 @@ std::string ScriptOf(const std::string& moves) {
 
 TEST_P(HintRun, TheHintButtonLogsTheMoveLevelgenHintGives) {
   const Board b = GetParam();
-  const RunResult tool = quorl::test::RunCommand(quorl::test::ShellQuoted(QUORL_BIN_DIR "/levelgen") + " hint --level " +
-                                                 std::to_string(b.level) + " --from " + b.moves);
+  const RunResult tool = quorl::test::RunCommand(quorl::test::ShellQuoted(QUORL_BIN_DIR "/levelgen") +
+                                                 " hint --level " + std::to_string(b.level) + " --from " + b.moves);
   ASSERT_EQ(tool.code, 0) << tool.Joined();
   ASSERT_FALSE(tool.lines.empty());
   const std::string script = dataDir + "/hint.script";
