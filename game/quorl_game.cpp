@@ -239,6 +239,7 @@ void QuorlGame::ResetCount() {
 void QuorlGame::Hint() {
   // A board captured under a running plug motion or a free is about to change anyway.
   if (!isInPlay() || AnyPlugMoving() || AnyRopeFreeing()) return;
+  if (_hint) return;  // the hint on show still holds: no second charge for it
   PlugPlacesManager* sockets = plugPlacesManager();
   if (!sockets) return;
   // A lift is no move yet: the hint is for the board the lifted plug left.

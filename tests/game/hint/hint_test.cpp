@@ -51,6 +51,9 @@ TEST_F(HintPlay, FollowingTheHintsFromTheLevelZeroDetourFreesEveryRope) {
     const BoardMove m = *game->hint();
     ++hints;
     EXPECT_TRUE(log.Contains("@LOG Hint: " + std::to_string(m.rope) + ":" + std::to_string(m.socket)));
+    EXPECT_EQ(game->hintsUsed(), hints) << "each hint shown counts toward par";
+    HintButton()->Click();
+    EXPECT_EQ(game->hintsUsed(), hints) << "a second tap on the hint on show is no second hint";
     RunFrames(2);
     EXPECT_FALSE(HintButton()->interactable) << "one hint on show at a time";
     for (int r = 0; r < 2; ++r) EXPECT_EQ(Glows(plug(r)), r == m.rope) << "rope " << r;
