@@ -264,7 +264,12 @@ void QuorlGame::Hint() {
   engine::Log::Info(std::string("Hint searched ") + searched);
 }
 
-bool QuorlGame::ChargeForHint() { return true; }
+bool QuorlGame::ChargeForHint() {
+  std::string refusal;
+  if (KelGameUtilities::PayForHint(&refusal)) return true;
+  engine::Log::Warning("Hint: " + refusal);
+  return false;
+}
 
 Rope* QuorlGame::hintedRope() const {
   RopeManager* rm = ropeManager();

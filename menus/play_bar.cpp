@@ -21,6 +21,7 @@ QUORL_DESCRIBE(PlayBar) {
   t.Method("Undo", &PlayBar::Undo);
   t.Method("Pause", &PlayBar::Pause);
   t.Field("_hintButton", &PlayBar::_hintButton);
+  t.Field("_hintLabel", &PlayBar::_hintLabel);
   t.Method("Hint", &PlayBar::Hint);
 }
 
@@ -40,7 +41,15 @@ void PlayBar::Update() {
   const QuorlGame* game = QuorlGame::instance();
   Show(game && game->isInPlay());
   if (engine::Button* undo = _undoButton.get()) undo->interactable = game && game->canUndo();
-  if (engine::Button* hint = _hintButton.get()) hint->interactable = game && game->isInPlay() && !game->hint();
+  // The button says what a hint costs, and with too few coins it cannot be pressed.
+  const int price = KelGameUtilities::HintPrice();
+  const bool affordable = price <= KelGameUtilities::CoinGame();
+  if (engine::Button* hint = _hintButton.get())
+    hint->interactable = game && game->isInPlay() && !game->hint() && affordable;
+  if (engine::Text* label = _hintLabel.get(); label && price != _shownHintPrice) {
+    label->text = HintLabel(price);
+    _shownHintPrice = price;
+  }
   if (engine::Text* moves = _movesText.get(); moves && game) {
     const int score = game->score();
     const int par = LevelGoals::Par(KelGameUtilities::LevelCurrent());
@@ -54,6 +63,8 @@ void PlayBar::Update() {
 std::string PlayBar::MovesText(int moves, int par) {
   return "Moves " + std::to_string(moves) + (par > 0 ? " \u00b7 par " + std::to_string(par) : "");
 }
+
+std::string PlayBar::HintLabel(int price) { return price > 0 ? "HINT " + std::to_string(price) : "HINT"; }
 
 void PlayBar::Pause() {
   if (MenuPause* pause = MenuPause::instance()) pause->Open();

@@ -24,6 +24,7 @@ class PlayBar : public engine::Component {
   void Pause();
   // "Moves 2 · par 3" (no par shown when none is recorded).
   static std::string MovesText(int moves, int par);
+  static std::string HintLabel(int price);  // "HINT" while free, else with its price
   void Hint();
   void OnChangeCurrentLevel(int level);
 
@@ -36,7 +37,9 @@ class PlayBar : public engine::Component {
   engine::Ref<engine::Text> _movesText;
   int _shownScore = -1;
   int _shownPar = -1;
-  engine::Ref<engine::Button> _hintButton;  // dimmed while a hint is on show
+  engine::Ref<engine::Button> _hintButton;  // dimmed while a hint is on show or too dear
+  engine::Ref<engine::Text> _hintLabel;
+  int _shownHintPrice = -1;
   bool _subscribed = false;
 };
 

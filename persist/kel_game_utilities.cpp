@@ -59,4 +59,13 @@ bool KelGameUtilities::SpendCoin(int amount, std::string* refusal) {
   return true;
 }
 
+int KelGameUtilities::HintPrice() { return engine::Prefs::GetInt(kHintsTakenKey, 0) < kFreeHints ? 0 : kHintPrice; }
+
+bool KelGameUtilities::PayForHint(std::string* refusal) {
+  const int taken = engine::Prefs::GetInt(kHintsTakenKey, 0);
+  if (taken >= kFreeHints && !SpendCoin(kHintPrice, refusal)) return false;
+  if (taken < kFreeHints) engine::Prefs::SetInt(kHintsTakenKey, taken + 1);
+  return true;
+}
+
 }  // namespace quorl

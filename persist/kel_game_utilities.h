@@ -34,6 +34,17 @@ class KelGameUtilities {
   // count never goes below 0.
   static bool SpendCoin(int amount, std::string* refusal);
 
+  // A hint costs kHintPrice coins; a new player's first kFreeHints are free (counted under
+  // kHintsTakenKey).
+  static constexpr const char* kHintsTakenKey = "QL_HINTS_TAKEN";
+  static constexpr int kHintPrice = 50;
+  static constexpr int kFreeHints = 3;
+  // What the next hint costs: 0 while free ones are left.
+  static int HintPrice();
+  // Pays for one hint (a free one, or the price through SpendCoin); false with *refusal when
+  // the coins are short, and nothing changes.
+  static bool PayForHint(std::string* refusal);
+
   // How many levels there are (the level manager's maxLevel; app/ links it); without a
   // link, or with no levels, only numbers below 0 are clamped.
   static std::function<int()>& levelCount();

@@ -7,6 +7,8 @@
 
 #include "engine/log/log.h"
 #include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
+#include "persist/kel_game_utilities.h"
 #include "tests/game/game_run.h"
 
 namespace quorl::test {
@@ -33,11 +35,53 @@ class HintPlay : public GameRunTest {
     engine::GameObject* go = engine::GameObject::Find("HintButton");
     return go ? go->GetComponent<engine::Button>() : nullptr;
   }
+  static std::string Label() {
+    engine::GameObject* go = engine::GameObject::Find("HintButtonLabel");
+    engine::Text* text = go ? go->GetComponent<engine::Text>() : nullptr;
+    return text ? text->text : "(no label)";
+  }
   static bool Glows(const RodPlugger* p) { return p->highlight && p->highlight->activeSelf(); }
 };
 
+// A new player's first three hints are free; then each costs 50 coins, the button says so, and
+// with too few coins it cannot be pressed; a hint asked for all the same is refused with a word
+// and the coins stay as they were.
+TEST_F(HintPlay, TheFirstThreeHintsAreFreeThenEachCostsFiftyCoinsAndNoneWithTooFew) {
+  Start(0);
+  KelGameUtilities::SetCoinGame(70);
+  auto hintThenRestart = [&] {
+    HintButton()->Click();
+    const bool shown = game->hint().has_value();
+    game->RestartLevel();
+    RunSeconds(1.5);
+    return shown;
+  };
+  for (int k = 0; k < KelGameUtilities::kFreeHints; ++k) {
+    SCOPED_TRACE("free hint " + std::to_string(k));
+    RunFrames(2);
+    EXPECT_EQ(Label(), "HINT");
+    ASSERT_TRUE(HintButton()->interactable);
+    EXPECT_TRUE(hintThenRestart());
+    EXPECT_EQ(KelGameUtilities::CoinGame(), 70);
+  }
+  RunFrames(2);
+  EXPECT_EQ(Label(), "HINT 50");
+  ASSERT_TRUE(HintButton()->interactable);
+  EXPECT_TRUE(hintThenRestart());
+  EXPECT_EQ(KelGameUtilities::CoinGame(), 20);
+  RunFrames(2);
+  EXPECT_EQ(Label(), "HINT 50");
+  EXPECT_FALSE(HintButton()->interactable) << "20 coins buy no hint";
+  engine::LogCapture log;
+  game->Hint();
+  EXPECT_FALSE(game->hint().has_value());
+  EXPECT_EQ(KelGameUtilities::CoinGame(), 20) << "never below what a refused hint leaves";
+  EXPECT_TRUE(log.Contains("Hint: Not enough coins: 50 needed, 20 in hand"));
+}
+
 TEST_F(HintPlay, FollowingTheHintsFromTheLevelZeroDetourFreesEveryRope) {
   Start(0);
+  KelGameUtilities::SetCoinGame(1000);  // hints past the free ones are paid for
   ASSERT_NE(HintButton(), nullptr);
   for (auto [r, k] : {std::pair{1, 5}, {1, 3}, {0, 4}, {0, 0}, {1, 1}}) Move(r, k);
   ASSERT_EQ(game->totalFree(), 0) << "the detour frees nothing by itself";
