@@ -222,7 +222,7 @@ bool GlfwWindow::PollEvents() {
 }
 
 void GlfwWindow::Present() {
-  const int interval = Time::targetFrameRate() > 0 ? 0 : 1;
+  const int interval = WindowPlatform::SwapInterval(Time::targetFrameRate());
   if (interval != impl_->swapInterval) {
     glfwSwapInterval(interval);
     impl_->swapInterval = interval;

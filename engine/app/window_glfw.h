@@ -3,9 +3,10 @@
 // left mouse button is the primary pointer, y from the bottom of the window),
 // reports the framebuffer size to Screen, and installs the GL renderer.
 //
-// Frame rate: the main loop sleeps to hold Time::targetFrameRate; the window
-// turns vsync on only when the target is -1 (as fast as the platform allows), so
-// vsync never fights the sleep. Screen::sleepTimeout cannot be honoured here:
+// Frame rate: the desktop's main loop sleeps to hold Time::targetFrameRate; the
+// window turns vsync on only when the target is -1 (as fast as the platform allows),
+// so vsync never fights the sleep. In the browser vsync is always on: one frame per
+// animation frame (WindowPlatform::SwapInterval). Screen::sleepTimeout cannot be honoured here:
 // GLFW has no way to keep a desktop's screen saver away (it matters on phones).
 //
 // On the desktop the window shows the game's icon and F11 switches it between a window and

@@ -2,8 +2,9 @@
 // (desktop/window_desktop.cpp) GLFW's events go straight to Input and the context asked for
 // is the one opened; the window has the game's icon, goes fullscreen (F11) and opens where
 // the player left it. In the browser (web/window_web.cpp) the context is WebGL 2, GL errors
-// are checked seldom, events wait for the next frame's poll and the canvas follows the page,
-// whose own icon, size and fullscreen the window leaves alone.
+// are checked seldom, events wait for the next frame's poll, the canvas follows the page,
+// whose own icon, size and fullscreen the window leaves alone, and the display paces every
+// frame.
 #pragma once
 
 #include "engine/app/window_glfw.h"
@@ -52,6 +53,11 @@ void SetFullscreen(GLFWwindow* window, bool fullscreen);
 bool IsFullscreen(GLFWwindow* window);
 // As the window closes: what to remember of it.
 void Leave(GLFWwindow* window, const WindowOptions& options);
+
+// The swap interval for a frame-rate target (Time::targetFrameRate, -1 for none). The
+// desktop's loop sleeps to hold a target, so vsync is on only without one; the browser's
+// loop is its animation frames, which a swap interval of 0 would trade for setTimeout(0).
+int SwapInterval(int targetFrameRate);
 }  // namespace WindowPlatform
 
 }  // namespace engine

@@ -183,6 +183,8 @@ void WindowPlatform::Leave(GLFWwindow* window, const WindowOptions& options) {
   Prefs::SetInt(kYKey, r.y);
 }
 
+int WindowPlatform::SwapInterval(int targetFrameRate) { return targetFrameRate > 0 ? 0 : 1; }
+
 }  // namespace engine
 
 #endif

@@ -1,7 +1,7 @@
 // The browser's window: WebGL 2 (OpenGL ES 3.0), GL errors checked every 600 frames (each
-// check waits for the browser's GPU process), events held until the next frame's poll and the
-// canvas kept at the page's size. The page has its own icon and fullscreen, and the window
-// always opens at the page's size.
+// check waits for the browser's GPU process), events held until the next frame's poll, the
+// canvas kept at the page's size and every frame on an animation frame. The page has its own
+// icon and fullscreen, and the window always opens at the page's size.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -71,5 +71,9 @@ void WindowPlatform::SetFullscreen(GLFWwindow*, bool) {}
 bool WindowPlatform::IsFullscreen(GLFWwindow*) { return false; }
 
 void WindowPlatform::Leave(GLFWwindow*, const WindowOptions&) {}
+
+// One frame per animation frame whatever the target: the game's clock follows the real
+// frame times, and a phone's display rate is the only pace that spares its battery.
+int WindowPlatform::SwapInterval(int) { return 1; }
 
 }  // namespace engine
