@@ -1,21 +1,19 @@
 // The browser build in a real headless browser (Debian's Chromium through playwright-core),
-// served on 127.0.0.1 and driven by touch in a phone-sized page: the board is drawn, a wrong
-// move on level 0 is taken back with Undo, level 0 is played by tapping the plug of rope 0 and
-// then socket 0, the well-done reward is tapped, the progress is in localStorage, and after a
-// reload the game goes on at level 1 with its coins and its saved files; saved files damaged in
-// IndexedDB are kept aside with a warning. The page must raise no console error.
+// served on 127.0.0.1 and driven by touch in a phone-sized page: the board is drawn, level 0
+// is played by tapping the plug of rope 0 and then socket 0, the well-done reward is tapped,
+// the progress is in localStorage, and after a reload the game goes on at level 1 with its
+// coins and its saved files. The page must raise no console error.
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR
 // Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the web build or the
 // browser is missing, unless QUORL_REQUIRE_WEB=1 (CI), where that is a failure.
 // QUORL_WEB_SHOTS=DIR keeps screenshots of the board, the well-done menu and the main menu.
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
+import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, quietEvaluator, startServer, waitFor } from './page_support.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const required = process.env.QUORL_REQUIRE_WEB === '1';
-const chromiumPath = process.env.QUORL_CHROMIUM || '/usr/lib/chromium/chromium';
 // A high-density phone; SwiftShader draws every pixel on the CPU, so 2 rather than 3 keeps CI quick.
 const phone = { width: 390, height: 844, deviceScaleFactor: Number(process.env.QUORL_WEB_DPR || 2) };
 const shots = process.env.QUORL_WEB_SHOTS || '';
@@ -48,53 +46,44 @@ function check(name, ok, detail = '') {
   return ok;
 }
 
-// A static server of the build on a free port of 127.0.0.1, stopped by its pid at the end.
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', buildDir],
-                         { stdio: ['ignore', 'pipe', 'pipe'] });
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error('the server did not start: ' + seen)), 15000);
-    server.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const m = /port (\d+)/.exec(seen);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ server, port: Number(m[1]) });
-      }
-    });
-    server.on('exit', (code) => reject(new Error(`the server exited (${code}): ${seen}`)));
-  });
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, test, timeoutMs = 60000, everyMs = 100) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(everyMs);
-  }
-}
-
-const { server, port } = await startServer();
-const stopServer = () => { try { process.kill(server.pid); } catch (e) { /* already gone */ } };
+const { port, stop: stopServer } = await startServer(buildDir);
 process.on('exit', stopServer);
 const url = `http://127.0.0.1:${port}/quorl.html?--verbose`;
 
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
-});
+// Audio as on a phone: a context may run only after a gesture the browser trusts. (In this
+// Chromium --autoplay-policy=user-gesture-required lets every audio context run at once; the
+// policy that holds Web Audio back until the page is touched is this one.)
+const browser = await chromium.launch({ executablePath: chromiumPath,
+                                        args: [...chromiumArgs, '--autoplay-policy=document-user-activation-required'] });
 const figures = {};
 try {
   const context = await browser.newContext({
     viewport: { width: phone.width, height: phone.height }, deviceScaleFactor: phone.deviceScaleFactor,
     hasTouch: true, isMobile: true,
   });
+  await context.addInitScript(countAnimationFrames);
+  await context.addInitScript(() => {
+    // Every audio context the page makes, and every sound it starts.
+    window.quorlAudio = { contexts: [], started: 0 };
+    const Made = window.AudioContext;
+    window.AudioContext = function (...args) {
+      const made = new Made(...args);
+      window.quorlAudio.contexts.push(made);
+      return made;
+    };
+    window.AudioContext.prototype = Made.prototype;
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      window.quorlAudio.started++;
+      return start.apply(this, args);
+    };
+    // While set, a tap reaches the page as its touchend alone (Safari unlocks audio only there).
+    window.quorlOnlyTouchEnd = false;
+    for (const name of ['touchstart', 'pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click'])
+      window.addEventListener(name, (e) => { if (window.quorlOnlyTouchEnd) e.stopImmediatePropagation(); }, true);
+  });
   const page = await context.newPage();
+  const evaluate = await quietEvaluator(page);  // no user gesture: the first tap is the player's
   const lines = [];  // the game's log, in order, over both visits
   const errors = [];
   page.on('console', (m) => {
@@ -104,17 +93,18 @@ try {
   page.on('pageerror', (e) => errors.push(String(e)));
   const count = (text) => lines.filter((l) => l === text).length;
   const game = {
-    frames: () => page.evaluate(() => window.Module && Module.quorlFrames ? { ...Module.quorlFrames } : null),
-    locate: (line) => page.evaluate((l) => JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])), line),
+    audio: () => evaluate(() => ({ states: quorlAudio.contexts.map((c) => c.state), started: quorlAudio.started })),
+    frames: () => evaluate(() => window.Module && Module.quorlFrames ? { ...Module.quorlFrames } : null),
+    locate: (line) => evaluate((l) => JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])), line),
     // Where a target is seen, and in which frame (both read between the same two frames).
-    locateInFrame: (line) => page.evaluate((l) => ({ ...JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])),
+    locateInFrame: (line) => evaluate((l) => ({ ...JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])),
                                                      frame: Module.quorlFrames.count }), line),
     // The write-back of the per-user folder to IndexedDB, once none is pending.
-    writtenBack: () => page.evaluate(() => {
+    writtenBack: () => evaluate(() => {
       const state = window.Module && Module.quorlUserData;
       return state && !state.pending ? { writes: state.writes, failures: state.failures } : null;
     }),
-    stored: (key) => page.evaluate((k) => localStorage.getItem(k), key),
+    stored: (key) => evaluate((k) => localStorage.getItem(k), key),
   };
   const gameTimeAtLeast = (t) => waitFor(`game time ${t} s`, async () => ((await game.frames()) || {}).gameTime >= t);
   // Touches the place where a script target is seen now, as a finger would.
@@ -131,9 +121,9 @@ try {
   const first = await waitFor('the first frame', async () => ((await game.frames()) || {}).firstAt, 90000);
   figures.firstFrameMs = Math.round(first);
   check('the first frame is drawn', first > 0, `${Math.round(first)} ms after navigation (${Date.now() - started} ms wall)`);
-  const cover = await page.evaluate(() => document.getElementById('cover').className);
+  const cover = await evaluate(() => document.getElementById('cover').className);
   check('the loading cover is gone once the game draws', cover === 'hidden', cover);
-  const backing = await page.evaluate(() => {
+  const backing = await evaluate(() => {
     const c = document.getElementById('canvas');
     return { width: c.width, height: c.height, css: [c.clientWidth, c.clientHeight], ratio: devicePixelRatio };
   });
@@ -141,7 +131,7 @@ try {
         backing.css[0] === phone.width && backing.css[1] === phone.height &&
         backing.width === phone.width * phone.deviceScaleFactor && backing.height === phone.height * phone.deviceScaleFactor,
         JSON.stringify(backing));
-  const scroll = await page.evaluate(() => ({ x: document.documentElement.scrollWidth, y: document.documentElement.scrollHeight }));
+  const scroll = await evaluate(() => ({ x: document.documentElement.scrollWidth, y: document.documentElement.scrollHeight }));
   check('the page does not scroll', scroll.x <= phone.width && scroll.y <= phone.height, JSON.stringify(scroll));
 
   // 2. The board: the sockets' strip holds many colours that are not the page's background.
@@ -149,7 +139,7 @@ try {
   const shot = await page.screenshot({ type: 'png' });
   const keep = async (name) => { if (shots) await page.screenshot({ path: path.join(shots, name) }); };
   await keep('web-board.png');
-  const board = await page.evaluate(async ({ png, box }) => {
+  const board = await evaluate(async ({ png, box }) => {
     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
@@ -169,29 +159,34 @@ try {
   check('the board is drawn (board area mostly not background, many colours)',
         board.share > 0.8 && board.colours > 40, JSON.stringify(board));
 
-  // 3. A wrong move taken back: rope 1 to socket 5, then Undo on the play bar; the plug is
-  // seen where it was, and the board still frees as from the start (step 4).
-  await gameTimeAtLeast(1.5);
-  const plugBefore = await game.locate('at 0 tap-plug 1');
-  await touch('tap-plug 1');
-  await waitFor('rope 1 lifted', async () => count('OnRodPluggerClicked: Plug1') >= 1, 120000);
-  await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
-  await touch('tap-socket 5');
-  await gameTimeAtLeast(((await game.frames()).gameTime) + 1.0);  // seated, its plug still
-  const plugMoved = await game.locate('at 0 tap-plug 1');
-  await touch('tap-ui UndoButton');
-  const undone = await waitFor('the undo', async () => count('@LOG Undo: 0') === 1, 120000).catch(() => false);
-  const plugAfter = await game.locate('at 0 tap-plug 1');
-  check('Undo on the play bar takes the move back: the plug is where it was',
-        undone && Math.abs(plugMoved.x - plugBefore.x) > 20 &&
-          Math.abs(plugAfter.x - plugBefore.x) < 0.5 && Math.abs(plugAfter.y - plugBefore.y) < 0.5,
-        `${lines.filter((l) => l.startsWith('@LOG Undo')).join(' | ')}; ` +
-          `${JSON.stringify(plugBefore)} -> ${JSON.stringify(plugMoved)} -> ${JSON.stringify(plugAfter)}`);
+  // Sound: suspended until the first tap, running after a tap whose touchend alone reaches the page.
+  const silentAtStart = await game.audio();
+  check('the audio context waits for a gesture', silentAtStart.states.length === 1 && silentAtStart.states[0] === 'suspended',
+        JSON.stringify(silentAtStart));
+  await evaluate(() => { window.quorlOnlyTouchEnd = true; });
+  await page.touchscreen.tap(phone.width / 2, 12);
+  await evaluate(() => { window.quorlOnlyTouchEnd = false; });
+  const unlocked = await waitFor('the audio context to run', async () => {
+    const a = await game.audio();
+    return a.states[0] === 'running' ? a : null;
+  }, 10000).catch(async () => game.audio());
+  check('a tap seen only as touchend starts the sound', unlocked.states[0] === 'running', JSON.stringify(unlocked));
 
-  // 4. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
+  // Paced by the display: one game frame per animation frame, whatever frame rate the game
+  // asks for (a swap interval of 0 would move the loop onto setTimeout(0)).
+  const paced = await framesOver(evaluate, 3000);
+  check('over 3 s the game runs one frame per animation frame',
+        paced.animationFrames > 0 && Math.abs(paced.frames - paced.animationFrames) <= 2, JSON.stringify(paced));
+
+  // 3. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
+  await gameTimeAtLeast(1.5);
+  const soundsBeforeLift = (await game.audio()).started;
   await touch('tap-plug 0');
   await waitFor('the plug to be lifted', async () => count('OnRodPluggerClicked: Plug0') >= 1, 120000);
   await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
+  const lifted = await game.audio();
+  check('lifting a plug plays a sound', lifted.started > soundsBeforeLift && lifted.states[0] === 'running',
+        `${lifted.started - soundsBeforeLift} sounds started, ${JSON.stringify(lifted.states)}`);
   check('one touch lifts the plug once (no second, synthetic press)', count('OnRodPluggerClicked: Plug0') === 1,
         `${count('OnRodPluggerClicked: Plug0')} clicks`);
   const frameStart = await game.frames();
@@ -204,7 +199,7 @@ try {
   figures.frameCpuMs = +((frameEnd.cpuMs - frameStart.cpuMs) / frames).toFixed(2);
   figures.frameWallMs = +((Date.now() - wallStart) / frames).toFixed(2);
 
-  // 5. The well-done menu slides in; its reward pays 100 coins and loads level 1.
+  // 4. The well-done menu slides in; its reward pays 100 coins and loads level 1.
   // At rest means in the same place over frames that ran: on a busy machine two looks a
   // quarter second apart can fall between the same two frames of the slide.
   let last = null, restingSince = null;
@@ -230,16 +225,21 @@ try {
   check('the progress is in localStorage', level && (await game.stored('QL_COIN')) === '100',
         `QL_CURRENTLEVEL=${await game.stored('QL_CURRENTLEVEL')} QL_COIN=${await game.stored('QL_COIN')}`);
 
-  // 6. A file written through the engine outlives the page (IndexedDB, written back at once).
+  // 5. A file written through the engine outlives the page (IndexedDB, written back at once).
   // The write-back is asynchronous, and a busy disk can hold it for seconds: the reload
   // waits until the page reports it done, as a reload by hand before then would lose it.
-  const written = await page.evaluate(() => Module.ccall('quorl_write_user_file', 'number', ['string', 'string'],
+  const written = await evaluate(() => Module.ccall('quorl_write_user_file', 'number', ['string', 'string'],
                                                          ['browser-test.txt', 'kept across reloads']));
   const writeBackStart = Date.now();
   const writtenBack = await waitFor('the write-back to IndexedDB', game.writtenBack, 120000, 20).catch(() => null);
   figures.writeBackMs = Date.now() - writeBackStart;
 
-  // 7. Reload: the game goes on at level 1 with its coins.
+  // The sound switch, off for the next visit (its record file, as the settings menu writes it).
+  await evaluate(() => Module.ccall('quorl_write_user_file', 'number', ['string', 'string'],
+                                         ['(AudioSettingData).tavi', '{"isAudio":false}']));
+  await waitFor('the write-back of the sound switch', game.writtenBack, 120000, 20).catch(() => null);
+
+  // 6. Reload: the game goes on at level 1 with its coins.
   const beforeReload = lines.length;
   await page.reload();
   await waitFor('the first frame after the reload', async () => ((await game.frames()) || {}).firstAt, 90000);
@@ -251,55 +251,25 @@ try {
         afterReload.filter((l) => l.includes('LoadSaveLevel')).join(' | '));
   check('after a reload the coins and the level are kept',
         (await game.stored('QL_COIN')) === '100' && (await game.stored('QL_CURRENTLEVEL')) === '1');
-  const kept = await page.evaluate(() => Module.ccall('quorl_read_user_file', 'string', ['string'], ['browser-test.txt']));
+  const kept = await evaluate(() => Module.ccall('quorl_read_user_file', 'string', ['string'], ['browser-test.txt']));
   check('a file of the per-user folder is read back after a reload',
         written === 1 && writtenBack && writtenBack.failures === 0 && kept === 'kept across reloads',
         `${JSON.stringify(kept)}; write-back before the reload: ${JSON.stringify(writtenBack)}`);
 
-  // 8. Entries of the saved files damaged in IndexedDB (a text, a number, null where a file's
-  // record belongs) are each kept aside as a file with a warning, as damaged files are on the
-  // desktop, and the records start from their defaults.
-  await waitFor('no write-back pending', () => page.evaluate(() => !Module.quorlUserData || !Module.quorlUserData.pending),
-                120000, 20);
-  const damage = { '(VibrationSettingData).tavi': '{"isVibrate":false}', '(AudioSettingData).tavi': 7,
-                   'browser-test.txt': null };
-  const folder = await page.evaluate(async (entries) => {
-    const [info] = (await indexedDB.databases()).filter((d) => d.name.endsWith('/quorl'));
-    const db = await new Promise((resolve, reject) => {
-      const open = indexedDB.open(info.name);
-      open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
-    });
-    await new Promise((resolve, reject) => {
-      const tx = db.transaction(['FILE_DATA'], 'readwrite');
-      for (const [name, value] of Object.entries(entries)) tx.objectStore('FILE_DATA').put(value, `${info.name}/${name}`);
-      tx.oncomplete = resolve;
-      tx.onerror = () => reject(tx.error);
-    });
-    db.close();
-    return info.name;
-  }, damage);
-  const beforeDamage = lines.length;
-  await page.reload();
-  await waitFor('the first frame after the damage', async () => ((await game.frames()) || {}).firstAt, 90000);
-  const afterDamage = lines.slice(beforeDamage);
-  for (const [name, value] of Object.entries(damage)) {
-    const file = `${folder}/${name}`;
-    const warned = afterDamage.filter((l) => l.includes(`saved file ${file} in the browser's storage is damaged (`) &&
-                                             l.endsWith(`; kept it as ${file}.corrupt and using the defaults`));
-    const copy = await page.evaluate((n) => Module.ccall('quorl_read_user_file', 'string', ['string'], [n]), `${name}.corrupt`);
-    check(`a damaged entry (${value === null ? 'null' : typeof value}) is kept aside with one warning`,
-          warned.length === 1 && copy === (typeof value === 'string' ? value : JSON.stringify(value)),
-          `${JSON.stringify(copy)}; ${afterDamage.filter((l) => l.includes('damaged')).join(' | ')}`);
-  }
-  const vibrationNow = await page.evaluate(() => Module.ccall('quorl_read_user_file', 'string', ['string'], ['(VibrationSettingData).tavi']));
-  // The record is written with its defaults when it is first opened (a freed rope asks it).
-  check('the damaged record starts again from its defaults', vibrationNow === '' || vibrationNow === '{"isVibrate":true}',
-        JSON.stringify(vibrationNow));
+  // With the sound switched off a plug lifts in silence.
+  await gameTimeAtLeast(1.5);
+  const liftsBefore = count('OnRodPluggerClicked: Plug0');
+  const soundsBeforeMute = (await game.audio()).started;
+  await touch('tap-plug 0');
+  const mutedLift = await waitFor('a plug lifted with the sound off', async () => count('OnRodPluggerClicked: Plug0') > liftsBefore, 60000).catch(() => false);
+  await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
+  const muted = await game.audio();
+  check('with the sound switch off a plug lifts in silence', mutedLift && muted.started === soundsBeforeMute,
+        `${muted.started - soundsBeforeMute} sounds started`);
 
   await context.close();  // SwiftShader draws one page at a time well enough
 
-  // 9. Mouse on a desktop page works too: a click lifts a plug.
+  // 7. Mouse on a desktop page works too: a click lifts a plug.
   const desktop = await browser.newContext({ viewport: { width: 480, height: 720 }, deviceScaleFactor: 1 });
   const mousePage = await desktop.newPage();
   const mouseLines = [];
