@@ -14,6 +14,7 @@ struct Clock {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   int sleepTimeout = -2;  // the platform's "system setting"
   int width = 540, height = 960;
+  Screen::Insets safeInsets;
 };
 Clock g_clock;
 }  // namespace
@@ -59,6 +60,8 @@ int Screen::sleepTimeout() { return g_clock.sleepTimeout; }
 void Screen::setSleepTimeout(int seconds) { g_clock.sleepTimeout = seconds; }
 int Screen::width() { return g_clock.width; }
 int Screen::height() { return g_clock.height; }
+Screen::Insets Screen::safeInsets() { return g_clock.safeInsets; }
+void Screen::SetSafeInsets(Insets insets) { g_clock.safeInsets = insets; }
 void Screen::SetSize(int width, int height) {
   g_clock.width = width;
   g_clock.height = height;

@@ -38,6 +38,15 @@ void setSleepTimeout(int seconds);
 int width();
 int height();
 void SetSize(int width, int height);
+// Window pixels at each edge that a notch, a rounded corner or a home bar may cover: what
+// must be seen or tapped stays out of them (RectTransform::safeArea). None unless the
+// platform says so (the browser reads the page's safe-area insets).
+struct Insets {
+  float left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const Insets&) const = default;
+};
+Insets safeInsets();
+void SetSafeInsets(Insets insets);
 }  // namespace Screen
 
 }  // namespace engine

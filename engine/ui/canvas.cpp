@@ -1,5 +1,6 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -22,6 +23,7 @@ QUORL_DESCRIBE(RectTransform) {
   t.Field("pivot", &RectTransform::pivot);
   t.Field("sizeDelta", &RectTransform::sizeDelta);
   t.Field("anchoredPosition", &RectTransform::anchoredPosition);
+  t.Field("safeArea", &RectTransform::safeArea);
 }
 
 namespace {
@@ -68,6 +70,15 @@ float Canvas::scaleFactor() const { return ScalerFor(ScreenSize()).ScaleFactor(S
 Vec2 Canvas::size() const { return ScalerFor(ScreenSize()).CanvasSize(ScreenSize()); }
 Vec2 Canvas::CanvasToScreen(Vec2 p) const { return ScalerFor(ScreenSize()).ReferenceToScreen(p, ScreenSize()); }
 Vec2 Canvas::ScreenToCanvas(Vec2 p) const { return ScalerFor(ScreenSize()).ScreenToReference(p, ScreenSize()); }
+Rect Canvas::safeRect() const {
+  const Screen::Insets in = Screen::safeInsets();
+  const float s = scaleFactor();
+  const Vec2 whole = size();
+  if (!(s > 0)) return rect();
+  const float left = in.left / s, right = in.right / s, top = in.top / s, bottom = in.bottom / s;
+  return Rect(left, bottom, std::max(0.0f, whole.x - left - right), std::max(0.0f, whole.y - top - bottom));
+}
+
 Rect Canvas::CanvasToScreen(const Rect& r) const {
   const float s = scaleFactor();
   return Rect(r.x * s, r.y * s, r.width * s, r.height * s);
@@ -90,7 +101,8 @@ bool UI::CanvasRectOf(const GameObject* object, Rect* rect, Canvas** canvasOut) 
   // chain runs from object up to the canvas; lay out from the canvas down.
   for (size_t i = chain.size() - 1; i-- > 0;) {
     if (const RectTransform* rt = chain[i]->GetComponent<RectTransform>())
-      r = LayoutRect(r, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta);
+      r = LayoutRect(rt->safeArea ? canvas->safeRect() : r, rt->anchorMin, rt->anchorMax, rt->pivot,
+                     rt->anchoredPosition, rt->sizeDelta);
   }
   if (rect) *rect = r;
   return true;

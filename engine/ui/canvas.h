@@ -30,6 +30,7 @@ class Canvas final : public Component {
   float scaleFactor() const;  // window pixels per canvas unit
   Vec2 size() const;          // the window in canvas units
   Rect rect() const { return Rect(0, 0, size().x, size().y); }
+  Rect safeRect() const;  // rect() without the screen's safe-area insets (Screen::safeInsets)
   Vec2 CanvasToScreen(Vec2 canvasPoint) const;
   Vec2 ScreenToCanvas(Vec2 screenPoint) const;
   Rect CanvasToScreen(const Rect& canvasRect) const;
@@ -46,6 +47,9 @@ class RectTransform final : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 sizeDelta{100, 100};
   Vec2 anchoredPosition{0, 0};
+  // Laid out in the canvas's safe rectangle instead of its parent's: a bar or a panel that
+  // must not sit under a notch, while a backdrop beside it still covers the whole screen.
+  bool safeArea = false;
 
   // In canvas units, laid out in the nearest RectTransform (or Canvas) above; an object
   // with a Canvas covers the whole canvas.

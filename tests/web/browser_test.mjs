@@ -178,6 +178,20 @@ try {
   check('over 3 s the game runs one frame per animation frame',
         paced.animationFrames > 0 && Math.abs(paced.frames - paced.animationFrames) <= 2, JSON.stringify(paced));
 
+  // A notch: the page's safe-area variables set as a notched phone's browser would set the
+  // insets (headless Chromium has none). The play bar's buttons move inside them.
+  const barButtons = ['PlayBarLevel', 'PlayBarCoins', 'RestartButton'];
+  const uiRect = (name) => evaluate((n) => JSON.parse(Module.ccall('quorl_ui_rect', 'string', ['string'], [n])), name);
+  const notch = { top: 47, bottom: 34, left: 0, right: 0 };
+  const unsafe = await uiRect('RestartButton');
+  await evaluate((n) => { for (const side in n) document.documentElement.style.setProperty(`--quorl-safe-${side}`, `${n[side]}px`); }, notch);
+  await waitFor('a frame with the insets', async () => (await uiRect('RestartButton')).top !== unsafe.top, 10000).catch(() => null);
+  const bar = await Promise.all(barButtons.map(uiRect));
+  const inside = (r) => !r.error && r.top >= notch.top - 0.5 && r.bottom <= phone.height - notch.bottom + 0.5 &&
+                        r.left >= notch.left - 0.5 && r.right <= phone.width - notch.right + 0.5;
+  check('with a notch the play bar\'s buttons lie inside the safe area (and under it without the insets)',
+        unsafe.top < notch.top && bar.every(inside), `${JSON.stringify(unsafe)} -> ${JSON.stringify(bar)}`);
+
   // 3. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
   await gameTimeAtLeast(1.5);
   const soundsBeforeLift = (await game.audio()).started;

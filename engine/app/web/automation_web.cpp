@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_object.h"
 #include "engine/input/script.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
+#include "engine/ui/canvas.h"
 
 namespace {
 
@@ -22,6 +24,19 @@ std::string JsonText(const std::string& text) {
     out += c;
   }
   return out + "\"";
+}
+
+// Window pixels (origin bottom-left) to CSS pixels from the canvas's top-left corner.
+struct CssScale {
+  double sx = 1, sy = 1;
+  int height = 0;
+};
+CssScale PageScale() {
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  int width = 0, height = 0;
+  emscripten_get_canvas_element_size("#canvas", &width, &height);
+  return {width > 0 ? cssWidth / width : 1.0, height > 0 ? cssHeight / height : 1.0, height};
 }
 
 }  // namespace
@@ -37,16 +52,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_locate(const char* scriptLine)
   } else if (!pixels) {
     answer = "{\"error\":" + JsonText(pixels.message()) + "}";
   } else {
-    double cssWidth = 0, cssHeight = 0;
-    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-    int width = 0, height = 0;
-    emscripten_get_canvas_element_size("#canvas", &width, &height);
-    const double sx = width > 0 ? cssWidth / width : 1.0;
-    const double sy = height > 0 ? cssHeight / height : 1.0;
+    const CssScale page = PageScale();
     char buf[96];
-    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f}", pixels->x * sx, (height - pixels->y) * sy);
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f}", pixels->x * page.sx, (page.height - pixels->y) * page.sy);
     answer = buf;
   }
+  return answer.c_str();
+}
+
+// Where a named UI object is drawn, in CSS pixels from the canvas's top-left corner:
+// {"left":..,"top":..,"right":..,"bottom":..} or {"error":".."}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quorl_ui_rect(const char* name) {
+  static std::string answer;
+  engine::GameObject* object = engine::GameObject::Find(name ? name : "");
+  engine::RectTransform* rt = object ? object->GetComponent<engine::RectTransform>() : nullptr;
+  if (!rt) {
+    answer = "{\"error\":" + JsonText(std::string("no UI object named ") + (name ? name : "")) + "}";
+    return answer.c_str();
+  }
+  const engine::Rect r = rt->screenRect();
+  const CssScale page = PageScale();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "{\"left\":%.2f,\"top\":%.2f,\"right\":%.2f,\"bottom\":%.2f}", r.x * page.sx,
+                (page.height - r.y - r.height) * page.sy, (r.x + r.width) * page.sx, (page.height - r.y) * page.sy);
+  answer = buf;
   return answer.c_str();
 }
 

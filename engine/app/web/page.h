@@ -1,6 +1,7 @@
 // The game's page in the browser (the web build only): web/quorl.html has loaded the
 // crypto modules and the assets before main runs.
-//   the canvas: its backing store at CSS size x devicePixelRatio, following the page
+//   the canvas: its backing store at CSS size x devicePixelRatio, following the page,
+//               and the safe-area insets of a notched screen
 //   touch:      one press, moves and one release per touch, at the right place
 //   the loop:   one frame per requestAnimationFrame, from the first frame after the
 //               saved files are read in
@@ -26,7 +27,8 @@ void DeliverQueuedInput();
 // After glfwCreateWindow: takes touch away from GLFW (which would report each tap twice,
 // the first at a stale place) and sizes the backing store to the page.
 void AttachToPage(GLFWwindow* window);
-// Keeps the backing store at the canvas's CSS size x devicePixelRatio (once a frame).
+// Keeps the backing store at the canvas's CSS size x devicePixelRatio, and Screen's safe
+// insets at the page's (once a frame).
 void FollowPageSize(GLFWwindow* window);
 
 }  // namespace engine::web

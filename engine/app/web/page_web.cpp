@@ -10,6 +10,7 @@
 
 #include "engine/app/web/page.h"
 #include "engine/input/input.h"
+#include "engine/time/time.h"
 
 namespace engine::web {
 namespace {
@@ -32,6 +33,15 @@ EM_JS(void, DetachGlfwTouch, (), {
 EM_JS(void, SetBackingSize, (int width, int height), { Browser.setCanvasSize(width, height); });
 
 EM_JS(double, DevicePixelRatio, (), { return window.devicePixelRatio || 1; });
+
+// The page's safe-area insets in CSS pixels (left, right, top, bottom), as its #safe probe
+// computes them from the --quorl-safe-* variables (the browser's env(safe-area-inset-*)).
+EM_JS(void, SafeInsetsCss, (float* out), {
+  var probe = document.getElementById('safe');
+  var style = probe ? getComputedStyle(probe) : null;
+  var sides = ['paddingLeft', 'paddingRight', 'paddingTop', 'paddingBottom'];
+  for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = style ? (parseFloat(style[sides[i]]) || 0) : 0;
+});
 // clang-format on
 
 struct QueuedInput {
@@ -113,6 +123,11 @@ void FollowPageSize(GLFWwindow* window) {
   int current = 0, currentHeight = 0;
   glfwGetFramebufferSize(window, &current, &currentHeight);
   if (current != width || currentHeight != height) SetBackingSize(width, height);
+  float css[4] = {};
+  SafeInsetsCss(css);
+  const auto pixels = [&](float v) { return static_cast<float>(v * width / cssWidth); };
+  const Screen::Insets insets{pixels(css[0]), pixels(css[1]), pixels(css[2]), pixels(css[3])};
+  if (!(insets == Screen::safeInsets())) Screen::SetSafeInsets(insets);
 }
 
 }  // namespace engine::web

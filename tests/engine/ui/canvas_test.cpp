@@ -107,6 +107,34 @@ TEST_F(RectTransformTest, AnchoredPositionMovesTheRectangleAndItsChildren) {
   EXPECT_NEAR(prt->anchoredPosition.x, 100, 1e-3f);
 }
 
+TEST_F(RectTransformTest, SafeAreaObjectsKeepOutOfTheInsetsWhileBackdropsCoverTheScreen) {
+  uitest::Fresh(540, 960);  // half the reference: an inset of 20 window pixels is 40 canvas units
+  Screen::SetSafeInsets({.left = 10, .right = 0, .top = 20, .bottom = 15});
+  GameObject* canvas = uitest::MakeCanvas();
+  EXPECT_EQ(canvas->GetComponent<Canvas>()->safeRect(), Rect(20, 30, 1060, 1850));
+  GameObject* menu = CreateGameObject("Menu", canvas->transform());
+  auto* mrt = menu->AddComponent<RectTransform>();
+  mrt->anchorMin = {0, 0};
+  mrt->anchorMax = {1, 1};
+  mrt->sizeDelta = {0, 0};
+  GameObject* backdrop = CreateGameObject("Backdrop", menu->transform());
+  GameObject* bar = CreateGameObject("Bar", menu->transform());
+  auto* brt = bar->AddComponent<RectTransform>();
+  brt->anchorMin = {0, 1};
+  brt->anchorMax = {1, 1};  // along the top edge, 170 tall
+  brt->pivot = {0.5f, 1};
+  brt->sizeDelta = {0, 170};
+  brt->anchoredPosition = {0, -30};
+  EXPECT_EQ(brt->rect(), Rect(0, 1720, 1080, 170)) << "without the flag: under the notch";
+  brt->safeArea = true;
+  EXPECT_EQ(brt->rect(), Rect(20, 1680, 1060, 170)) << "below the top inset, clear of the left one";
+  Rect r;
+  ASSERT_TRUE(UI::CanvasRectOf(backdrop, &r, nullptr));
+  EXPECT_EQ(r, Rect(0, 0, 1080, 1920)) << "the backdrop still covers the whole screen";
+  Screen::SetSafeInsets({});
+  EXPECT_EQ(brt->rect(), Rect(0, 1720, 1080, 170)) << "no insets: where it always was";
+}
+
 TEST_F(RectTransformTest, ObjectWithoutRectTransformStretchesOverItsParent) {
   uitest::Fresh();
   GameObject* canvas = uitest::MakeCanvas();
