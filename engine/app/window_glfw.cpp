@@ -84,6 +84,7 @@ struct GlfwWindow::Impl {
   GLFWwindow* window = nullptr;
   int swapInterval = -2;  // not set yet
   WindowOptions options;
+  GlRendererOptions rendererOptions;  // kept to make the renderer again on a new context
 
   // Window coordinates (origin top-left) to framebuffer pixels (origin bottom-left).
   Vec2 ToPixels(double x, double y) const {
@@ -186,6 +187,7 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::Open(const WindowOptions& reques
   ro.dialect = options.openGlEs ? GlslDialect::Es300 : GlslDialect::Core330;
   ro.msaaSamples = options.msaaSamples;
   WindowPlatform::AdaptRenderer(&ro);
+  impl->rendererOptions = ro;
   auto renderer = CreateGlRenderer(glfwGetProcAddress, ro);
   if (!renderer) {
     glfwDestroyWindow(window);
@@ -218,6 +220,17 @@ GlfwWindow::~GlfwWindow() {
 bool GlfwWindow::PollEvents() {
   glfwPollEvents();
   WindowPlatform::AfterPoll(impl_->window);
+  if (WindowPlatform::TakeContextRestored()) {
+    // Every GL object died with the old context: a new renderer has none, so each mesh,
+    // texture and shader is uploaded again as it is next drawn.
+    auto renderer = CreateGlRenderer(glfwGetProcAddress, impl_->rendererOptions);
+    if (renderer) {
+      Graphics::SetRenderer(*std::move(renderer));
+      Log::Info("the GL context is back: drawing again");
+    } else {
+      Log::Error("the GL context came back, but no renderer could be made on it: " + renderer.message());
+    }
+  }
   return !glfwWindowShouldClose(impl_->window);
 }
 

@@ -58,6 +58,9 @@ void Leave(GLFWwindow* window, const WindowOptions& options);
 // desktop's loop sleeps to hold a target, so vsync is on only without one; the browser's
 // loop is its animation frames, which a swap interval of 0 would trade for setTimeout(0).
 int SwapInterval(int targetFrameRate);
+// True once after the platform gave back a GL context it had lost (a phone's browser does
+// after sleep): the window then makes its renderer again. Never on the desktop.
+bool TakeContextRestored();
 }  // namespace WindowPlatform
 
 }  // namespace engine

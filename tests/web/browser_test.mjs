@@ -136,10 +136,11 @@ try {
 
   // 2. The board: the sockets' strip holds many colours that are not the page's background.
   await gameTimeAtLeast(0.6);
-  const shot = await page.screenshot({ type: 'png' });
   const keep = async (name) => { if (shots) await page.screenshot({ path: path.join(shots, name) }); };
   await keep('web-board.png');
-  const board = await evaluate(async ({ png, box }) => {
+  // How much of the board's area is drawn: the share not of the page's background colour,
+  // and how many colours there are.
+  const boardSeen = async () => evaluate(async ({ png, box }) => {
     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
@@ -155,9 +156,26 @@ try {
       if (Math.abs(r - 0x1b) + Math.abs(gg - 0x1f) + Math.abs(b - 0x2a) > 24) notBackground++;
     }
     return { share: notBackground / (data.length / 4), colours: colours.size };
-  }, { png: shot.toString('base64'), box: { x: 20, y: 150, w: 350, h: 500 } });
-  check('the board is drawn (board area mostly not background, many colours)',
-        board.share > 0.8 && board.colours > 40, JSON.stringify(board));
+  }, { png: (await page.screenshot({ type: 'png' })).toString('base64'), box: { x: 20, y: 150, w: 350, h: 500 } });
+  const board = await boardSeen();
+  const drawn = (b) => b.share > 0.8 && b.colours > 40;
+  check('the board is drawn (board area mostly not background, many colours)', drawn(board), JSON.stringify(board));
+
+  // A lost WebGL context (a phone's browser loses it in sleep): blank while lost, the board
+  // again once it is back, every mesh, texture and shader uploaded anew.
+  await evaluate(() => {
+    window.quorlLoseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.quorlLoseContext.loseContext();
+  });
+  await waitFor('the loss to be seen', async () => lines.some((l) => l.includes('GL context was lost')), 10000).catch(() => null);
+  await gameTimeAtLeast(((await game.frames()).gameTime) + 0.2);
+  const whileLost = await boardSeen();
+  await evaluate(() => window.quorlLoseContext.restoreContext());
+  const back = await waitFor('the context back', async () => lines.includes('the GL context is back: drawing again'), 20000).catch(() => false);
+  await gameTimeAtLeast(((await game.frames()).gameTime) + 0.3);
+  const restored = await boardSeen();
+  check('after a lost and restored context the board draws again', !drawn(whileLost) && back && drawn(restored),
+        `lost ${JSON.stringify(whileLost)}, back ${back}, restored ${JSON.stringify(restored)}`);
 
   // Sound: suspended until the first tap, running after a tap whose touchend alone reaches the page.
   const silentAtStart = await game.audio();

@@ -185,6 +185,8 @@ void WindowPlatform::Leave(GLFWwindow* window, const WindowOptions& options) {
 
 int WindowPlatform::SwapInterval(int targetFrameRate) { return targetFrameRate > 0 ? 0 : 1; }
 
+bool WindowPlatform::TakeContextRestored() { return false; }
+
 }  // namespace engine
 
 #endif

@@ -1,19 +1,35 @@
 // The browser's window: WebGL 2 (OpenGL ES 3.0), GL errors checked every 600 frames (each
 // check waits for the browser's GPU process), events held until the next frame's poll, the
-// canvas kept at the page's size and every frame on an animation frame. The page has its own
-// icon and fullscreen, and the window always opens at the page's size.
+// canvas kept at the page's size, every frame on an animation frame and a lost context
+// made again when the browser gives it back. The page has its own icon and fullscreen, and
+// the window always opens at the page's size.
+#include <emscripten/html5.h>
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include "engine/app/web/page.h"
 #include "engine/app/window_glfw.h"
 #include "engine/app/window_platform.h"
+#include "engine/log/log.h"
 #include "engine/render/gl/renderer_gl.h"
 
 namespace engine {
 namespace {
 
 WindowEvents g_events{};
+bool g_contextRestored = false;
+
+// A lost context is kept only if the loss is answered (preventDefault, by returning true);
+// until it comes back the GL calls do nothing and the game goes on undrawn.
+EM_BOOL OnContextLost(int, const void*, void*) {
+  Log::Warning("the GL context was lost: drawing stops until the browser gives it back");
+  return EM_TRUE;
+}
+EM_BOOL OnContextRestored(int, const void*, void*) {
+  g_contextRestored = true;
+  return EM_TRUE;
+}
 
 // The browser calls these between frames; they reach Input when the next frame polls.
 void OnFramebufferSize(GLFWwindow* w, int width, int height) {
@@ -51,6 +67,8 @@ void WindowPlatform::Connect(GLFWwindow* window, const WindowEvents& events) {
   glfwSetCharCallback(window, OnChar);
   glfwSetWindowFocusCallback(window, OnFocus);
   web::AttachToPage(window);
+  emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, OnContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, OnContextRestored);
 }
 
 void WindowPlatform::AfterPoll(GLFWwindow* window) {
@@ -75,5 +93,11 @@ void WindowPlatform::Leave(GLFWwindow*, const WindowOptions&) {}
 // One frame per animation frame whatever the target: the game's clock follows the real
 // frame times, and a phone's display rate is the only pace that spares its battery.
 int WindowPlatform::SwapInterval(int) { return 1; }
+
+bool WindowPlatform::TakeContextRestored() {
+  const bool restored = g_contextRestored;
+  g_contextRestored = false;
+  return restored;
+}
 
 }  // namespace engine
