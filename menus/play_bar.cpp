@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/reflect/describe.h"
+#include "engine/time/time.h"
 #include "game/quorl_game.h"
 #include "menus/menu_pause.h"
 #include "persist/kel_game_utilities.h"
@@ -70,9 +71,13 @@ void PlayBar::Pause() {
   if (MenuPause* pause = MenuPause::instance()) pause->Open();
 }
 
+// The screen stays on while a level is in play (a player thinking does not touch it) and
+// follows the phone's own setting in the menus.
 void PlayBar::Show(bool shown) {
   if (engine::GameObject* content = _components.get())
     if (content->activeSelf() != shown) content->SetActive(shown);
+  const int sleep = shown ? engine::Screen::kNeverSleep : engine::Screen::kSystemSetting;
+  if (engine::Screen::sleepTimeout() != sleep) engine::Screen::setSleepTimeout(sleep);
 }
 
 void PlayBar::RestartLevel() {

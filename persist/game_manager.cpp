@@ -14,7 +14,7 @@ const engine::WaitEndOfFrame& GameManager::waitForEndOfFrame() {
 
 void GameManager::Start() {
   engine::Time::setTargetFrameRate(60);
-  engine::Screen::setSleepTimeout(-1);
+  engine::Screen::setSleepTimeout(engine::Screen::kNeverSleep);
 }
 
 }  // namespace quorl

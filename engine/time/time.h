@@ -32,7 +32,10 @@ void Reset();
 }  // namespace Time
 
 namespace Screen {
-// Seconds before the screen may sleep; -1 never (the platform's "never sleep").
+// Seconds before the screen may sleep; -1 never (the platform's "never sleep"), -2 as the
+// device's own setting. The browser holds a screen wake lock while it is -1.
+inline constexpr int kNeverSleep = -1;
+inline constexpr int kSystemSetting = -2;
 int sleepTimeout();
 void setSleepTimeout(int seconds);
 int width();

@@ -210,6 +210,29 @@ try {
   check('with a notch the play bar\'s buttons lie inside the safe area (and under it without the insets)',
         unsafe.top < notch.top && bar.every(inside), `${JSON.stringify(unsafe)} -> ${JSON.stringify(bar)}`);
 
+  // The screen stays on while a level is in play: a wake lock, let go of when the page is
+  // hidden (the pending write-back goes then too) and asked for again when it is seen.
+  const wakeLock = () => evaluate(() => !!(Module.quorlWakeLock && Module.quorlWakeLock.held));
+  const lockedInPlay = await waitFor('a wake lock in play', wakeLock, 10000).catch(() => false);
+  const writesBeforeHiding = (await game.writtenBack() || { writes: 0 }).writes;
+  await evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const hidden = await evaluate(() => ({ count: Module.quorlHidden, held: Module.quorlWakeLock.held }));
+  const flushed = await waitFor('the write-back on hiding', async () => {
+    const state = await game.writtenBack();
+    return state && state.writes > writesBeforeHiding ? state : null;
+  }, 30000, 20).catch(() => null);
+  await evaluate(() => {
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const lockedAgain = await waitFor('the wake lock again', wakeLock, 10000).catch(() => false);
+  check('a wake lock is held in play, let go of on hiding (which writes back the saved files) and held again when seen',
+        lockedInPlay && hidden.count === 1 && !hidden.held && flushed !== null && lockedAgain,
+        `in play ${lockedInPlay}, hidden ${JSON.stringify(hidden)}, write-back ${JSON.stringify(flushed)}, again ${lockedAgain}`);
+
   // 3. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
   await gameTimeAtLeast(1.5);
   const soundsBeforeLift = (await game.audio()).started;
@@ -243,6 +266,7 @@ try {
     last = at;
     return same && at.frame - restingSince.frame >= 3 ? at : null;
   }, 180000, 100).catch(() => null);
+  check('the well-done menu lets the screen sleep (no wake lock)', !(await wakeLock()));
   if (check('the well-done menu shows its reward button', reward !== null, JSON.stringify(last))) {
     await keep('web-well-done.png');
     await touch('tap-ui RewardButton');

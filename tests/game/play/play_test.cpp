@@ -247,6 +247,17 @@ TEST_F(ScenePlay, AnIgnoredTapShakesTheLiftedPlugAndChangesNothing) {
   EXPECT_EQ(game->activeRodPlugger(), nullptr);
 }
 
+TEST_F(ScenePlay, TheScreenStaysOnWhileALevelIsInPlayAndFollowsThePhoneInTheMenus) {
+  RunFrames(1);
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep);
+  TapPlug(0);
+  RunSeconds(0.3);
+  TapSocket(0);
+  RunSeconds(3.0);  // both ropes free: the well-done menu
+  ASSERT_FALSE(game->isInPlay());
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kSystemSetting);
+}
+
 TEST_F(ScenePlay, EffectsSoundOnlyWhileTheSoundSwitchIsOnAndTheSwitchIsStored) {
   const int before = engine::Audio::playCount();
   TapPlug(0);
