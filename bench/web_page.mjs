@@ -10,7 +10,7 @@ import path from 'node:path';
 import os from 'node:os';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { chromium } from 'playwright-core';
-import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, startServer, waitFor } from '../tests/web/page_support.mjs';
+import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, startServer, waitFor, watchCrypto } from '../tests/web/page_support.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const loads = Number(process.env.QUORL_BENCH_LOADS || 5);
@@ -24,11 +24,7 @@ async function phonePage(ratio) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: ratio,
                                              hasTouch: true, isMobile: true });
   await context.addInitScript(countAnimationFrames);
-  await context.addInitScript(() => {
-    // When the crypto modules are in, whichever way the page loads them.
-    const poll = () => { if (globalThis.quorlCrypto) window.quorlCryptoAt = performance.now(); else setTimeout(poll, 1); };
-    poll();
-  });
+  await context.addInitScript(watchCrypto);
   return { context, page: await context.newPage() };
 }
 const firstFrame = (page) => waitFor('the first frame', () => page.evaluate(() => window.Module && Module.quorlFrames && Module.quorlFrames.firstAt), 120000, 20);

@@ -10,7 +10,7 @@
 // QUORL_WEB_SHOTS=DIR keeps screenshots of the board, the well-done menu and the main menu.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, quietEvaluator, startServer, waitFor } from './page_support.mjs';
+import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, quietEvaluator, startServer, waitFor, watchCrypto } from './page_support.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const required = process.env.QUORL_REQUIRE_WEB === '1';
@@ -62,6 +62,7 @@ try {
     hasTouch: true, isMobile: true,
   });
   await context.addInitScript(countAnimationFrames);
+  await context.addInitScript(watchCrypto);
   await context.addInitScript(() => {
     // Every audio context the page makes, and every sound it starts.
     window.quorlAudio = { contexts: [], started: 0 };
@@ -121,6 +122,9 @@ try {
   const first = await waitFor('the first frame', async () => ((await game.frames()) || {}).firstAt, 90000);
   figures.firstFrameMs = Math.round(first);
   check('the first frame is drawn', first > 0, `${Math.round(first)} ms after navigation (${Date.now() - started} ms wall)`);
+  const cryptoAt = await waitFor('the crypto modules', () => evaluate(() => window.quorlCryptoAt), 60000, 20).catch(() => 0);
+  check('the crypto modules load after the first frame, not before it', cryptoAt > first,
+        `first frame ${Math.round(first)} ms, crypto ${Math.round(cryptoAt)} ms`);
   const cover = await evaluate(() => document.getElementById('cover').className);
   check('the loading cover is gone once the game draws', cover === 'hidden', cover);
   const backing = await evaluate(() => {

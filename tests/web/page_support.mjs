@@ -56,6 +56,13 @@ export async function quietEvaluator(page) {
   };
 }
 
+// When the crypto modules arrived (window.quorlCryptoAt, ms after navigation), whichever
+// way the page loads them.
+export const watchCrypto = () => {
+  const poll = () => { if (globalThis.quorlCrypto) window.quorlCryptoAt = performance.now(); else setTimeout(poll, 1); };
+  poll();
+};
+
 // Game frames and animation frames over `ms` of wall time (evaluate: page.evaluate or a quiet one).
 export async function framesOver(evaluate, ms) {
   const read = () => evaluate(() => ({ frames: Module.quorlFrames.count, raf: window.quorlAnimationFrames,

@@ -1,5 +1,5 @@
-// Crypto in the browser through the @noble modules that the page loads before the game
-// starts (web/crypto.mjs sets them on globalThis.quorlCrypto): AES-256-CBC, PBKDF2-HMAC-SHA1
+// Crypto in the browser through the @noble modules that the page loads once the first frame
+// is up (web/pre.js; web/crypto.mjs sets them on globalThis.quorlCrypto): AES-256-CBC, PBKDF2-HMAC-SHA1
 // and HMAC-SHA1, the same algorithms with the
 // same parameters as the desktop's OpenSSL, byte for byte, so protected files move freely
 // between the two. Base64 is the browser's own; random bytes come from getentropy, which
@@ -20,6 +20,11 @@ namespace {
 // clang-format off
 // Each writes its result into `out` (room for `capacity` bytes) and returns its length,
 // or -1 when the library refused the input (bad padding, ...), -2 when it is missing.
+// A call before the modules are in starts their loading (if the first frame has not yet).
+EM_JS(void, LoadCryptoJs, (), {
+  if (Module['quorlLoadCrypto']) Module['quorlLoadCrypto']().catch(function() {});
+});
+
 EM_JS(int, CipherJs, (int encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* data, int size,
                       uint8_t* out, int capacity), {
   var lib = globalThis['quorlCrypto'];
@@ -88,7 +93,11 @@ EM_JS(int, Base64DecodeJs, (const char* text, int size, uint8_t* out, int capaci
 
 Status Fail(std::string message) { return Status::Fail(std::move(message)); }
 
-constexpr const char* kMissing = " (the page did not load its crypto modules)";
+// The modules are loading still, or did not load: either way this call cannot wait.
+std::string Missing() {
+  LoadCryptoJs();
+  return " (the crypto modules are not loaded yet, or could not be: try again in a moment)";
+}
 
 Result<Bytes> RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt) {
   const char* what = encrypt ? "AES encrypt" : "AES decrypt";
@@ -96,7 +105,7 @@ Result<Bytes> RunCipher(ByteSpan input, ByteSpan key, ByteSpan iv, bool encrypt)
   Bytes out(input.size() + kAesBlockSize);
   const int n = CipherJs(encrypt ? 1 : 0, key.data(), iv.data(), input.data(), static_cast<int>(input.size()),
                          out.data(), static_cast<int>(out.size()));
-  if (n == -2) return Fail(std::string(what) + ": no cipher" + kMissing);
+  if (n == -2) return Fail(std::string(what) + ": no cipher" + Missing());
   if (n < 0) return Fail(CipherFailed(encrypt));
   out.resize(static_cast<std::size_t>(n));
   return out;
@@ -113,7 +122,7 @@ Result<Bytes> Pbkdf2Sha1(ByteSpan password, ByteSpan salt, int iterations, std::
   Bytes out(length);
   const int n = Pbkdf2Js(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
                          iterations, out.data(), static_cast<int>(length));
-  if (n == -2) return Fail(std::string("PBKDF2: no hash") + kMissing);
+  if (n == -2) return Fail(std::string("PBKDF2: no hash") + Missing());
   if (n != static_cast<int>(length)) return Fail("PBKDF2: derivation failed");
   return out;
 }
@@ -123,7 +132,7 @@ Result<Bytes> HmacSha1(ByteSpan key, ByteSpan data) {
   Bytes out(kSha1Size);
   const int n =
       HmacJs(key.data(), static_cast<int>(key.size()), data.data(), static_cast<int>(data.size()), out.data());
-  if (n == -2) return Fail(std::string("HMAC: no hash") + kMissing);
+  if (n == -2) return Fail(std::string("HMAC: no hash") + Missing());
   if (n != static_cast<int>(kSha1Size)) return Fail("HMAC: computation failed");
   return out;
 }
