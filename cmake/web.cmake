@@ -49,7 +49,7 @@ if(NOT EXISTS ${QUORL_NOBLE}/ciphers/aes.js OR NOT EXISTS ${QUORL_NOBLE}/hashes/
   message(FATAL_ERROR "The web build needs the npm packages @noble/ciphers and @noble/hashes: run scripts/install-deps")
 endif()
 set(QUORL_WEB_PAGE_FILES
-  web/quorl.html:quorl.html web/crypto.mjs:crypto.mjs
+  web/quorl.html:quorl.html web/crypto.mjs:crypto.mjs web/quorl.webmanifest:quorl.webmanifest
   ciphers/aes.js ciphers/_polyval.js ciphers/utils.js
   hashes/pbkdf2.js hashes/hmac.js hashes/utils.js hashes/legacy.js hashes/_md.js hashes/_u64.js)
 set(QUORL_WEB_PAGE_OUTPUTS)
@@ -63,6 +63,30 @@ foreach(entry ${QUORL_WEB_PAGE_FILES})
   endif()
   add_custom_command(OUTPUT ${to} DEPENDS ${from} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} VERBATIM)
   list(APPEND QUORL_WEB_PAGE_OUTPUTS ${to})
+endforeach()
+
+# The icons of the page and the installed web app, from the one drawing the game's icon is
+# (assets/Icon/quorl.svg): 192 and 512 px, a 180 px one for iOS's home screen, and a maskable
+# 512 px one whose art keeps inside the 80 % circle a launcher may cut it to, on a full tile.
+find_program(QUORL_RSVG rsvg-convert)
+if(NOT QUORL_RSVG)
+  message(FATAL_ERROR "The web build renders its icons with rsvg-convert (package librsvg2-bin): run scripts/install-deps")
+endif()
+set(QUORL_ICON_SVG ${CMAKE_SOURCE_DIR}/assets/Icon/quorl.svg)
+set(QUORL_WEB_ICONS icons/quorl-180.png icons/quorl-192.png icons/quorl-512.png icons/quorl-maskable-512.png)
+foreach(size 180 192 512)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/quorl-${size}.png DEPENDS ${QUORL_ICON_SVG}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+    COMMAND ${QUORL_RSVG} --width ${size} --height ${size} --output ${CMAKE_BINARY_DIR}/icons/quorl-${size}.png ${QUORL_ICON_SVG}
+    VERBATIM)
+endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/quorl-maskable-512.png DEPENDS ${QUORL_ICON_SVG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+  COMMAND ${QUORL_RSVG} --page-width 512 --page-height 512 --width 400 --height 400 --left 56 --top 56
+          --background-color "#1f2c5c" --output ${CMAKE_BINARY_DIR}/icons/quorl-maskable-512.png ${QUORL_ICON_SVG}
+  VERBATIM)
+foreach(icon ${QUORL_WEB_ICONS})
+  list(APPEND QUORL_WEB_PAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${icon})
 endforeach()
 add_custom_target(quorl_web_page ALL DEPENDS ${QUORL_WEB_PAGE_OUTPUTS})
 # Node (the crypto test's probe) reads the @noble files as the ES modules they are.
@@ -101,3 +125,18 @@ target_link_options(quorl PRIVATE
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${QUORL_WEB_FONT}@/assets/Fonts/DejaVuSans.ttf")
+
+# The service worker, written once the game is linked: it keeps these files for play with the
+# network gone, in a cache named after the version and the files' digest.
+set(QUORL_OFFLINE_FILES quorl.html quorl.js quorl.wasm quorl.data quorl.webmanifest crypto.mjs ${QUORL_WEB_ICONS})
+foreach(entry ${QUORL_WEB_PAGE_FILES})
+  if(NOT entry MATCHES ":")
+    list(APPEND QUORL_OFFLINE_FILES noble/${entry})
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js
+          "-DFILES=${QUORL_OFFLINE_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+  DEPENDS quorl ${QUORL_WEB_PAGE_OUTPUTS} ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+  VERBATIM)
+add_custom_target(quorl_web_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)

@@ -8,7 +8,8 @@
 // Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the web build or the
 // browser is missing, unless QUORL_REQUIRE_WEB=1 (CI), where that is a failure.
 // QUORL_WEB_SHOTS=DIR keeps screenshots of the board, the well-done menu and the main menu.
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, quietEvaluator, startServer, waitFor, watchCrypto } from './page_support.mjs';
 
@@ -56,6 +57,71 @@ const url = `http://127.0.0.1:${port}/quorl.html?--verbose`;
 const browser = await chromium.launch({ executablePath: chromiumPath,
                                         args: [...chromiumArgs, '--autoplay-policy=document-user-activation-required'] });
 const figures = {};
+
+// One visit installs the service worker; with the server stopped a reload still starts the
+// game, and level 0 is played by touch to its reward and level 1.
+async function offline() {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'quorl-web-'));
+  const own = await startServer(buildDir);
+  let context = null;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: chromiumPath, args: chromiumArgs,
+      viewport: { width: phone.width, height: phone.height }, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    const page = context.pages()[0] || await context.newPage();
+    const lines = [];
+    page.on('console', (m) => lines.push(m.text()));
+    const evaluate = await quietEvaluator(page);
+    const firstFrame = () => waitFor('the first frame', () => evaluate(() => window.Module && Module.quorlFrames && Module.quorlFrames.firstAt), 90000);
+    await page.goto(`http://127.0.0.1:${own.port}/quorl.html?--verbose`);
+    await firstFrame();
+    const cache = await waitFor('the service worker', () => evaluate(async () => {
+      const ready = await navigator.serviceWorker.ready;
+      const names = await caches.keys();
+      return ready.active && navigator.serviceWorker.controller ? names.join(',') : null;
+    }), 60000).catch(() => '');
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    figures.installabilityErrors = JSON.stringify(installabilityErrors.map((e) => e.errorId));
+    check('the page is installable (no installability errors) and its service worker keeps the game',
+          installabilityErrors.length === 0 && /^quorl-\d+\.\d+\.\d+-[0-9a-f]{12}$/.test(cache),
+          `errors ${figures.installabilityErrors}, caches ${cache}`);
+
+    own.stop();
+    await waitFor('the server to stop', async () => own.server.exitCode !== null || own.server.signalCode !== null, 10000);
+    const before = lines.length;
+    await page.reload();
+    await firstFrame();
+    const playedAt = (t) => waitFor(`game time ${t}`, () => evaluate((g) => Module.quorlFrames.gameTime >= g, t), 60000);
+    const tap = async (target) => {
+      const at = await evaluate((l) => JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])), `at 0 ${target}`);
+      if (at.error) throw new Error(`${target}: ${at.error}`);
+      await page.touchscreen.tap(at.x, at.y);
+    };
+    const seen = (text) => waitFor(text, async () => lines.slice(before).includes(text), 120000).catch(() => false);
+    await playedAt(1.5);
+    await tap('tap-plug 0');
+    await seen('OnRodPluggerClicked: Plug0');
+    await playedAt((await evaluate(() => Module.quorlFrames.gameTime)) + 0.5);
+    await tap('tap-socket 0');
+    const freed = await seen('@LOG IsFree: 2/2');
+    await playedAt((await evaluate(() => Module.quorlFrames.gameTime)) + 3.0);  // the well-done menu at rest
+    await tap('tap-ui RewardButton');
+    const rewarded = await waitFor('level 1', async () => lines.slice(before).some((l) => l.includes('LoadSaveLevel: 2/29')), 120000).catch(() => false);
+    const persist = await evaluate(() => Module.quorlUserData && Module.quorlUserData.persistAsked);
+    check('with the server gone a reload starts the game, and level 0 plays to its reward',
+          freed && rewarded && lines.slice(before).every((l) => !/error/i.test(l)),
+          lines.slice(before).filter((l) => /IsFree|LoadSaveLevel|error/i.test(l)).join(' | '));
+    check('once progress is saved the browser is asked to keep it (navigator.storage.persist)', persist === true);
+  } catch (error) {
+    check('the offline run completed', false, error.stack || String(error));
+  } finally {
+    if (context) await context.close();
+    own.stop();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 try {
   const context = await browser.newContext({
     viewport: { width: phone.width, height: phone.height }, deviceScaleFactor: phone.deviceScaleFactor,
@@ -327,6 +393,14 @@ try {
   check('with the sound switch off a plug lifts in silence', mutedLift && muted.started === soundsBeforeMute,
         `${muted.started - soundsBeforeMute} sounds started`);
 
+  // Turned on its side, the phone is asked to be turned back upright.
+  const turnShown = () => evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+  const uprightNoNotice = !(await turnShown());
+  await page.setViewportSize({ width: phone.height, height: phone.width });
+  const sidewaysNotice = await turnShown();
+  await page.setViewportSize({ width: phone.width, height: phone.height });
+  check('in landscape the page asks to turn the phone upright (and not in portrait)', uprightNoNotice && sidewaysNotice);
+
   await context.close();  // SwiftShader draws one page at a time well enough
 
   // 7. Mouse on a desktop page works too: a click lifts a plug.
@@ -344,6 +418,10 @@ try {
   check('a mouse click lifts a plug on a desktop page', clicked, JSON.stringify(plug));
   await desktop.close();
 
+  // 8. An installed web app that plays offline: a profile of its own (an ordinary new context
+  // counts as incognito, where nothing is installable), served by a server of its own.
+  await offline();
+
   check('the pages raised no console error', errors.length === 0, errors.join(' | '));
 } catch (error) {
   check('the browser run completed', false, error.stack || String(error));
@@ -351,7 +429,7 @@ try {
   await browser.close();
   stopServer();
 }
-console.log(`figures: time to first frame ${figures.firstFrameMs} ms; write-back of a file ${figures.writeBackMs} ms; frame time with the board in play ` +
+console.log(`figures: installability errors ${figures.installabilityErrors}; time to first frame ${figures.firstFrameMs} ms; write-back of a file ${figures.writeBackMs} ms; frame time with the board in play ` +
             `${figures.frameCpuMs} ms of script per frame, ${figures.frameWallMs} ms per frame (headless Chromium, SwiftShader, ` +
             `${phone.width}x${phone.height} at devicePixelRatio ${phone.deviceScaleFactor})`);
 console.log(`${passed} passed, ${failed} failed`);

@@ -11,7 +11,8 @@ void MountUserData(const std::string& folder);
 bool UserDataReady();
 // Writes the folder back to IndexedDB (writes that come while one is under way are
 // gathered into one more). Nothing before the read-in has finished. The page's
-// Module.quorlUserData tells whether a write-back is still pending, and counts them.
+// Module.quorlUserData tells whether a write-back is still pending, and counts them. After
+// the first one the browser is asked (once) to keep the saved data (navigator.storage.persist).
 void FlushUserData();
 
 }  // namespace engine::web

@@ -114,6 +114,11 @@ EM_JS(void, FlushJs, (), {
         Module['_quorl_user_data_flush_failed']();
       } else {
         state['writes']++;
+        // Saved progress exists now: ask once that the browser keep it rather than evict it.
+        if (!state['persistAsked'] && navigator.storage && navigator.storage.persist) {
+          state['persistAsked'] = true;
+          navigator.storage.persist().then(function(kept) { state['persisted'] = kept; }, function() {});
+        }
       }
       if (state['again']) run(); else state['pending'] = false;
     });
