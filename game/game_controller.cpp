@@ -1,5 +1,7 @@
 #include "game/game_controller.h"
 
+#include <cmath>
+
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
@@ -8,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/tasks/timer.h"
+#include "engine/time/time.h"
 #include "game/board_links.h"
 #include "game/clickable.h"
 
@@ -26,12 +29,43 @@ void GameController::Update() {
   if (!camera) return;
   _ray = camera->PixelToRay(engine::Input::pointerPosition());
   engine::RaycastHit hit;
-  if (!engine::Physics::Raycast(_ray, &hit)) return;
+  if (!Pick(*camera, engine::Input::mousePosition(), &hit)) return;
   _hit = hit;
   engine::GameObject* target = hit.gameObject.get();
   if (!target) return;
   // The hit object itself only: a clickable parent does not take the tap.
   if (IClickable* clickable = target->GetComponent<IClickable>()) clickable->OnClicked();
+}
+
+bool GameController::Pick(const engine::Camera& camera, engine::Vec2 pixel, engine::RaycastHit* hit) {
+  if (engine::Physics::Raycast(_ray, hit)) return true;
+  // Rings of rays around the press, inner first; in the first ring that reaches a
+  // clickable, the one seen nearest to the press wins (two sockets side by side).
+  constexpr int kRings = 3, kDirections = 8;
+  const float reach = kFingerReach * engine::Screen::pointScale();
+  for (int ring = 1; ring <= kRings; ++ring) {
+    const float radius = reach * static_cast<float>(ring) / kRings;
+    float nearest = 0;
+    bool found = false;
+    for (int d = 0; d < kDirections; ++d) {
+      const float angle = 6.2831853f * static_cast<float>(d) / kDirections;
+      const engine::Vec2 at{pixel.x + radius * std::cos(angle), pixel.y + radius * std::sin(angle)};
+      engine::RaycastHit h;
+      if (!engine::Physics::Raycast(camera.ScreenPointToRay(at), &h)) continue;
+      engine::GameObject* target = h.gameObject.get();
+      if (!target || !target->GetComponent<IClickable>()) continue;
+      const engine::Vec3 seen = camera.WorldToScreenPoint(target->transform()->position());
+      const float dx = seen.x - pixel.x, dy = seen.y - pixel.y;
+      const float distance = dx * dx + dy * dy;
+      if (!found || distance < nearest) {
+        nearest = distance;
+        *hit = h;
+        found = true;
+      }
+    }
+    if (found) return true;
+  }
+  return false;
 }
 
 void GameController::AddConfetti(engine::Vec3 pos) {

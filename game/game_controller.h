@@ -1,10 +1,16 @@
 // Turns a fresh press into a click: a ray from the main camera through the pressed
-// point, and the IClickable on the object it hits. Also spawns the confetti bursts.
+// point, and the IClickable on the object it hits. A finger is wider than a socket drawn on
+// a small phone: a press that hits nothing takes the clickable nearest to it within
+// kFingerReach points (a 44-point target), looking outwards. Also spawns the confetti bursts.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/physics/physics3d.h"
+
+namespace engine {
+class Camera;
+}
 #include "persist/singleton.h"
 
 namespace quorl {
@@ -22,11 +28,15 @@ class GameController : public TaviSingleton<GameController> {
   const engine::RaycastHit& lastHit() const { return _hit; }
 
   static constexpr float kConfettiLifetime = 4.5f;
+  static constexpr float kFingerReach = 22.0f;  // points (CSS pixels in the browser) from the press
 
  protected:
   void Update() override;
 
  private:
+  // The hit of the ray through `pixel`, else the nearest clickable within reach.
+  bool Pick(const engine::Camera& camera, engine::Vec2 pixel, engine::RaycastHit* hit);
+
   engine::Ray _ray;
   engine::RaycastHit _hit;
 };

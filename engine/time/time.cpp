@@ -15,6 +15,7 @@ struct Clock {
   int sleepTimeout = -2;  // the platform's "system setting"
   int width = 540, height = 960;
   Screen::Insets safeInsets;
+  float pointScale = 1;
 };
 Clock g_clock;
 }  // namespace
@@ -62,6 +63,8 @@ int Screen::width() { return g_clock.width; }
 int Screen::height() { return g_clock.height; }
 Screen::Insets Screen::safeInsets() { return g_clock.safeInsets; }
 void Screen::SetSafeInsets(Insets insets) { g_clock.safeInsets = insets; }
+float Screen::pointScale() { return g_clock.pointScale; }
+void Screen::SetPointScale(float pixelsPerPoint) { g_clock.pointScale = pixelsPerPoint > 0 ? pixelsPerPoint : 1; }
 void Screen::SetSize(int width, int height) {
   g_clock.width = width;
   g_clock.height = height;

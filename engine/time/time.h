@@ -50,6 +50,10 @@ struct Insets {
 };
 Insets safeInsets();
 void SetSafeInsets(Insets insets);
+// Window pixels per point, the unit a finger's size is given in (a CSS pixel in the
+// browser: its devicePixelRatio); 1 unless the platform says otherwise.
+float pointScale();
+void SetPointScale(float pixelsPerPoint);
 }  // namespace Screen
 
 }  // namespace engine

@@ -149,11 +149,13 @@ class BoardTest : public engine::test::CleanEngineTest {
   PlugPlace* socket(int k) const { return socketList->plugPlaces[k].get(); }
   engine::Vec3 plugPosition(int i) const { return plug(i)->transform()->position(); }
 
-  // Taps through the script player, the camera and the ray cast, as a player would.
-  void Tap(const std::string& verb, int index) {
+  // Taps through the script player, the camera and the ray cast, as a player would
+  // (at `pixel` for the plain "tap").
+  void Tap(const std::string& verb, int index, engine::Vec2 pixel = {}) {
     engine::ScriptCommand c;
     c.verb = verb;
     c.index = index;
+    c.position = pixel;
     Tap(c);
   }
   void TapPlug(int i) { Tap("tap-plug", i); }
@@ -175,6 +177,11 @@ class BoardTest : public engine::test::CleanEngineTest {
     engine::FrameIo next;
     next.script = &player;
     engine::RunOneFrame(kFrame, &next);  // the release
+  }
+  void TapAt(engine::Vec2 pixel) { Tap("tap", 0, pixel); }
+  engine::Vec2 SeenAt(engine::Vec3 world) const {
+    const engine::Vec3 p = engine::Camera::main()->WorldToScreenPoint(world);
+    return {p.x, p.y};
   }
 
   engine::Camera* camera = nullptr;

@@ -59,7 +59,10 @@ const browser = await chromium.launch({ executablePath: chromiumPath,
 const figures = {};
 
 // One visit installs the service worker; with the server stopped a reload still starts the
-// game, and level 0 is played by touch to its reward and level 1.
+// game, and level 0 is played by touch to its reward and level 1, on a small phone (360 x
+// 640) whose sockets are drawn smaller than a finger: each tap lands 20 CSS px off the plug's
+// or the socket's middle, inside the 44 px a target takes.
+const small = { width: 360, height: 640 };
 async function offline() {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'quorl-web-'));
   const own = await startServer(buildDir);
@@ -67,7 +70,7 @@ async function offline() {
   try {
     context = await chromium.launchPersistentContext(profile, {
       executablePath: chromiumPath, args: chromiumArgs,
-      viewport: { width: phone.width, height: phone.height }, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+      viewport: small, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
     const page = context.pages()[0] || await context.newPage();
     const lines = [];
     page.on('console', (m) => lines.push(m.text()));
@@ -93,23 +96,23 @@ async function offline() {
     await page.reload();
     await firstFrame();
     const playedAt = (t) => waitFor(`game time ${t}`, () => evaluate((g) => Module.quorlFrames.gameTime >= g, t), 60000);
-    const tap = async (target) => {
+    const tap = async (target, dy = 0) => {
       const at = await evaluate((l) => JSON.parse(Module.ccall('quorl_locate', 'string', ['string'], [l])), `at 0 ${target}`);
       if (at.error) throw new Error(`${target}: ${at.error}`);
-      await page.touchscreen.tap(at.x, at.y);
+      await page.touchscreen.tap(at.x, at.y + dy);
     };
     const seen = (text) => waitFor(text, async () => lines.slice(before).includes(text), 120000).catch(() => false);
     await playedAt(1.5);
-    await tap('tap-plug 0');
+    await tap('tap-plug 0', -20);
     await seen('OnRodPluggerClicked: Plug0');
     await playedAt((await evaluate(() => Module.quorlFrames.gameTime)) + 0.5);
-    await tap('tap-socket 0');
+    await tap('tap-socket 0', 20);
     const freed = await seen('@LOG IsFree: 2/2');
     await playedAt((await evaluate(() => Module.quorlFrames.gameTime)) + 3.0);  // the well-done menu at rest
     await tap('tap-ui RewardButton');
     const rewarded = await waitFor('level 1', async () => lines.slice(before).some((l) => l.includes('LoadSaveLevel: 2/29')), 120000).catch(() => false);
     const persist = await evaluate(() => Module.quorlUserData && Module.quorlUserData.persistAsked);
-    check('with the server gone a reload starts the game, and level 0 plays to its reward',
+    check('with the server gone a reload starts the game, and level 0 plays to its reward (taps 20 px off the plug and the socket at 360 x 640)',
           freed && rewarded && lines.slice(before).every((l) => !/error/i.test(l)),
           lines.slice(before).filter((l) => /IsFree|LoadSaveLevel|error/i.test(l)).join(' | '));
     check('once progress is saved the browser is asked to keep it (navigator.storage.persist)', persist === true);

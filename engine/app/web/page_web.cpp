@@ -128,6 +128,7 @@ void FollowPageSize(GLFWwindow* window) {
   const auto pixels = [&](float v) { return static_cast<float>(v * width / cssWidth); };
   const Screen::Insets insets{pixels(css[0]), pixels(css[1]), pixels(css[2]), pixels(css[3])};
   if (!(insets == Screen::safeInsets())) Screen::SetSafeInsets(insets);
+  Screen::SetPointScale(static_cast<float>(width / cssWidth));
 }
 
 }  // namespace engine::web

@@ -16,12 +16,15 @@
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/folders.h"
+#include "engine/physics/physics3d.h"
 #include "engine/render/camera.h"
 #include "engine/rope/solver.h"
+#include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "game/first_level_hand.h"
+#include "game/game_controller.h"
 #include "game/game_sounds.h"
 #include "levels/levels_manager.h"
 #include "menus/audio_setting.h"
@@ -245,6 +248,35 @@ TEST_F(ScenePlay, AnIgnoredTapShakesTheLiftedPlugAndChangesNothing) {
   RunSeconds(0.3);
   EXPECT_EQ(rope(0)->curRodState, RopeState::plugged);
   EXPECT_EQ(game->activeRodPlugger(), nullptr);
+}
+
+TEST_F(ScenePlay, APressBesideAPlugOrASocketTakesTheNearestWithinAFingersReach) {
+  const auto misses = [&](engine::Vec2 at) {
+    engine::RaycastHit hit;
+    return !engine::Physics::Raycast(engine::Camera::main()->ScreenPointToRay(at), &hit);
+  };
+  const float reach = GameController::kFingerReach * engine::Screen::pointScale();
+  const engine::Vec2 far = SeenAt(plugPosition(0)) + engine::Vec2{0, -6 * reach};
+  ASSERT_TRUE(misses(far));
+  TapAt(far);
+  RunSeconds(0.3);
+  EXPECT_EQ(game->activeRodPlugger(), nullptr) << "out of reach: nothing";
+
+  // Just off the plug's drawn box, above it.
+  engine::Vec2 beside = SeenAt(plugPosition(0));
+  while (!misses(beside)) beside.y += 1;
+  beside.y += 0.5f * reach;
+  TapAt(beside);
+  RunSeconds(0.3);
+  EXPECT_EQ(game->activeRodPlugger(), plug(0)) << "lifted by a press beside it";
+
+  // Just off socket 0's box, below it and towards socket 1: seated in socket 0.
+  engine::Vec2 below = SeenAt(socket(0)->transform()->position());
+  while (!misses(below)) below.y -= 1;
+  below += engine::Vec2{0.3f * reach, -0.5f * reach};
+  TapAt(below);
+  RunSeconds(0.3);
+  EXPECT_EQ(socket(0)->curRodPlugger, plug(0));
 }
 
 TEST_F(ScenePlay, TheScreenStaysOnWhileALevelIsInPlayAndFollowsThePhoneInTheMenus) {
