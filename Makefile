@@ -1,4 +1,4 @@
-# Quorl: make play | make test | make build | make install | make package | make bench | make fuzz | make soak | make web | make serve-web
+# Quorl: make play | make test | make build | make install | make package | make bench | make fuzz | make soak | make web | make bench-web | make serve-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR := build
 DEBUG_DIR := build-debug
@@ -14,7 +14,7 @@ WEB_PORT ?= 8080
 # Where `make install` puts the game (bin/, share/quorl, share/applications, share/icons).
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test play install uninstall package bench test-debug fuzz soak tidy tidy-configure tidy-changed format format-check web serve-web clean verify-levels
+.PHONY: all deps configure build test play install uninstall package bench test-debug fuzz soak tidy tidy-configure tidy-changed format format-check web bench-web serve-web clean verify-levels
 
 all: build
 
@@ -138,6 +138,10 @@ format-check: deps
 web: deps
 	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web -DQUORL_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
+
+# The web build as a phone meets it (first frame, pacing, installability): bench/web_page.mjs.
+bench-web: web
+	@node bench/web_page.mjs $(WEB_DIR)
 
 serve-web: web
 	@echo "Quorl in the browser: http://127.0.0.1:$(WEB_PORT)/quorl.html (Ctrl-C stops the server)"

@@ -6,6 +6,8 @@
 //   installability   Chromium's installability errors for the page (empty: installable)
 //
 //   node bench/web_page.mjs [BUILD_WEB_DIR]      (make web first; make bench-web runs it)
+// QUORL_BENCH_NETWORK=RTT_MS,KBIT_S measures the first frame over a phone's network as well
+// (e.g. 40,10000): on 127.0.0.1 the downloads cost nothing and only the page's own work shows.
 import path from 'node:path';
 import os from 'node:os';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -17,6 +19,7 @@ const loads = Number(process.env.QUORL_BENCH_LOADS || 5);
 const { port, stop } = await startServer(buildDir);
 process.on('exit', stop);
 const url = `http://127.0.0.1:${port}/quorl.html`;
+const network = (process.env.QUORL_BENCH_NETWORK || '').split(',').map(Number);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
@@ -29,17 +32,28 @@ async function phonePage(ratio) {
 }
 const firstFrame = (page) => waitFor('the first frame', () => page.evaluate(() => window.Module && Module.quorlFrames && Module.quorlFrames.firstAt), 120000, 20);
 
-try {
+async function firstFrames(label, throttle) {
   const first = [], crypto = [];
   for (let i = 0; i < loads; i++) {
     const { context, page } = await phonePage(3);
+    if (throttle) {
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: throttle[0],
+        downloadThroughput: throttle[1] * 125, uploadThroughput: throttle[1] * 125 });
+    }
     await page.goto(url);
     first.push(await firstFrame(page));
-    crypto.push(await waitFor('the crypto modules', () => page.evaluate(() => window.quorlCryptoAt), 60000, 20));
+    crypto.push(await waitFor('the crypto modules', () => page.evaluate(() => window.quorlCryptoAt), 120000, 20));
     await context.close();
   }
-  console.log(`first_frame_ms=${median(first).toFixed(0)} (of ${first.map((x) => x.toFixed(0)).join(', ')})`);
-  console.log(`crypto_ms=${median(crypto).toFixed(0)} (${median(crypto) <= median(first) ? 'before' : 'after'} the first frame)`);
+  console.log(`first_frame_ms${label}=${median(first).toFixed(0)} (of ${first.map((x) => x.toFixed(0)).join(', ')})`);
+  console.log(`crypto_ms${label}=${median(crypto).toFixed(0)} (${median(crypto) <= median(first) ? 'before' : 'after'} the first frame)`);
+}
+
+try {
+  await firstFrames('', null);
+  if (network.length === 2 && network.every((x) => x > 0)) await firstFrames(`[rtt ${network[0]} ms, ${network[1]} kbit/s]`, network);
 
   for (const ratio of [1, 2, 3]) {
     const { context, page } = await phonePage(ratio);

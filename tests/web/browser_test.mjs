@@ -101,7 +101,7 @@ async function offline() {
       if (at.error) throw new Error(`${target}: ${at.error}`);
       await page.touchscreen.tap(at.x, at.y + dy);
     };
-    const seen = (text) => waitFor(text, async () => lines.slice(before).includes(text), 120000).catch(() => false);
+    const seen = (text) => waitFor(text, async () => lines.slice(before).includes(text), 60000).catch(() => false);
     await playedAt(1.5);
     await tap('tap-plug 0', -20);
     await seen('OnRodPluggerClicked: Plug0');
