@@ -29,7 +29,7 @@ void GameController::Update() {
   if (!camera) return;
   _ray = camera->PixelToRay(engine::Input::pointerPosition());
   engine::RaycastHit hit;
-  if (!Pick(*camera, engine::Input::mousePosition(), &hit)) return;
+  if (!Pick(*camera, engine::Input::pointerPosition(), &hit)) return;
   _hit = hit;
   engine::GameObject* target = hit.gameObject.get();
   if (!target) return;
@@ -51,7 +51,7 @@ bool GameController::Pick(const engine::Camera& camera, engine::Vec2 pixel, engi
       const float angle = 6.2831853f * static_cast<float>(d) / kDirections;
       const engine::Vec2 at{pixel.x + radius * std::cos(angle), pixel.y + radius * std::sin(angle)};
       engine::RaycastHit h;
-      if (!engine::Physics::Raycast(camera.ScreenPointToRay(at), &h)) continue;
+      if (!engine::Physics::Raycast(camera.PixelToRay(at), &h)) continue;
       engine::GameObject* target = h.gameObject.get();
       if (!target || !target->GetComponent<IClickable>()) continue;
       const engine::Vec3 seen = camera.WorldToScreenPoint(target->transform()->position());

@@ -253,7 +253,7 @@ TEST_F(ScenePlay, AnIgnoredTapShakesTheLiftedPlugAndChangesNothing) {
 TEST_F(ScenePlay, APressBesideAPlugOrASocketTakesTheNearestWithinAFingersReach) {
   const auto misses = [&](engine::Vec2 at) {
     engine::RaycastHit hit;
-    return !engine::Physics::Raycast(engine::Camera::main()->ScreenPointToRay(at), &hit);
+    return !engine::Physics::Raycast(engine::Camera::main()->PixelToRay(at), &hit);
   };
   const float reach = GameController::kFingerReach * engine::Screen::pointScale();
   const engine::Vec2 far = SeenAt(plugPosition(0)) + engine::Vec2{0, -6 * reach};
