@@ -122,8 +122,9 @@ void CollectElements(std::vector<Element>& out) {
     const WidgetList::Node& n = list.nodes[i];
     const Rect parent = n.parent < 0 ? n.canvas->rect() : list.rects[static_cast<size_t>(n.parent)];
     const RectTransform* rt = n.layout;
-    list.rects[i] =
-        rt ? LayoutRect(parent, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta) : parent;
+    list.rects[i] = rt ? LayoutRect(rt->safeArea ? n.canvas->safeRect() : parent, rt->anchorMin, rt->anchorMax,
+                                    rt->pivot, rt->anchoredPosition, rt->sizeDelta)
+                       : parent;
   }
   out.clear();
   for (const WidgetList::Widget& w : list.widgets) {

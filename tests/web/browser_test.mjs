@@ -1,8 +1,9 @@
 // The browser build in a real headless browser (Debian's Chromium through playwright-core),
-// served on 127.0.0.1 and driven by touch in a phone-sized page: the board is drawn, level 0
-// is played by tapping the plug of rope 0 and then socket 0, the well-done reward is tapped,
-// the progress is in localStorage, and after a reload the game goes on at level 1 with its
-// coins and its saved files. The page must raise no console error.
+// served on 127.0.0.1 and driven by touch in a phone-sized page: the board is drawn, a wrong
+// move on level 0 is taken back with Undo, level 0 is played by tapping the plug of rope 0 and
+// then socket 0, the well-done reward is tapped, the progress is in localStorage, and after a
+// reload the game goes on at level 1 with its coins and its saved files; saved files damaged in
+// IndexedDB are kept aside with a warning. The page must raise no console error.
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR
 // Exit 0 when every check passed, 1 when one failed, 77 (skipped) when the web build or the
@@ -271,7 +272,7 @@ try {
 
   // A notch: the page's safe-area variables set as a notched phone's browser would set the
   // insets (headless Chromium has none). The play bar's buttons move inside them.
-  const barButtons = ['PlayBarLevel', 'PlayBarCoins', 'RestartButton'];
+  const barButtons = ['PlayBarLevel', 'PlayBarCoins', 'UndoButton', 'RestartButton'];
   const uiRect = (name) => evaluate((n) => JSON.parse(Module.ccall('quorl_ui_rect', 'string', ['string'], [n])), name);
   const notch = { top: 47, bottom: 34, left: 0, right: 0 };
   const unsafe = await uiRect('RestartButton');
@@ -306,8 +307,26 @@ try {
         lockedInPlay && hidden.count === 1 && !hidden.held && flushed !== null && lockedAgain,
         `in play ${lockedInPlay}, hidden ${JSON.stringify(hidden)}, write-back ${JSON.stringify(flushed)}, again ${lockedAgain}`);
 
-  // 3. Level 0 by touch: lift the plug of rope 0 (play begins 0.5 s in), seat it in socket 0.
-  await gameTimeAtLeast(1.5);
+  await gameTimeAtLeast(1.5);  // play begins 0.5 s in
+  // 3. A wrong move taken back: rope 1 to socket 5, then Undo on the play bar; the plug is
+  // seen where it was, and the board still frees as from the start (step 4).
+  const plugBefore = await game.locate('at 0 tap-plug 1');
+  await touch('tap-plug 1');
+  await waitFor('rope 1 lifted', async () => count('OnRodPluggerClicked: Plug1') >= 1, 120000);
+  await gameTimeAtLeast(((await game.frames()).gameTime) + 0.5);
+  await touch('tap-socket 5');
+  await gameTimeAtLeast(((await game.frames()).gameTime) + 1.0);  // seated, its plug still
+  const plugMoved = await game.locate('at 0 tap-plug 1');
+  await touch('tap-ui UndoButton');
+  const undone = await waitFor('the undo', async () => count('@LOG Undo: 0') === 1, 120000).catch(() => false);
+  const plugAfter = await game.locate('at 0 tap-plug 1');
+  check('Undo on the play bar takes the move back: the plug is where it was',
+        undone && Math.abs(plugMoved.x - plugBefore.x) > 20 &&
+          Math.abs(plugAfter.x - plugBefore.x) < 0.5 && Math.abs(plugAfter.y - plugBefore.y) < 0.5,
+        `${lines.filter((l) => l.startsWith('@LOG Undo')).join(' | ')}; ` +
+          `${JSON.stringify(plugBefore)} -> ${JSON.stringify(plugMoved)} -> ${JSON.stringify(plugAfter)}`);
+
+  // 4. Level 0 by touch: lift the plug of rope 0, seat it in socket 0.
   const soundsBeforeLift = (await game.audio()).started;
   await touch('tap-plug 0');
   await waitFor('the plug to be lifted', async () => count('OnRodPluggerClicked: Plug0') >= 1, 120000);
@@ -327,7 +346,7 @@ try {
   figures.frameCpuMs = +((frameEnd.cpuMs - frameStart.cpuMs) / frames).toFixed(2);
   figures.frameWallMs = +((Date.now() - wallStart) / frames).toFixed(2);
 
-  // 4. The well-done menu slides in; its reward pays 100 coins and loads level 1.
+  // 5. The well-done menu slides in; its reward pays 100 coins and loads level 1.
   // At rest means in the same place over frames that ran: on a busy machine two looks a
   // quarter second apart can fall between the same two frames of the slide.
   let last = null, restingSince = null;
@@ -354,7 +373,7 @@ try {
   check('the progress is in localStorage', level && (await game.stored('QL_COIN')) === '100',
         `QL_CURRENTLEVEL=${await game.stored('QL_CURRENTLEVEL')} QL_COIN=${await game.stored('QL_COIN')}`);
 
-  // 5. A file written through the engine outlives the page (IndexedDB, written back at once).
+  // 6. A file written through the engine outlives the page (IndexedDB, written back at once).
   // The write-back is asynchronous, and a busy disk can hold it for seconds: the reload
   // waits until the page reports it done, as a reload by hand before then would lose it.
   const written = await evaluate(() => Module.ccall('quorl_write_user_file', 'number', ['string', 'string'],
@@ -368,7 +387,7 @@ try {
                                          ['(AudioSettingData).tavi', '{"isAudio":false}']));
   await waitFor('the write-back of the sound switch', game.writtenBack, 120000, 20).catch(() => null);
 
-  // 6. Reload: the game goes on at level 1 with its coins.
+  // 7. Reload: the game goes on at level 1 with its coins.
   const beforeReload = lines.length;
   await page.reload();
   await waitFor('the first frame after the reload', async () => ((await game.frames()) || {}).firstAt, 90000);
@@ -396,6 +415,47 @@ try {
   check('with the sound switch off a plug lifts in silence', mutedLift && muted.started === soundsBeforeMute,
         `${muted.started - soundsBeforeMute} sounds started`);
 
+  // 8. Entries of the saved files damaged in IndexedDB (a text, a number, null where a file's
+  // record belongs) are each kept aside as a file with a warning, as damaged files are on the
+  // desktop, and the records start from their defaults.
+  await waitFor('no write-back pending', () => evaluate(() => !Module.quorlUserData || !Module.quorlUserData.pending),
+                120000, 20);
+  const damage = { '(VibrationSettingData).tavi': '{"isVibrate":false}', '(AudioSettingData).tavi': 7,
+                   'browser-test.txt': null };
+  const folder = await evaluate(async (entries) => {
+    const [info] = (await indexedDB.databases()).filter((d) => d.name.endsWith('/quorl'));
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open(info.name);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction(['FILE_DATA'], 'readwrite');
+      for (const [name, value] of Object.entries(entries)) tx.objectStore('FILE_DATA').put(value, `${info.name}/${name}`);
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+    return info.name;
+  }, damage);
+  const beforeDamage = lines.length;
+  await page.reload();
+  await waitFor('the first frame after the damage', async () => ((await game.frames()) || {}).firstAt, 90000);
+  const afterDamage = lines.slice(beforeDamage);
+  for (const [name, value] of Object.entries(damage)) {
+    const file = `${folder}/${name}`;
+    const warned = afterDamage.filter((l) => l.includes(`saved file ${file} in the browser's storage is damaged (`) &&
+                                             l.endsWith(`; kept it as ${file}.corrupt and using the defaults`));
+    const copy = await evaluate((n) => Module.ccall('quorl_read_user_file', 'string', ['string'], [n]), `${name}.corrupt`);
+    check(`a damaged entry (${value === null ? 'null' : typeof value}) is kept aside with one warning`,
+          warned.length === 1 && copy === (typeof value === 'string' ? value : JSON.stringify(value)),
+          `${JSON.stringify(copy)}; ${afterDamage.filter((l) => l.includes('damaged')).join(' | ')}`);
+  }
+  const vibrationNow = await evaluate(() => Module.ccall('quorl_read_user_file', 'string', ['string'], ['(VibrationSettingData).tavi']));
+  // The record is written with its defaults when it is first opened (a freed rope asks it).
+  check('the damaged record starts again from its defaults', vibrationNow === '' || vibrationNow === '{"isVibrate":true}',
+        JSON.stringify(vibrationNow));
+
   // Turned on its side, the phone is asked to be turned back upright.
   const turnShown = () => evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
   const uprightNoNotice = !(await turnShown());
@@ -406,7 +466,7 @@ try {
 
   await context.close();  // SwiftShader draws one page at a time well enough
 
-  // 7. Mouse on a desktop page works too: a click lifts a plug.
+  // 9. Mouse on a desktop page works too: a click lifts a plug.
   const desktop = await browser.newContext({ viewport: { width: 480, height: 720 }, deviceScaleFactor: 1 });
   const mousePage = await desktop.newPage();
   const mouseLines = [];
@@ -421,7 +481,7 @@ try {
   check('a mouse click lifts a plug on a desktop page', clicked, JSON.stringify(plug));
   await desktop.close();
 
-  // 8. An installed web app that plays offline: a profile of its own (an ordinary new context
+  // 10. An installed web app that plays offline: a profile of its own (an ordinary new context
   // counts as incognito, where nothing is installable), served by a server of its own.
   await offline();
 

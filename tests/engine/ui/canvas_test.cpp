@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui.h"
 #include "tests/engine/ui/ui_test_util.h"
 
 using namespace engine;
@@ -131,6 +133,10 @@ TEST_F(RectTransformTest, SafeAreaObjectsKeepOutOfTheInsetsWhileBackdropsCoverTh
   Rect r;
   ASSERT_TRUE(UI::CanvasRectOf(backdrop, &r, nullptr));
   EXPECT_EQ(r, Rect(0, 0, 1080, 1920)) << "the backdrop still covers the whole screen";
+  // Taps find the bar where it is drawn, inside the insets.
+  bar->AddComponent<Image>();
+  EXPECT_EQ(UI::RaycastTop(Vec2{270, 850}), bar->GetComponent<Image>()) << "its lower edge, moved down";
+  EXPECT_EQ(UI::RaycastTop(Vec2{5, 900}), nullptr) << "beside the left inset: nothing";
   Screen::SetSafeInsets({});
   EXPECT_EQ(brt->rect(), Rect(0, 1720, 1080, 170)) << "no insets: where it always was";
 }
