@@ -28,7 +28,10 @@ QUORL_DESCRIBE(FirstLevelHand) {
 }
 
 void FirstLevelHand::Start() {
-  _done = engine::Prefs::GetInt(kDoneKey, 0) != 0 || KelGameUtilities::LevelCurrent() != 0;
+  KelGameUtilities::OnChangeCurrentLevel += IntHandler(this, &FirstLevelHand::OnChangeCurrentLevel);
+  _subscribed = true;
+  _level = KelGameUtilities::LevelCurrent();
+  _done = engine::Prefs::GetInt(kDoneKey, 0) != 0 || _level != 0;
   _firstPlay = !_done;
   Hide(false);
   ShowHelpLine(false);
@@ -38,6 +41,13 @@ void FirstLevelHand::ShowHelpLine(bool shown) {
   if (engine::GameObject* line = _helpLine.get())
     if (line->activeSelf() != shown) line->SetActive(shown);
 }
+
+void FirstLevelHand::OnDestroy() {
+  if (_subscribed) KelGameUtilities::OnChangeCurrentLevel -= IntHandler(this, &FirstLevelHand::OnChangeCurrentLevel);
+  _subscribed = false;
+}
+
+void FirstLevelHand::OnChangeCurrentLevel(int level) { _level = level; }
 
 bool FirstLevelHand::isShowing() const { return _hand && _hand->activeSelf(); }
 
@@ -52,11 +62,11 @@ void FirstLevelHand::Hide(bool forGood) {
 
 void FirstLevelHand::LateUpdate() {
   QuorlGame* game = QuorlGame::instance();
-  ShowHelpLine(_firstPlay && game && game->isInPlay() && KelGameUtilities::LevelCurrent() == 0);
+  ShowHelpLine(_firstPlay && game && game->isInPlay() && _level == 0);
   if (_done) return;
   RopeManager* roster = RopeManager::instance();
   PlugPlacesManager* sockets = PlugPlacesManager::instance();
-  if (!game || !roster || !sockets || KelGameUtilities::LevelCurrent() != 0) return Hide(false);
+  if (!game || !roster || !sockets || _level != 0) return Hide(false);
   if (_rope < 0 || _rope >= static_cast<int>(roster->ropes().size()) || _socket < 0 ||
       _socket >= static_cast<int>(sockets->plugPlaces.size()))
     return Hide(false);

@@ -22,11 +22,16 @@ class FirstLevelHand : public engine::Component {
 
   void Start() override;
   void LateUpdate() override;
+  void OnDestroy() override;
   bool isShowing() const;
 
  private:
   void Hide(bool forGood);
   void ShowHelpLine(bool shown);
+  void OnChangeCurrentLevel(int level);
+  // The level as last announced: read from the store once, so a frame never reads it.
+  int _level = 0;
+  bool _subscribed = false;
   bool _done = false;
   bool _firstPlay = false;  // level 0 never played through at start
   bool _seenLift = false;
