@@ -1,7 +1,8 @@
 // Whole game frames of level 0 in play: the rope simulation, the checkers (their
 // interpolation callbacks and their 0.1 s tests), and the frame's drawing submitted
 // to the null renderer. Prints the share of each, allocations_per_frame=N (heap
-// allocations in steady frames, the whole frame end to end) and, last, frame_ms=X,
+// allocations in steady frames, the whole frame end to end), tube_rebuilds_per_frame=N (rope
+// tubes rebuilt per frame of that still board) and, last, frame_ms=X,
 // the mean time of one frame.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/game_setup.h"
 #include "engine/app/app.h"
@@ -18,6 +21,8 @@
 #include "engine/io/prefs.h"
 #include "engine/log/log.h"
 #include "engine/log/profiler.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/rope_tube_renderer.h"
 #include "engine/time/time.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
@@ -93,6 +98,23 @@ double AllocationsPerFrame() {
   return static_cast<double>(quorl::test::HeapAllocations() - before) / kFrames;
 }
 
+// Rope tubes rebuilt per frame over 120 more frames (a tube mesh whose version moved); on a
+// still board none.
+double TubeRebuildsPerFrame() {
+  constexpr int kFrames = 120;
+  std::vector<std::pair<const engine::Mesh*, uint64_t>> seen;
+  int rebuilds = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    seen.clear();
+    for (const engine::MeshRenderer* renderer : engine::MeshRenderer::all())
+      if (renderer->GetComponent<engine::RopeTubeRenderer>() && renderer->mesh)
+        seen.emplace_back(renderer->mesh.get(), renderer->mesh->version());
+    engine::RunOneFrame(kFrame);
+    for (const auto& [mesh, version] : seen) rebuilds += mesh->version() != version;
+  }
+  return static_cast<double>(rebuilds) / kFrames;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +142,7 @@ int main(int argc, char** argv) {
   std::printf("rendering (submitted to the null renderer): %5.1f %%\n", share(render));
   std::printf("the rest (input, updates, other tasks, end of frame): %5.1f %%\n", share(rest));
   std::printf("allocations_per_frame=%.3g\n", AllocationsPerFrame());
+  std::printf("tube_rebuilds_per_frame=%.3g\n", TubeRebuildsPerFrame());
   std::printf("frame_ms=%.4f\n", 1000.0 * total / g_totals.frames);
   engine::ResetEngine();
   return 0;

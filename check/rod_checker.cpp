@@ -206,7 +206,8 @@ void RodChecker::DrawParticles(engine::RopeActorComponent& actor) {
   const engine::RopeActor* simulated = actor.actor();
   if (isActiveAndEnabled() && actor.isActiveAndEnabled() && actor.isLoaded() && simulated && impostors) {
     CreateMaterialIfNeeded();
-    impostors->Update(*simulated);
+    // A still rope keeps its impostors, and its drawn copies with them.
+    _impostorsChanged = impostors->Update(*simulated) || _impostorsChanged;
     DrawParticles();
     DrawOverlapMarks();
   } else if (impostors) {
@@ -230,10 +231,14 @@ void RodChecker::DrawParticles() {
   const auto& meshes = impostors->meshes();
   if (_drawMeshes.size() < meshes.size()) _drawMeshes.resize(meshes.size());
   for (size_t i = 0; i < meshes.size(); ++i) {
-    if (!_drawMeshes[i]) _drawMeshes[i] = std::make_shared<engine::Mesh>();
-    engine::CopyToMesh(meshes[i], _drawMeshes[i].get());
+    if (!_drawMeshes[i]) {
+      _drawMeshes[i] = std::make_shared<engine::Mesh>();
+      _impostorsChanged = true;
+    }
+    if (_impostorsChanged) engine::CopyToMesh(meshes[i], _drawMeshes[i].get());
     engine::Graphics::DrawMesh(_drawMeshes[i], engine::Mat4::Identity(), material, gameObject()->layer);
   }
+  _impostorsChanged = false;
 }
 
 const RodChecker::Materials* RodChecker::ThemeMaterials() {
@@ -271,9 +276,13 @@ const std::vector<engine::RopeMesh>* RodChecker::ParticleMeshes() const {
   return impostors ? &impostors->meshes() : nullptr;
 }
 
-std::vector<engine::RopeMesh>* RodChecker::listMeshes() { return impostors ? &impostors->meshes() : nullptr; }
+std::vector<engine::RopeMesh>* RodChecker::listMeshes() {
+  _impostorsChanged = true;  // the caller may write them
+  return impostors ? &impostors->meshes() : nullptr;
+}
 
 void RodChecker::setListMeshes(std::vector<engine::RopeMesh> meshes) {
+  _impostorsChanged = true;
   if (impostors) impostors->SetMeshes(std::move(meshes));
 }
 

@@ -123,6 +123,7 @@ class RodChecker : public engine::Component {
   std::vector<engine::Ref<RodCheckBoxCollider2D>> _rodCheckBoxCollider2DList;
   std::vector<engine::Ref<engine::BoxCollider2D>> colliders;
   std::vector<std::shared_ptr<engine::Mesh>> _drawMeshes;
+  bool _impostorsChanged = true;  // since _drawMeshes were copied from them
   engine::TaskHandle _updateCorou;
   int _interpolationToken = 0;
   int _settledTicks = 0;

@@ -34,14 +34,18 @@ void RopeTubeRenderer::Rebuild(RopeActorComponent& actor) {
   tube_.settings.subdivisions = subdivisions;
   tube_.settings.radiusScale = radiusScale;
   // The renderer draws at its object's transform, so the tube is built in the object's space.
+  const Mat4 toSpace = renderer->transform()->worldToLocalMatrix();
+  if (renderer->mesh != mesh_) renderer->mesh = mesh_;
+  // A rope at rest keeps its tube: the mesh keeps its version, so neither its bounds nor its
+  // upload are redone.
+  if (tube_.IsBuilt(*simulated, toSpace)) return;
   mesh_->dynamic = true;
-  if (tube_.Build(*simulated, renderer->transform()->worldToLocalMatrix(),
+  if (tube_.Build(*simulated, toSpace,
                   {mesh_->EditPositions(), mesh_->EditNormals(), mesh_->EditUvs(), mesh_->EditColors(), indices_})) {
     std::vector<uint32_t>& triangles = mesh_->EditIndices();
     triangles.reserve(indices_.capacity());  // room for the whole pool, as the builder has
     triangles.assign(indices_.begin(), indices_.end());
   }
-  if (renderer->mesh != mesh_) renderer->mesh = mesh_;
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // Draws the rope body on its object as a smooth tube through the object's MeshRenderer:
-// at each interpolation event the tube is rebuilt along the body's display positions, straight
+// at each interpolation event where the body moved the tube is rebuilt along its display positions, straight
 // into the renderer's mesh and in the object's own space, so the renderer's
 // material, enabled flag and layer apply as to any mesh.
 #pragma once

@@ -1,21 +1,50 @@
 #include "engine/rope/impostors.h"
 
 #include <algorithm>
+#include <span>
 
 namespace engine {
 
-void ImpostorMeshBuilder::Update(const RopeActor& actor) {
+namespace {
+
+// Whether `mesh` holds exactly the particles from `first` on, `n` of them, as Update writes them.
+bool Holds(const RopeMesh& mesh, const RopeActor& actor, int first, int n, std::span<const Vec4> positions,
+           std::span<const float> radii, Color color) {
+  if (mesh.positions.size() != static_cast<size_t>(n) * 4 || mesh.indices.size() != static_cast<size_t>(n) * 6 ||
+      mesh.radii.size() != mesh.positions.size() || mesh.colors.size() != mesh.positions.size() ||
+      !mesh.normals.empty() || (n > 0 && !(mesh.colors[0] == color)))
+    return false;
+  for (int p = 0; p < n; ++p) {
+    const int slot = actor.solverIndices[first + p];
+    const Vec4& x = positions[slot];
+    if (!(mesh.positions[static_cast<size_t>(p) * 4] == Vec3{x.x, x.y, x.z}) ||
+        mesh.radii[static_cast<size_t>(p) * 4] != radii[slot])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ImpostorMeshBuilder::Update(const RopeActor& actor) {
   if (!actor.solver) {
+    const bool had = !meshes_.empty();
     Clear();
-    return;
+    return had;
   }
   const int count = actor.particleCount;
   const int meshCount = (count + kMaxParticlesPerMesh - 1) / kMaxParticlesPerMesh;
-  meshes_.resize(meshCount);
   auto positions = actor.solver->renderPositions();
   auto radii = actor.solver->radii();
   const Color color = actor.def.blueprint.color;
   static constexpr Vec2 kCorners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  bool held = meshes_.size() == static_cast<size_t>(meshCount);
+  for (int m = 0; held && m < meshCount; ++m) {
+    const int first = m * kMaxParticlesPerMesh;
+    held = Holds(meshes_[m], actor, first, std::min(kMaxParticlesPerMesh, count - first), positions, radii, color);
+  }
+  if (held) return false;
+  meshes_.resize(meshCount);
 
   for (int m = 0; m < meshCount; ++m) {
     const int first = m * kMaxParticlesPerMesh;
@@ -48,6 +77,7 @@ void ImpostorMeshBuilder::Update(const RopeActor& actor) {
       }
     }
   }
+  return true;
 }
 
 void ImpostorMeshBuilder::Clear() {

@@ -16,9 +16,13 @@ class ImpostorMeshBuilder {
 
   // Rebuilds the meshes from the actor's active particles at their display positions.
   // Reuses the meshes it holds, so rebuilding a rope of unchanged size allocates nothing.
-  void Update(const RopeActor& actor);
-  void Update(const RopeActor* actor) { actor ? Update(*actor) : Clear(); }  // none: no meshes
-  void Clear();                                                              // destroys the meshes at once
+  // False when the meshes already held exactly that (a still rope): nothing was written.
+  bool Update(const RopeActor& actor);
+  void Update(const RopeActor* actor) {  // none: no meshes
+    if (actor) Update(*actor);
+    else Clear();
+  }
+  void Clear();  // destroys the meshes at once
 
   const std::vector<RopeMesh>& meshes() const { return meshes_; }
   std::vector<RopeMesh>& meshes() { return meshes_; }

@@ -4,6 +4,7 @@
 #include "engine/rope/solver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/float_mode.h"
@@ -43,6 +44,7 @@ void GrowSlots(RopeSolverState& s, int count) {
   s.radii.resize(count, 0.0f);
   s.actorOfSlot.resize(count, -1);
   s.renderPositions.resize(count);
+  s.shownPositions.resize(count);
   s.renderOrientations.resize(count);
   s.stepStartPositions.resize(count);
   s.stepStartOrientations.resize(count);
@@ -347,6 +349,34 @@ void RopeSolver::Step(float dt) {
   ++s.stepCount;
 }
 
+namespace {
+
+// One process-wide sequence, so an actor made in place of another never repeats its values.
+std::atomic<uint64_t> g_nextShownVersion{1};
+
+// A new shownVersion when the actor's shown particles left the tolerance, or their count changed.
+void MarkShown(RopeSolverState& s, RopeActor& actor) {
+  const int n = actor.particleCount;
+  bool moved = n != actor.shownCount;
+  for (int i = 0; i < n && !moved; ++i) {
+    const int slot = actor.solverIndices[i];
+    const Vec4& now = s.renderPositions[slot];
+    const Vec4& shown = s.shownPositions[slot];
+    moved = std::fabs(now.x - shown.x) > RopeSolver::kRestTolerance ||
+            std::fabs(now.y - shown.y) > RopeSolver::kRestTolerance ||
+            std::fabs(now.z - shown.z) > RopeSolver::kRestTolerance;
+  }
+  if (!moved) return;
+  for (int i = 0; i < n; ++i) {
+    const int slot = actor.solverIndices[i];
+    s.shownPositions[slot] = s.renderPositions[slot];
+  }
+  actor.shownCount = n;
+  actor.shownVersion = g_nextShownVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void RopeSolver::Interpolate(float alpha) {
   RopeSolverState& s = *state_;
   alpha = std::isfinite(alpha) ? Clamp01(alpha) : 1.0f;
@@ -365,6 +395,9 @@ void RopeSolver::Interpolate(float alpha) {
                                        .Normalized();
     }
   }
+
+  for (auto& actor : s.actors.values())
+    if (actor) MarkShown(s, *actor);
 
   // Each actor's event, in actor order. Handlers may unsubscribe or destroy actors meanwhile.
   s.raisingEvents = true;

@@ -73,6 +73,12 @@ struct RopeActor {
   float maxLength() const { return (poolSize() - 1) * layout.spacing; }
 
   Event<const RopeActor&> interpolated;  // raised by RopeSolver::Interpolate
+
+  // Changes (to a value no actor had before) when a drawing of the actor would: a particle shown
+  // more than RopeSolver::kRestTolerance from where it was shown at the last change, or a new
+  // particle count. Drawings built at one value can be kept while it holds: the rope is at rest.
+  uint64_t shownVersion = 0;
+  int shownCount = -1;  // the particle count at the last change
 };
 
 // One actor's particles in its own particle order, as the solver holds them: what level files
@@ -93,6 +99,9 @@ struct RopeSolverSettings {
 
 class RopeSolver {
  public:
+  // Per axis, in world units: far below a pixel, above the jitter of a settled board.
+  static constexpr float kRestTolerance = 1e-4f;
+
   explicit RopeSolver(const RopeSolverSettings& settings = {});
   ~RopeSolver();
   RopeSolver(const RopeSolver&) = delete;
@@ -151,8 +160,8 @@ class RopeSolver {
   std::span<const Quat> renderOrientations() const;
 
   void Step(float dt);  // one fixed step: settings().substeps substeps
-  // Display state between the last two steps, then actor events. The frame loop keeps the
-  // fixed-step clock and says how far between steps the frame is.
+  // Display state between the last two steps, each actor's shownVersion, then actor events. The
+  // frame loop keeps the fixed-step clock and says how far between steps the frame is.
   void Interpolate(float alpha);
   int StepCount() const;
 

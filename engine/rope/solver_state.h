@@ -123,6 +123,7 @@ struct RopeSolverState {
   std::vector<float> invMasses, radii;
   std::vector<int> actorOfSlot;
   std::vector<Vec4> renderPositions;
+  std::vector<Vec4> shownPositions;  // the render positions at their actor's last shownVersion
   std::vector<Quat> renderOrientations;
 
   // Per slot, inside the step.

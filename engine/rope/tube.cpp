@@ -96,7 +96,17 @@ void TubeMeshBuilder::Update(const RopeActor& actor) {
   Build(actor, Mat4::Identity(), {mesh_.positions, mesh_.normals, mesh_.uvs, mesh_.colors, mesh_.indices});
 }
 
+bool TubeMeshBuilder::IsBuilt(const RopeActor& actor, const Mat4& toSpace) const {
+  return builtVersion_ != 0 && builtVersion_ == actor.shownVersion && actor.solver &&
+         builtSettings_.sides == settings.sides && builtSettings_.subdivisions == settings.subdivisions &&
+         builtSettings_.radiusScale == settings.radiusScale && colored_ && color_ == actor.def.blueprint.color &&
+         std::equal(std::begin(toSpace.m), std::end(toSpace.m), std::begin(builtSpace_.m));
+}
+
 bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out) {
+  builtVersion_ = actor.solver ? actor.shownVersion : 0;
+  builtSpace_ = toSpace;
+  builtSettings_ = settings;
   const int sides = std::clamp(settings.sides, 3, 64);
   const int sub = std::clamp(settings.subdivisions, 1, 16);
   const int n = actor.solver ? actor.particleCount : 0;

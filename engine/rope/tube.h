@@ -1,5 +1,5 @@
 // A smooth tube along an actor's particles for drawing the rope: a Catmull-Rom curve through the
-// display positions, rings carried along it without twisting. Rebuilt every frame in one pass,
+// display positions, rings carried along it without twisting. Rebuilt while the rope moves, in one pass,
 // straight into the arrays it is drawn from and in the space it is drawn in; the ring directions
 // come from a table made once per tube. After the first build it reuses its storage (sized for
 // the rope's whole particle pool).
@@ -37,6 +37,9 @@ class TubeMeshBuilder {
   // and colours are written only when the ring count, the sides or the colour change, so
   // `out` must be the same arrays every time. True when the indices were written.
   bool Build(const RopeActor& actor, const Mat4& toSpace, TubeArrays out);
+  // Whether the last Build, with these settings and `toSpace`, was of the actor as it is shown
+  // now (the same shownVersion and colour): then its arrays hold, and a rope at rest keeps them.
+  bool IsBuilt(const RopeActor& actor, const Mat4& toSpace) const;
   const RopeMesh& mesh() const { return mesh_; }
 
  private:
@@ -49,6 +52,10 @@ class TubeMeshBuilder {
   int indexedSides_ = -1;
   bool colored_ = false;
   Color color_;
+  // What the last Build was of (IsBuilt).
+  uint64_t builtVersion_ = 0;
+  Mat4 builtSpace_;
+  TubeSettings builtSettings_;
 };
 
 }  // namespace engine

@@ -29,8 +29,8 @@ class SteadyFrames : public quorl::test::QuorlRunTest {
   long long AllocationsOfRun(int frames) {
     engine::test::TempFolder data;
     const quorl::test::RunResult r = quorl::test::RunCommand(
-        "LD_PRELOAD=" + ShellQuoted(kCounter) + " " + ShellQuoted(quorl::test::QuorlBin()) +
-        " --headless --data-dir " + ShellQuoted(data.path()) + " --frames " + std::to_string(frames));
+        "LD_PRELOAD=" + ShellQuoted(kCounter) + " " + ShellQuoted(quorl::test::QuorlBin()) + " --headless --data-dir " +
+        ShellQuoted(data.path()) + " --frames " + std::to_string(frames));
     EXPECT_EQ(r.code, 0) << r.output;
     for (const std::string& line : r.lines)
       if (line.rfind(kReportPrefix, 0) == 0) return std::stoll(line.substr(kReportPrefix.size()));

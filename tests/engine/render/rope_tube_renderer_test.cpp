@@ -1,5 +1,5 @@
 // A rope body drawn as a tube through its object's mesh renderer: the mesh follows the
-// body every frame, in the object's own space.
+// body while it moves, in the object's own space, and is kept while it rests.
 #include "engine/render/rope_tube_renderer.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ class RopeTubeRendererTest : public test::CleanEngineTest {
   void SetUp() override {
     CleanEngineTest::SetUp();
     GameObject* solverObject = CreateGameObject("Solver");
-    solverObject->AddComponent<RopeSolverComponent>();
+    solver = solverObject->AddComponent<RopeSolverComponent>();
     rope = CreateGameObject("Rope", solverObject->transform());
     rope->SetActive(false);
     rope->transform()->setPosition({2, 1, 0.5f});
@@ -32,6 +32,7 @@ class RopeTubeRendererTest : public test::CleanEngineTest {
     tube->sides = 6;
     rope->SetActive(true);
   }
+  RopeSolverComponent* solver = nullptr;
   GameObject* rope = nullptr;
   RopeActorComponent* body = nullptr;
   MeshRenderer* renderer = nullptr;
@@ -53,6 +54,18 @@ TEST_F(RopeTubeRendererTest, TheRenderersMeshFollowsTheBodyInLocalSpace) {
   float lowest = 10;
   for (const Vec3& p : renderer->mesh->positions()) lowest = std::min(lowest, toWorld.MultiplyPoint(p).y);
   EXPECT_LT(lowest, 0.8f);
+}
+
+TEST_F(RopeTubeRendererTest, ARopeAtRestKeepsItsTubeUntilItMovesAgain) {
+  solver->gravity = {};  // nothing pulls it from where it lies
+  for (int i = 0; i < 10; ++i) RunOneFrame(1.0 / 60.0);
+  const uint64_t still = renderer->mesh->version();
+  for (int i = 0; i < 60; ++i) RunOneFrame(1.0 / 60.0);
+  EXPECT_EQ(renderer->mesh->version(), still) << "rebuilt while at rest";
+  // Carried along by its object, the tube is rebuilt where the rope is now.
+  rope->transform()->setPosition({2, 1.5f, 0.5f});
+  RunOneFrame(1.0 / 60.0);
+  EXPECT_NE(renderer->mesh->version(), still);
 }
 
 TEST_F(RopeTubeRendererTest, ADisabledTubeLeavesTheMeshAlone) {

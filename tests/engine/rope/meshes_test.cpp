@@ -49,6 +49,24 @@ TEST(RopeImpostors, FourVerticesAtEachParticleAndTwoTriangles) {
   EXPECT_TRUE(impostors.meshes().empty());
 }
 
+TEST(RopeImpostors, AStillRopeKeepsThemAndAnyMoveRebuildsThem) {
+  RopeSolver solver;
+  solver.settings().gravity = {};
+  RopeActorId id = MakeRope(solver, 2);
+  const RopeActor* rope = solver.GetActor(id);
+  solver.Step(1.0f / 60.0f);
+  solver.Interpolate(1.0f);
+  ImpostorMeshBuilder impostors;
+  EXPECT_TRUE(impostors.Update(*rope));
+  EXPECT_FALSE(impostors.Update(*rope)) << "nothing moved";
+  // The checker reads these positions: the smallest move is a rebuild, never a tolerance.
+  solver.positions()[rope->solverIndices[3]].y += 1e-6f;
+  solver.Interpolate(1.0f);
+  EXPECT_TRUE(impostors.Update(*rope));
+  const Vec4& moved = solver.renderPositions()[rope->solverIndices[3]];
+  EXPECT_EQ(impostors.meshes()[0].positions[12], (Vec3{moved.x, moved.y, moved.z}));
+}
+
 TEST(RopeImpostors, FollowTheCursorAndSplitLongRopes) {
   RopeSolver solver;
   RopeActorDef def;
