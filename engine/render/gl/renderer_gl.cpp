@@ -64,8 +64,8 @@ Status GlRenderer::Init() {
   white_->name = "white";
   black_ = Texture::Solid(Color::Black());
   black_->name = "black";
-  while (gl_.GetError() != GL_NO_ERROR) {
-  }
+  // No drain of earlier errors here: each glGetError waits for the GPU (in a browser, its whole
+  // process). The frames' own check comes after errorCheckInterval frames, off the first one.
   return {};
 }
 
@@ -76,7 +76,7 @@ void GlRenderer::BeginFrame(int width, int height) {
   width_ = width;
   height_ = height;
   drawing_ = width > 0 && height > 0 && EnsureTargets(width, height);
-  if (drawing_) gl_.BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msFbo_ : fbo_);
+  if (drawing_) state_.BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msFbo_ : fbo_);
 }
 
 void GlRenderer::EndFrame() {
@@ -84,19 +84,19 @@ void GlRenderer::EndFrame() {
   inFrame_ = false;
   if (drawing_) {
     if (samples_ > 0) {
-      gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-      gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+      state_.BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+      state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
       gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    state_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    state_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     hasFrame_ = true;
     frameWidth_ = width_;
     frameHeight_ = height_;
   }
-  const bool check = frameCount_++ % static_cast<uint64_t>(std::max(1, options_.errorCheckInterval)) == 0;
+  const bool check = ++frameCount_ % static_cast<uint64_t>(std::max(1, options_.errorCheckInterval)) == 0;
   for (GLenum e = check ? gl_.GetError() : GL_NO_ERROR; e != GL_NO_ERROR; e = gl_.GetError())
     if (warnedErrors_.insert(e).second) {
       char code[16];
@@ -109,10 +109,10 @@ void GlRenderer::EndFrame() {
 Status GlRenderer::ReadFrame(Texture* out) {
   if (!hasFrame_) return Status::Fail("no frame has been drawn yet");
   out->Reinitialize(frameWidth_, frameHeight_, TextureFormat::RGBA32);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  state_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl_.ReadPixels(0, 0, frameWidth_, frameHeight_, GL_RGBA, GL_UNSIGNED_BYTE, out->EditData().data());
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  state_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // What the screen shows is opaque, whatever alpha the blending left behind.
   auto& px = out->EditData();
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
@@ -122,6 +122,8 @@ Status GlRenderer::ReadFrame(Texture* out) {
 
 void GlRenderer::CollectGarbage() {
   Garbage& g = *garbage_;
+  state_.Deleted(g.textures, g.vertexArrays, g.buffers);
+  if (!g.programs.empty()) state_.Forget();  // a deleted program's name may come back
   if (!g.buffers.empty()) gl_.DeleteBuffers(static_cast<GLsizei>(g.buffers.size()), g.buffers.data());
   if (!g.vertexArrays.empty())
     gl_.DeleteVertexArrays(static_cast<GLsizei>(g.vertexArrays.size()), g.vertexArrays.data());
@@ -140,16 +142,25 @@ GLuint GlRenderer::MakeRenderbuffer(int samples, GLenum format, int w, int h) {
 
 bool GlRenderer::MakeFramebuffer(GLuint* fbo, GLuint color, GLuint depth) {
   gl_.GenFramebuffers(1, fbo);
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, *fbo);
+  state_.BindFramebuffer(GL_FRAMEBUFFER, *fbo);
   gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
   if (depth) gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    // The status query waits for the GPU (some 50 ms in a browser at start). RGBA8 and
+    // DEPTH24_STENCIL8 at up to GL_MAX_SAMPLES are renderable wherever GL 3.3 or ES 3.0 is, so only
+    // the first frame target of a renderer is asked, and only then in debug builds.
+#if defined(NDEBUG)
+  return true;
+#else
+  if (checkedTargets_) return true;
+  checkedTargets_ = true;
   return gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+#endif
 }
 
 void GlRenderer::DeleteTargets() {
   GLuint fbos[] = {msFbo_, fbo_};
   GLuint rbs[] = {msColor_, msDepth_, color_, depth_};
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  state_.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.DeleteFramebuffers(2, fbos);
   gl_.DeleteRenderbuffers(4, rbs);
   msFbo_ = fbo_ = msColor_ = msDepth_ = color_ = depth_ = 0;

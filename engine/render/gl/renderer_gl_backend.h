@@ -1,11 +1,13 @@
 // The OpenGL back end's own types, shared by its files: renderer_gl.cpp (context,
 // frame targets, the frame), renderer_gl_programs.cpp (shaders), renderer_gl_upload.cpp
-// (meshes and textures) and renderer_gl_draw.cpp (state and draw calls). Nothing
+// (meshes and textures), renderer_gl_state.cpp (the state cache) and renderer_gl_draw.cpp
+// (state and draw calls). Nothing
 // outside them includes this; the rest of the engine sees renderer_gl.h.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,6 +60,66 @@ struct GlTexture final : GlResource {
   }
 };
 
+// The value a uniform last got in its program (uniforms keep their values per program), so an
+// unchanged one is not set again.
+struct UniformValue {
+  float v[16] = {};
+  int count = -1;  // none yet
+  // True (and remembered) when `values` differ from the last, bit for bit.
+  bool Changed(const float* values, int n) {
+    if (count == n && std::memcmp(v, values, sizeof(float) * static_cast<size_t>(n)) == 0) return false;
+    std::memcpy(v, values, sizeof(float) * static_cast<size_t>(n));
+    count = n;
+    return true;
+  }
+};
+
+// What the context holds as far as this renderer set it: a call that would set a state to the
+// value it already has is left out. Everything is unknown (set on first use) after Forget.
+class GlStateCache {
+ public:
+  explicit GlStateCache(const Api* gl) : gl_(gl) {}
+  void Forget() { k_ = Known{}; }
+
+  void UseProgram(GLuint program);
+  void BindVertexArray(GLuint vao);
+  void BindArrayBuffer(GLuint buffer);
+  void BindFramebuffer(GLenum target, GLuint fbo);  // GL_FRAMEBUFFER binds both
+  void ActiveTexture(int unit);
+  void BindTexture2D(GLuint texture);    // on the active unit
+  void Set(GLenum capability, bool on);  // GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST
+  void BlendFuncSeparate(GLenum srcRgb, GLenum dstRgb, GLenum srcAlpha, GLenum dstAlpha);
+  void CullFace(GLenum face);
+  void DepthFunc(GLenum func);
+  void DepthMask(bool write);
+  void ColorMask(bool write);  // all four channels
+  void Viewport(GLint x, GLint y, GLsizei w, GLsizei h);
+  void Scissor(GLint x, GLint y, GLsizei w, GLsizei h);
+  void ClearColor(float r, float g, float b, float a);
+  void VertexAttrib4f(GLuint index, const float* v);  // the value of an attribute a mesh lacks
+  void PixelStoreUnpack(GLint alignment);
+  // Deleted objects: a binding of one reverts to none in GL.
+  void Deleted(std::span<const GLuint> textures, std::span<const GLuint> vertexArrays, std::span<const GLuint> buffers);
+
+ private:
+  static constexpr int kUnits = 16;
+  static constexpr GLuint kUnknown = ~GLuint{0};
+  struct Known {
+    GLuint program = kUnknown, vao = kUnknown, arrayBuffer = kUnknown, drawFbo = kUnknown, readFbo = kUnknown;
+    int unit = -1;
+    GLuint textures[kUnits] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown,
+                               kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
+    int blend = -1, cull = -1, depthTest = -1, scissorTest = -1, depthMask = -1, colorMask = -1;
+    GLenum blendFunc[4] = {kUnknown, kUnknown, kUnknown, kUnknown};
+    GLenum cullFace = kUnknown, depthFunc = kUnknown;
+    GLint viewport[4] = {-1, -1, -1, -1}, scissor[4] = {-1, -1, -1, -1};
+    UniformValue clearColor, attributes[kAttributeCount];
+    GLint unpackAlignment = -1;
+  };
+  const Api* gl_;
+  Known k_;
+};
+
 struct MaterialUniform {
   std::string name;
   std::string textureOfST;  // "_MainTex" for "_MainTex_ST"
@@ -65,12 +127,14 @@ struct MaterialUniform {
   GLint location = -1;
   int unit = 0;
   bool blackDefault = false;
+  UniformValue last;
 };
 
 struct GlProgram final : GlResource {
   GLuint id = 0;
   bool ok = false;
   GLint model = -1, view = -1, proj = -1, normalMatrix = -1, lightDir = -1, lightColor = -1, ambient = -1;
+  UniformValue modelValue, viewValue, projValue, normalValue, lightDirValue, lightColorValue, ambientValue;
   std::vector<MaterialUniform> material;
   ~GlProgram() override {
     if (auto g = garbage.lock()) g->programs.push_back(id);
@@ -115,7 +179,8 @@ class GlRenderer final : public Renderer {
   bool EnsureTargets(int w, int h);
 
   // Programs (renderer_gl_programs.cpp).
-  Result<GLuint> CompileStage(GLenum stage, const std::string& source);
+  GLuint CompileStage(GLenum stage, const std::string& source);
+  std::string StageError(GLuint stage, const char* what);
   GlProgram* ProgramFor(const Shader& shader);
   void IntrospectUniforms(const Shader& shader, GlProgram* p);
 
@@ -127,17 +192,18 @@ class GlRenderer final : public Renderer {
 
   // Drawing (renderer_gl_draw.cpp).
   void ApplyState(const ShaderState& s);
-  void BindMaterial(const GlProgram& p, const Material& material);
+  void BindMaterial(GlProgram& p, const Material& material);
   void Draw(const DrawItem& item, const RenderView& view);
 
   Api gl_;
+  GlStateCache state_{&gl_};
   GlRendererOptions options_;
   uint64_t id_;
   std::shared_ptr<Garbage> garbage_;
   int samples_ = 0;
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;
-  bool drawing_ = false, hasFrame_ = false, warnedTargets_ = false;
+  bool drawing_ = false, hasFrame_ = false, warnedTargets_ = false, checkedTargets_ = false;
   bool inFrame_ = false;  // between BeginFrame and EndFrame, drawn to or not
   int frameWidth_ = 0, frameHeight_ = 0;
   std::shared_ptr<Texture> white_, black_;

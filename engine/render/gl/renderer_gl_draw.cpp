@@ -17,77 +17,88 @@ void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> item
   const GLsizei w = static_cast<GLsizei>(std::lround(view.viewport.width * static_cast<float>(width_)));
   const GLsizei h = static_cast<GLsizei>(std::lround(view.viewport.height * static_cast<float>(height_)));
   if (w <= 0 || h <= 0) return;
-  gl_.Viewport(x, y, w, h);
+  state_.Viewport(x, y, w, h);
   if (view.clearColor || view.clearDepth) {
-    gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(x, y, w, h);
-    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.DepthMask(GL_TRUE);
-    gl_.ClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
+    state_.Set(GL_SCISSOR_TEST, true);
+    state_.Scissor(x, y, w, h);
+    state_.ColorMask(true);
+    state_.DepthMask(true);
+    state_.ClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
     gl_.Clear((view.clearColor ? GL_COLOR_BUFFER_BIT : 0u) | (view.clearDepth ? GL_DEPTH_BUFFER_BIT : 0u));
-    gl_.Disable(GL_SCISSOR_TEST);
+    state_.Set(GL_SCISSOR_TEST, false);
   }
   for (const DrawItem* item : draws) Draw(*item, view);
-  gl_.BindVertexArray(0);
 }
 
 void GlRenderer::ApplyState(const ShaderState& s) {
   switch (s.blend) {
-    case BlendMode::Opaque: gl_.Disable(GL_BLEND); break;
+    case BlendMode::Opaque: state_.Set(GL_BLEND, false); break;
     case BlendMode::Alpha:
-      gl_.Enable(GL_BLEND);
-      gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      state_.Set(GL_BLEND, true);
+      state_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
     case BlendMode::Additive:
-      gl_.Enable(GL_BLEND);
-      gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      state_.Set(GL_BLEND, true);
+      state_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
       break;
   }
   if (s.cull == CullMode::Back) {
-    gl_.Enable(GL_CULL_FACE);
-    gl_.CullFace(GL_BACK);
+    state_.Set(GL_CULL_FACE, true);
+    state_.CullFace(GL_BACK);
   } else {
-    gl_.Disable(GL_CULL_FACE);
+    state_.Set(GL_CULL_FACE, false);
   }
   if (s.depthTest) {
-    gl_.Enable(GL_DEPTH_TEST);
-    gl_.DepthFunc(GL_LEQUAL);
+    state_.Set(GL_DEPTH_TEST, true);
+    state_.DepthFunc(GL_LEQUAL);
   } else {
-    gl_.Disable(GL_DEPTH_TEST);
+    state_.Set(GL_DEPTH_TEST, false);
   }
-  gl_.DepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+  state_.DepthMask(s.depthWrite);
 }
 
-void GlRenderer::BindMaterial(const GlProgram& p, const Material& material) {
-  for (const MaterialUniform& u : p.material) {
+void GlRenderer::BindMaterial(GlProgram& p, const Material& material) {
+  for (MaterialUniform& u : p.material) {
     switch (u.type) {
-      case GL_FLOAT: gl_.Uniform1f(u.location, material.GetFloat(u.name)); break;
-      case GL_INT: gl_.Uniform1i(u.location, static_cast<GLint>(material.GetFloat(u.name))); break;
-      case GL_FLOAT_VEC3: {
-        Color c = material.GetColor(u.name);
-        gl_.Uniform3f(u.location, c.r, c.g, c.b);
+      case GL_FLOAT: {
+        const float v = material.GetFloat(u.name);
+        if (u.last.Changed(&v, 1)) gl_.Uniform1f(u.location, v);
         break;
       }
-      case GL_FLOAT_VEC4:
+      case GL_INT: {
+        const float v = material.GetFloat(u.name);
+        if (u.last.Changed(&v, 1)) gl_.Uniform1i(u.location, static_cast<GLint>(v));
+        break;
+      }
+      case GL_FLOAT_VEC3: {
+        Color c = material.GetColor(u.name);
+        const float v[3] = {c.r, c.g, c.b};
+        if (u.last.Changed(v, 3)) gl_.Uniform3f(u.location, c.r, c.g, c.b);
+        break;
+      }
+      case GL_FLOAT_VEC4: {
+        float v[4];
         if (!u.textureOfST.empty()) {
           Vec2 scale = material.GetTextureScale(u.textureOfST), offset = material.GetTextureOffset(u.textureOfST);
-          gl_.Uniform4f(u.location, scale.x, scale.y, offset.x, offset.y);
+          v[0] = scale.x, v[1] = scale.y, v[2] = offset.x, v[3] = offset.y;
         } else {
           Color c = material.GetColor(u.name);
-          gl_.Uniform4f(u.location, c.r, c.g, c.b, c.a);
+          v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
         }
+        if (u.last.Changed(v, 4)) gl_.Uniform4f(u.location, v[0], v[1], v[2], v[3]);
         break;
+      }
       case GL_SAMPLER_2D: {
         std::shared_ptr<Texture> tex = material.GetTexture(u.name);
         Texture& use = tex ? *tex : (u.blackDefault ? *black_ : *white_);
-        gl_.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.unit));
+        state_.ActiveTexture(u.unit);
         TextureFor(use);
         break;
       }
       default: break;
     }
   }
-  gl_.ActiveTexture(GL_TEXTURE0);
+  state_.ActiveTexture(0);
 }
 
 void GlRenderer::Draw(const DrawItem& item, const RenderView& view) {
@@ -103,29 +114,34 @@ void GlRenderer::Draw(const DrawItem& item, const RenderView& view) {
   GlMesh* m = MeshFor(*item.mesh);
   QUORL_ASSERT(m->indexCount % 3 == 0 && (m->indexCount > 0 || m->vertexCount % 3 == 0),
                "a mesh reaching the GPU was checked to be whole triangles");
-  gl_.UseProgram(p->id);
+  state_.UseProgram(p->id);
   ApplyState(shader.state());
-  gl_.UniformMatrix4fv(p->model, 1, GL_FALSE, item.matrix.m);
-  gl_.UniformMatrix4fv(p->view, 1, GL_FALSE, view.view.m);
-  gl_.UniformMatrix4fv(p->proj, 1, GL_FALSE, view.projection.m);
+  // Uniforms keep their values per program: only what changed since this program last drew is set.
+  if (p->modelValue.Changed(item.matrix.m, 16)) gl_.UniformMatrix4fv(p->model, 1, GL_FALSE, item.matrix.m);
+  if (p->viewValue.Changed(view.view.m, 16)) gl_.UniformMatrix4fv(p->view, 1, GL_FALSE, view.view.m);
+  if (p->projValue.Changed(view.projection.m, 16)) gl_.UniformMatrix4fv(p->proj, 1, GL_FALSE, view.projection.m);
   if (p->normalMatrix >= 0) {
     const Mat4 inv = item.matrix.Inverse();
     float n[9];  // transpose of the inverse's upper 3x3, column-major
     for (int c = 0; c < 3; ++c)
       for (int r = 0; r < 3; ++r) n[c * 3 + r] = inv.at(c, r);
-    gl_.UniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, n);
+    if (p->normalValue.Changed(n, 9)) gl_.UniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, n);
   }
   const Vec3 dir = light_.direction.Normalized();
-  gl_.Uniform3f(p->lightDir, dir.x, dir.y, dir.z);
-  gl_.Uniform3f(p->lightColor, light_.color.r * light_.intensity, light_.color.g * light_.intensity,
-                light_.color.b * light_.intensity);
-  gl_.Uniform3f(p->ambient, light_.ambient.r, light_.ambient.g, light_.ambient.b);
+  const float lightDir[3] = {dir.x, dir.y, dir.z};
+  const float lightColor[3] = {light_.color.r * light_.intensity, light_.color.g * light_.intensity,
+                               light_.color.b * light_.intensity};
+  const float ambient[3] = {light_.ambient.r, light_.ambient.g, light_.ambient.b};
+  if (p->lightDirValue.Changed(lightDir, 3)) gl_.Uniform3f(p->lightDir, lightDir[0], lightDir[1], lightDir[2]);
+  if (p->lightColorValue.Changed(lightColor, 3))
+    gl_.Uniform3f(p->lightColor, lightColor[0], lightColor[1], lightColor[2]);
+  if (p->ambientValue.Changed(ambient, 3)) gl_.Uniform3f(p->ambient, ambient[0], ambient[1], ambient[2]);
   BindMaterial(*p, material);
-  gl_.BindVertexArray(m->vao);
+  state_.BindVertexArray(m->vao);
   for (int a = 0; a < kAttributeCount; ++a)
     if (!m->has[a]) {
       const float* d = kAttributeDefaults[a];
-      gl_.VertexAttrib4f(static_cast<GLuint>(a), d[0], d[1], d[2], d[3]);
+      state_.VertexAttrib4f(static_cast<GLuint>(a), d);
     }
   if (m->indexCount > 0) gl_.DrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
   else gl_.DrawArrays(GL_TRIANGLES, 0, m->vertexCount);

@@ -10,21 +10,23 @@ bool GlRenderer::IsShaderSupported(const Shader& shader) {
   return program && program->ok;
 }
 
-Result<GLuint> GlRenderer::CompileStage(GLenum stage, const std::string& source) {
+GLuint GlRenderer::CompileStage(GLenum stage, const std::string& source) {
   const std::string header = GlslHeader(options_.dialect);
   const char* parts[2] = {header.c_str(), source.c_str()};
   GLuint s = gl_.CreateShader(stage);
   gl_.ShaderSource(s, 2, parts, nullptr);
   gl_.CompileShader(s);
-  GLint ok = 0;
-  gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char text[2048] = {};
-    gl_.GetShaderInfoLog(s, sizeof text, nullptr, text);
-    gl_.DeleteShader(s);
-    return Status::Fail(std::string(stage == GL_VERTEX_SHADER ? "vertex stage: " : "fragment stage: ") + text);
-  }
   return s;
+}
+
+// A stage's compile log when it failed, else empty: asked only after a failed link.
+std::string GlRenderer::StageError(GLuint stage, const char* what) {
+  GLint ok = 0;
+  gl_.GetShaderiv(stage, GL_COMPILE_STATUS, &ok);
+  if (ok) return {};
+  char text[2048] = {};
+  gl_.GetShaderInfoLog(stage, sizeof text, nullptr, text);
+  return std::string(what) + text;
 }
 
 GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
@@ -32,26 +34,28 @@ GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
   auto program = NewResource<GlProgram>();
   GlProgram* p = program.get();
   shader.SetGpu(std::move(program));
+  // Each status query waits for the compiler: one, the link's, unless something failed.
+  const GLuint vs = CompileStage(GL_VERTEX_SHADER, shader.vertexSource());
+  const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, shader.fragmentSource());
+  p->id = gl_.CreateProgram();
+  gl_.AttachShader(p->id, vs);
+  gl_.AttachShader(p->id, fs);
+  gl_.LinkProgram(p->id);
+  GLint linked = 0;
+  gl_.GetProgramiv(p->id, GL_LINK_STATUS, &linked);
+  p->ok = linked != 0;
   std::string log;
-  Result<GLuint> vs = CompileStage(GL_VERTEX_SHADER, shader.vertexSource());
-  Result<GLuint> fs = vs ? CompileStage(GL_FRAGMENT_SHADER, shader.fragmentSource()) : vs.status();
-  if (!vs || !fs) log = !vs ? vs.message() : fs.message();
-  if (vs && fs) {
-    p->id = gl_.CreateProgram();
-    gl_.AttachShader(p->id, *vs);
-    gl_.AttachShader(p->id, *fs);
-    gl_.LinkProgram(p->id);
-    GLint linked = 0;
-    gl_.GetProgramiv(p->id, GL_LINK_STATUS, &linked);
-    if (!linked) {
+  if (!p->ok) {
+    log = StageError(vs, "vertex stage: ");
+    if (log.empty()) log = StageError(fs, "fragment stage: ");
+    if (log.empty()) {
       char text[2048] = {};
       gl_.GetProgramInfoLog(p->id, sizeof text, nullptr, text);
       log = std::string("link: ") + text;
     }
-    p->ok = linked != 0;
   }
-  if (vs) gl_.DeleteShader(*vs);
-  if (fs) gl_.DeleteShader(*fs);
+  gl_.DeleteShader(vs);
+  gl_.DeleteShader(fs);
   if (!p->ok) {
     Log::Warning("Shader '" + shader.name() + "' does not compile here: " + log);
     return p;
@@ -61,7 +65,7 @@ GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
 }
 
 void GlRenderer::IntrospectUniforms(const Shader& shader, GlProgram* p) {
-  gl_.UseProgram(p->id);
+  state_.UseProgram(p->id);
   GLint count = 0;
   gl_.GetProgramiv(p->id, GL_ACTIVE_UNIFORMS, &count);
   int unit = 0;

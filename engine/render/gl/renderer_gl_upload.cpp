@@ -37,8 +37,8 @@ GlMesh* GlRenderer::MeshFor(const Mesh& mesh) {
   const size_t bytes = n * sizeof(Vec3) + mesh.normals().size() * sizeof(Vec3) + mesh.uvs().size() * sizeof(Vec2) +
                        mesh.colors().size() * sizeof(Color) + mesh.uv2().size() * sizeof(Vec4);
   const GLenum usage = mesh.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-  gl_.BindVertexArray(m->vao);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, m->vbo);
+  state_.BindVertexArray(m->vao);
+  state_.BindArrayBuffer(m->vbo);
   if (bytes > m->vboBytes || !mesh.dynamic) {
     // Dynamic meshes grow with headroom so a rope that lengthens does not reallocate each frame.
     m->vboBytes = mesh.dynamic ? bytes + bytes / 2 : bytes;
@@ -60,8 +60,7 @@ GlMesh* GlRenderer::MeshFor(const Mesh& mesh) {
     gl_.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), mesh.indices().data());
   m->indexCount = static_cast<GLsizei>(mesh.indices().size());
   m->vertexCount = static_cast<GLsizei>(n);
-  gl_.BindVertexArray(0);
-  return m;
+  return m;  // its vertex array stays bound: the draw binds it next
 }
 
 GlTexture* GlRenderer::TextureFor(Texture& texture) {
@@ -72,7 +71,7 @@ GlTexture* GlRenderer::TextureFor(Texture& texture) {
     t = fresh.get();
     texture.SetGpu(std::move(fresh));
   }
-  gl_.BindTexture(GL_TEXTURE_2D, t->id);
+  state_.BindTexture2D(t->id);
   const bool mips = texture.mipChain();
   if (t->version != texture.version()) {
     t->version = texture.version();
@@ -94,7 +93,7 @@ GlTexture* GlRenderer::TextureFor(Texture& texture) {
         pixels = whiteWithAlpha.data();
       }
     }
-    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    state_.PixelStoreUnpack(1);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), texture.width(), texture.height(), 0, format,
                    GL_UNSIGNED_BYTE, pixels);
     if (texture.format() == TextureFormat::Alpha8 && swizzle) {
