@@ -53,7 +53,7 @@ void PlayBar::Update() {
   }
   if (engine::Text* moves = _movesText.get(); moves && game) {
     const int score = game->score();
-    const int par = LevelGoals::Par(KelGameUtilities::LevelCurrent());
+    const int par = LevelGoals::Par(_level);
     // Written only on a change: a steady frame makes no text.
     if (score != _shownScore || par != _shownPar) moves->text = MovesText(score, par);
     _shownScore = score;
@@ -93,6 +93,7 @@ void PlayBar::Hint() {
 }
 
 void PlayBar::OnChangeCurrentLevel(int level) {
+  _level = level;
   if (engine::Text* text = _levelText.get()) text->text = "Level " + std::to_string(static_cast<int64_t>(level) + 1);
 }
 

@@ -41,6 +41,7 @@ class PlayBar : public engine::Component {
   engine::Ref<engine::Button> _hintButton;  // dimmed while a hint is on show or too dear
   engine::Ref<engine::Text> _hintLabel;
   int _shownHintPrice = -1;
+  int _level = 0;  // as last announced, so a frame never reads the preference store
   bool _subscribed = false;
 };
 

@@ -108,7 +108,8 @@ void GlStateCache::ClearColor(float r, float g, float b, float a) {
 }
 
 void GlStateCache::VertexAttrib4f(GLuint index, const float* v) {
-  if (index >= kAttributeCount || k_.attributes[index].Changed(v, 4)) gl_->VertexAttrib4f(index, v[0], v[1], v[2], v[3]);
+  if (index >= kAttributeCount || k_.attributes[index].Changed(v, 4))
+    gl_->VertexAttrib4f(index, v[0], v[1], v[2], v[3]);
 }
 
 void GlStateCache::PixelStoreUnpack(GLint alignment) {
