@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdio>
 
+// glibc's own allocator under the names it exports for exactly this (their names are reserved).
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* p, std::size_t size);
 void* __libc_memalign(std::size_t align, std::size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 std::atomic<unsigned long long> g_allocations{0};
