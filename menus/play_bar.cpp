@@ -30,11 +30,14 @@ void PlayBar::Start() {
   KelGameUtilities::OnChangeCurrentLevel += IntHandler(this, &PlayBar::OnChangeCurrentLevel);
   _subscribed = true;
   OnChangeCurrentLevel(KelGameUtilities::LevelCurrent());
+  KelGameUtilities::OnChangeCoin += IntHandler(this, &PlayBar::OnChangeCoin);
+  OnChangeCoin(KelGameUtilities::CoinGame());
   Show(false);
 }
 
 void PlayBar::OnDestroy() {
   if (_subscribed) KelGameUtilities::OnChangeCurrentLevel -= IntHandler(this, &PlayBar::OnChangeCurrentLevel);
+  if (_subscribed) KelGameUtilities::OnChangeCoin -= IntHandler(this, &PlayBar::OnChangeCoin);
   _subscribed = false;
 }
 
@@ -43,8 +46,13 @@ void PlayBar::Update() {
   Show(game && game->isInPlay());
   if (engine::Button* undo = _undoButton.get()) undo->interactable = game && game->canUndo();
   // The button says what a hint costs, and with too few coins it cannot be pressed.
-  const int price = KelGameUtilities::HintPrice();
-  const bool affordable = price <= KelGameUtilities::CoinGame();
+  // Taking a hint may end the free ones: the price is read again after the button's hint and
+  // when a hint asked for elsewhere comes on show.
+  const bool hinting = game && game->hint();
+  if (hinting && !_wasHinting) _hintPrice = KelGameUtilities::HintPrice();
+  _wasHinting = hinting;
+  const int price = _hintPrice;
+  const bool affordable = price <= _coins;
   if (engine::Button* hint = _hintButton.get())
     hint->interactable = game && game->isInPlay() && !game->hint() && affordable;
   if (engine::Text* label = _hintLabel.get(); label && price != _shownHintPrice) {
@@ -90,6 +98,12 @@ void PlayBar::Undo() {
 
 void PlayBar::Hint() {
   if (QuorlGame* game = QuorlGame::instance()) game->Hint();
+  _hintPrice = KelGameUtilities::HintPrice();
+}
+
+void PlayBar::OnChangeCoin(int coins) {
+  _coins = coins;
+  _hintPrice = KelGameUtilities::HintPrice();
 }
 
 void PlayBar::OnChangeCurrentLevel(int level) {

@@ -28,6 +28,7 @@ class PlayBar : public engine::Component {
   static std::string HintLabel(int price);  // "HINT" while free, else with its price
   void Hint();
   void OnChangeCurrentLevel(int level);
+  void OnChangeCoin(int coins);
 
  private:
   void Show(bool shown);
@@ -41,7 +42,10 @@ class PlayBar : public engine::Component {
   engine::Ref<engine::Button> _hintButton;  // dimmed while a hint is on show or too dear
   engine::Ref<engine::Text> _hintLabel;
   int _shownHintPrice = -1;
-  int _level = 0;  // as last announced, so a frame never reads the preference store
+  int _level = 0;      // as last announced, so a frame never reads the preference store
+  int _coins = 0;      // likewise
+  int _hintPrice = 0;  // read at start, on a coin change and after a hint
+  bool _wasHinting = false;
   bool _subscribed = false;
 };
 
