@@ -3,6 +3,9 @@
 // asked from where each walk ends. Prints per level the median and the worst time and states, the
 // worst board's moves, and how many boards got no hint within the search's bounds; last,
 // hint_worst_ms=X over every level. `--levels A-B` (default 0-28), `--walks N` (default 40).
+// `--follow`: walks of 4 to 12 moves instead, and from each end the hints followed on the model
+// until every rope is free, their count set against the shortest solution found without the
+// hint's bounds ("followed in the shortest distance: N of N").
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -50,13 +53,47 @@ Walk RandomWalk(const BraidState& start, int sockets, int length, std::mt19937* 
   return w;
 }
 
+// Follows the hints from the walk's end on the model; true when they free every rope in as many
+// moves as the shortest solution found without the hint's bounds. Each hint's time goes to *ms.
+bool Follow(const Walk& walk, int sockets, std::vector<double>* ms) {
+  std::vector<BoardMove> shortest;
+  if (!quorl::ShortestSolution(walk.end, sockets, 40, 5000000, &shortest)) {
+    std::printf("  after %s: no solution within 40 moves\n", walk.moves.c_str());
+    return false;
+  }
+  BraidState at = walk.end;
+  size_t hints = 0;
+  for (; hints <= shortest.size(); ++hints) {
+    BoardMove move;
+    quorl::SolveFigures f;
+    const quorl::HintOutcome outcome = quorl::NextHint(at, sockets, &move, &f);
+    ms->push_back(1000.0 * f.seconds);
+    if (outcome == quorl::HintOutcome::Solved) break;
+    if (outcome == quorl::HintOutcome::None) {
+      std::printf("  after %s: no hint %zu moves from the end (shortest %zu)\n", walk.moves.c_str(), hints,
+                  shortest.size());
+      return false;
+    }
+    at = quorl::Play(at, move);
+  }
+  if (hints != shortest.size() || !at.solved())
+    std::printf("  after %s: %zu hints, shortest %zu\n", walk.moves.c_str(), hints, shortest.size());
+  return hints == shortest.size() && at.solved();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int first = 0, last = 28, walks = 40;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--levels") && std::sscanf(argv[i + 1], "%d-%d", &first, &last) < 1) return 2;
-    if (!std::strcmp(argv[i], "--walks")) walks = std::atoi(argv[i + 1]);
+  bool follow = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--follow")) follow = true;
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--levels")) {
+      const int read = std::sscanf(argv[++i], "%d-%d", &first, &last);
+      if (read < 1) return 2;
+      if (read == 1) last = first;
+    } else if (i + 1 < argc && !std::strcmp(argv[i], "--walks")) walks = std::atoi(argv[++i]);
+    else return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   engine::FlushSubnormalsToZero();
@@ -88,16 +125,17 @@ int main(int argc, char** argv) {
     std::mt19937 rng(1234u + static_cast<unsigned>(level));
     std::vector<double> ms;
     std::vector<long> states;
-    int none = 0;
+    int none = 0, followed = 0;
     double levelWorst = -1;
     std::string levelWorstMoves;
     for (int w = 0; w < walks; ++w) {
-      const Walk walk = RandomWalk(start, sockets, 8 + w % 23, &rng);
+      const Walk walk = RandomWalk(start, sockets, follow ? 4 + w % 9 : 8 + w % 23, &rng);
       BoardMove move;
       quorl::SolveFigures f;
       if (quorl::NextHint(walk.end, sockets, &move, &f) == quorl::HintOutcome::None) ++none;
       ms.push_back(1000.0 * f.seconds);
       states.push_back(f.states);
+      if (follow) followed += Follow(walk, sockets, &ms);
       if (1000.0 * f.seconds > levelWorst) {
         levelWorst = 1000.0 * f.seconds;
         levelWorstMoves = walk.moves;
@@ -109,6 +147,7 @@ int main(int argc, char** argv) {
     std::printf("level %2d: median %.2f ms (%ld states), worst %.2f ms (%ld states) after %s; no hint %d of %d\n",
                 level, sortedMs[sortedMs.size() / 2], states[states.size() / 2], sortedMs.back(), states.back(),
                 levelWorstMoves.c_str(), none, walks);
+    if (follow) std::printf("level %2d: followed in the shortest distance: %d of %d\n", level, followed, walks);
     if (levelWorst > worstMs) {
       worstMs = levelWorst;
       worstWhere = "level " + std::to_string(level) + " after " + levelWorstMoves;

@@ -56,8 +56,8 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
 // How far a hint looks, so that a tap on Hint never holds up play (bench/bench_hint.cpp measures
 // the hardest boards): past either bound there is no hint rather than a guess.
 constexpr int kHintMoves = 16;
-constexpr long kHintStates = 60000;
-constexpr long kHintKeyBytes = 8000000;
+constexpr long kHintStates = 150000;
+constexpr long kHintKeyBytes = 32000000;
 enum class HintOutcome { Move, Solved, None };
 // The first move of a shortest solution from `from`, within the hint's bounds: the game's Hint
 // button and `levelgen hint` both ask this. *move is set only for HintOutcome::Move.

@@ -5,6 +5,7 @@
 // change, and a crossing followed by its undoing cancels to nothing.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ class Braid {
   // How many times the strands at top positions `a` and `b` turn round each other (half turns,
   // counted either way) when every other strand is taken off.
   int Winding(int a, int b) const;
+  // The loops by top position, and the signed half turns of the strands with knots `knotA` and
+  // `knotB` (counted from the left): what a packed copy of the braid keeps.
+  const std::vector<Word>& loops() const { return loops_; }
+  int Twist(int knotA, int knotB) const { return twists_[std::min(knotA, knotB) * strands() + std::max(knotA, knotB)]; }
   // Whether the loops are a braid's: their product, the loop round every knot, is as it was.
   bool IsBraid() const;
   // The loops' reduced words, "a" for the first knot's loop, "A" its inverse, '.' between loops.

@@ -22,14 +22,14 @@ bool Play(const Move& m, std::vector<BoardState>* line, std::string* error) {
 }
 
 // The shortest solution over the true states (game/board_state.h), searched on the braid model
-// from the board after `--from`; then the hints are followed on the same live board, so the
-// answer is checked by the physics (`played` is what freed the ropes there).
+// from the board after `--from`; then it is played on the same live board, so the answer is
+// checked by the physics (`played` is what was played there).
 struct Solution {
   std::vector<Move> prefix, moves, played;
   std::vector<BoardState> line;  // every state from the level's start, the prefix's and the played moves'
   SolveFigures figures;
   bool found = false;
-  bool replayed = false;  // following the hints freed every rope on the real board
+  bool replayed = false;  // the solution freed every rope on the real board
 };
 
 // The level's start and the board after `--from`, played on the live board into out->line.
@@ -53,7 +53,11 @@ bool Find(const Options& o, Solution* out, std::string* error) {
   out->found = ShortestSolution(StateOf(out->line.back().board), SocketCount(), kSearchMoves, kSearchStates, &moves,
                                 &out->figures);
   for (const BoardMove& m : moves) out->moves.push_back({m.rope, m.socket});
-  if (out->found && !FollowHints(2 * kSearchMoves, &out->line, &out->played, error)) return false;
+  // The solution itself is played on the live board: past the hint's bounds (a board far from
+  // any solution) a hint may not come, while the search's own answer always can be checked.
+  const size_t before = out->line.size();
+  if (out->found && !PlayLine(out->moves, &out->line, error)) return false;
+  out->played.assign(out->moves.begin(), out->moves.begin() + static_cast<long>(out->line.size() - before));
   out->replayed = out->found && out->line.back().solved();
   return true;
 }
@@ -63,7 +67,7 @@ bool WriteScript(const Options& o, const Solution& s, std::string* error) {
   std::vector<Move> all = s.prefix;
   all.insert(all.end(), s.played.begin(), s.played.end());
   const std::string text = ScriptOfLine({"Level " + std::to_string(o.level) + ": " + MovesText(s.prefix) +
-                                         " then levelgen's hints " + MovesText(s.played)},
+                                         " then levelgen's solution " + MovesText(s.played)},
                                         all, s.line);
   std::FILE* f = std::fopen(o.script.c_str(), "w");
   if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
@@ -95,11 +99,8 @@ int Solve(const Options& o) {
   } else {
     std::printf("level %d: shortest solution %zu moves: %s\n", o.level, s.moves.size(), MovesText(s.moves).c_str());
     std::printf("states explored %ld in %.3f s\n", s.figures.states, s.figures.seconds);
-    if (s.played == s.moves) std::printf("on the real board it frees every rope\n");
-    else if (s.replayed)
-      std::printf("on the real board the hints freed every rope in %zu moves: %s\n", s.played.size(),
-                  MovesText(s.played).c_str());
-    else std::printf("on the real board the hints did NOT free every rope: %s\n", MovesText(s.played).c_str());
+    if (s.replayed) std::printf("on the real board it frees every rope\n");
+    else std::printf("on the real board it did NOT free every rope: %s\n", MovesText(s.played).c_str());
   }
   return s.found && s.replayed ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
+#include <set>
 
 namespace quorl {
 namespace {
@@ -156,6 +158,51 @@ TEST(BraidModel, ShortestSolutionFromTheDetourAndFromTheStart) {
   EXPECT_TRUE(s.solved());
   EXPECT_TRUE(ShortestSolution(s, 6, 10, 100000, &solution));
   EXPECT_TRUE(solution.empty());
+}
+
+// The fewest moves that free every rope, by a plain breadth-first search over the model's own
+// states and keys: what the packed search must agree with.
+int FewestMoves(const BraidState& from, int sockets, int limit) {
+  std::vector<BraidState> level{from};
+  std::set<std::string> seen{from.Key()};
+  for (int depth = 0; depth <= limit; ++depth) {
+    std::vector<BraidState> nextLevel;
+    for (const BraidState& s : level) {
+      if (s.solved()) return depth;
+      for (const BoardMove& m : MovesOf(s, sockets)) {
+        BraidState n = Play(s, m);
+        if (seen.insert(n.Key()).second) nextLevel.push_back(std::move(n));
+      }
+    }
+    level = std::move(nextLevel);
+  }
+  return -1;
+}
+
+TEST(BraidModel, ShortestSolutionAgreesWithABreadthFirstSearchOnTangledBoards) {
+  std::mt19937 rng(7);
+  int compared = 0;
+  for (int board = 0; board < 40; ++board) {
+    const int ropes = 3 + board % 2;
+    BraidState s{{}, Braid(ropes)};
+    for (int r = 0; r < ropes; ++r) s.sockets.push_back(r);
+    for (int k = 0; k < 3 + board % 4; ++k) {  // a few random moves, none that frees the last rope
+      const std::vector<BoardMove> moves = MovesOf(s, 6);
+      BraidState n = Play(s, moves[rng() % moves.size()]);
+      if (!n.solved()) s = std::move(n);
+    }
+    if (s.solved()) continue;
+    const int fewest = FewestMoves(s, 6, 5);
+    if (fewest < 0) continue;  // deeper than the plain search goes
+    std::vector<BoardMove> way;
+    ASSERT_TRUE(ShortestSolution(s, 6, 16, 1000000, &way)) << s.Key();
+    EXPECT_EQ(static_cast<int>(way.size()), fewest) << s.Key();
+    BraidState end = s;
+    for (const BoardMove& m : way) end = Play(end, m);
+    EXPECT_TRUE(end.solved()) << s.Key();
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);  // most boards are within the plain search's reach
 }
 
 }  // namespace

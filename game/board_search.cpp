@@ -1,0 +1,493 @@
+// The shortest way out of a board: A* over the braid model's states. A deep tangle is searched
+// over hundreds of thousands of states, so each is kept packed (its key's bytes and its ropes'
+// windings, side by side in one arena) and played on scratch words that are reused, never
+// allocated per state; what it computes is the braid model's own Play, letter for letter.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/board_state.h"
+
+namespace quorl {
+namespace {
+
+constexpr int kMaxRopes = 8;
+
+// The loops are kept as their images in SL(2) over the integers modulo the prime 2^61 - 1, each
+// knot's loop sent to a fixed matrix drawn at random: a homomorphism, so a crossing costs two
+// products whatever the loops' length (their words grow without bound as a tangle deepens), and
+// two boards with the same images cross the same way but for a coincidence of odds about one in
+// 10^15 per pair of boards. The way found is replayed on the braid model before it is given.
+constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
+
+__extension__ typedef unsigned __int128 Wide;  // both compilers have it, on the web too
+
+uint64_t Mul(uint64_t x, uint64_t y) {
+  const Wide z = static_cast<Wide>(x) * y;
+  const uint64_t r = (static_cast<uint64_t>(z) & kPrime) + static_cast<uint64_t>(z >> 61);
+  return r >= kPrime ? r - kPrime : r;
+}
+uint64_t Add(uint64_t x, uint64_t y) {
+  const uint64_t r = x + y;
+  return r >= kPrime ? r - kPrime : r;
+}
+uint64_t Neg(uint64_t x) { return x ? kPrime - x : 0; }
+
+struct Mat {
+  uint64_t a = 1, b = 0, c = 0, d = 1;
+  bool operator==(const Mat&) const = default;
+};
+Mat operator*(const Mat& x, const Mat& y) {
+  return {Add(Mul(x.a, y.a), Mul(x.b, y.c)), Add(Mul(x.a, y.b), Mul(x.b, y.d)), Add(Mul(x.c, y.a), Mul(x.d, y.c)),
+          Add(Mul(x.c, y.b), Mul(x.d, y.d))};
+}
+Mat Inverse(const Mat& x) { return {x.d, Neg(x.b), Neg(x.c), x.a}; }  // the determinant is 1
+
+// The knots' matrices, the same on every run.
+const Mat* Knots() {
+  static const std::vector<Mat> knots = [] {
+    uint64_t seed = 0x51A7E5EEDull;
+    auto next = [&] {
+      uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      return (z ^ (z >> 31)) % (kPrime - 1) + 1;
+    };
+    auto inverse = [](uint64_t x) {
+      uint64_t r = 1;
+      for (uint64_t e = kPrime - 2; e; e >>= 1, x = Mul(x, x))
+        if (e & 1) r = Mul(r, x);
+      return r;
+    };
+    std::vector<Mat> out;
+    for (int k = 0; k < kMaxRopes; ++k) {
+      Mat m;
+      m.a = next();
+      m.b = next();
+      m.c = next();
+      m.d = Mul(Add(1, Mul(m.b, m.c)), inverse(m.a));
+      out.push_back(m);
+    }
+    return out;
+  }();
+  return knots.data();
+}
+
+// A board being played: the ropes' sockets, the signed half turns of each pair of ropes, and
+// each rope's loop under every choice of ropes taken off (a gone rope's loop is the identity):
+// `image[gone][r]` for the ropes gone now is the board itself; the others are what a free
+// leaves, kept only when `full`.
+struct Work {
+  int ropes = 0;
+  bool full = false;
+  unsigned gone = 0;            // ropes off the board, a bit each
+  int socket[kMaxRopes] = {};   // -1 gone
+  int twist[kMaxRopes][kMaxRopes] = {};  // [lower rope][higher rope]
+  std::vector<std::array<Mat, kMaxRopes>> image;  // by set of ropes taken off
+
+  Mat& Loop(int r) { return image[gone][static_cast<size_t>(r)]; }
+  const Mat& Loop(int r) const { return image[gone][static_cast<size_t>(r)]; }
+
+  // Ropes on the board by top position: in socket order.
+  int ByTop(int* order) const {
+    int n = 0;
+    for (int r = 0; r < ropes; ++r)
+      if (socket[r] >= 0) order[n++] = r;
+    for (int i = 1; i < n; ++i)  // a handful: an insertion sort
+      for (int j = i; j > 0 && socket[order[j - 1]] > socket[order[j]]; --j) std::swap(order[j - 1], order[j]);
+    return n;
+  }
+
+  // `over` passes over `under`: the loop of the one passed over is conjugated by the other's
+  // (Braid::Cross, by rope rather than by top position). `fromLeft` when `over` comes from the left.
+  void Cross(int over, int under, bool fromLeft) {
+    twist[std::min(over, under)][std::max(over, under)] += fromLeft ? 1 : -1;
+    const unsigned pair = (1u << over) | (1u << under);
+    const unsigned first = full ? 0 : gone, last = full ? (1u << ropes) : gone + 1;
+    for (unsigned t = first; t < last; ++t) {
+      if ((t & gone) != gone || (t & pair)) continue;  // a gone rope's loop is the identity
+      auto& loops = image[t];
+      const Mat& by = loops[static_cast<size_t>(over)];
+      Mat& moved = loops[static_cast<size_t>(under)];
+      moved = fromLeft ? by * moved * Inverse(by) : Inverse(by) * moved * by;
+    }
+  }
+
+  // Whether the rope at top position `p` lies straight (Braid::IsSplitAt): its loop is its
+  // knot's, it is the (p+1)-th rope left in the roster, and the loops left of it multiply to
+  // the knots' on its left.
+  bool IsSplitAt(const int* order, int p) const {
+    const int r = order[p];
+    int rank = 0;
+    for (int q = 0; q < r; ++q) rank += socket[q] >= 0;
+    if (rank != p || !(Loop(r) == Knots()[r])) return false;
+    Mat left, straight;
+    for (int k = 0, q = 0; k < p; ++k) {
+      left = left * Loop(order[k]);
+      while (socket[q] < 0) ++q;
+      straight = straight * Knots()[q++];
+    }
+    return left == straight;
+  }
+
+  // The braid model's Play (game/board_state.cpp). False when a rope would come free but the
+  // board is not `full`: what the free leaves is not known then, and nothing is changed that
+  // the caller keeps (it plays the move again on a full board).
+  bool Play(const BoardMove& move, bool* freed) {
+    int order[kMaxRopes];
+    const int n = ByTop(order);
+    const int from = socket[move.rope];
+    for (int k = 0; k < n; ++k) {
+      const int s = socket[order[k]];
+      if (from < move.socket && s > from && s < move.socket) Cross(move.rope, order[k], true);
+    }
+    for (int k = n - 1; k >= 0; --k) {
+      const int s = socket[order[k]];
+      if (move.socket < from && s < from && s > move.socket) Cross(move.rope, order[k], false);
+    }
+    socket[move.rope] = move.socket;
+    *freed = false;
+    for (bool again = true; again;) {
+      again = false;
+      const int m = ByTop(order);
+      for (int p = 0; p < m && !again; ++p) {
+        if (!IsSplitAt(order, p)) continue;
+        if (!full) return false;
+        gone |= 1u << order[p];
+        socket[order[p]] = -1;
+        *freed = again = true;
+      }
+    }
+    return true;
+  }
+
+  bool solved() const { return gone == (1u << ropes) - 1 && ropes > 0; }
+
+  // No solution is shorter than this: a move passes its rope over each other rope at most once,
+  // so it changes by one at most how often two ropes turn round each other, and only for pairs
+  // with the moved rope in them, and a rope comes free only once nothing turns round it. So every
+  // pair needs as many moves of its two ropes as it has half turns, and pairs without a rope in
+  // common need theirs apart.
+  int MovesAtLeast() const {
+    int on[kMaxRopes], n = 0;
+    for (int r = 0; r < ropes; ++r)
+      if (socket[r] >= 0) on[n++] = r;
+    if (n == 0) return 0;
+    auto w = [&](int a, int b) { return std::abs(twist[on[a]][on[b]]); };
+    int best = 1;
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) best = std::max(best, w(a, b));
+    if (n == 4) best = std::max({best, w(0, 1) + w(2, 3), w(0, 2) + w(1, 3), w(0, 3) + w(1, 2)});
+    return best;
+  }
+
+  // The record kept of a board: each rope's socket (0 for gone, else socket + 1), the half
+  // turns of the pairs still on, the loops of the ropes still on. Equal records, equal boards.
+  void Pack(std::string* out) const {
+    out->clear();
+    for (int r = 0; r < ropes; ++r) out->push_back(static_cast<char>(socket[r] + 1));
+    for (int a = 0; a < ropes; ++a)
+      for (int b = a + 1; b < ropes; ++b)
+        if (socket[a] >= 0 && socket[b] >= 0) {
+          const int16_t t = static_cast<int16_t>(twist[a][b]);
+          out->append(reinterpret_cast<const char*>(&t), sizeof t);
+        }
+    for (int r = 0; r < ropes; ++r)
+      if (socket[r] >= 0) out->append(reinterpret_cast<const char*>(&Loop(r)), sizeof(Mat));
+  }
+
+  // A record back into a board that is not full.
+  void Unpack(const char* p) {
+    full = false;
+    gone = 0;
+    for (int r = 0; r < ropes; ++r) {
+      socket[r] = static_cast<unsigned char>(p[r]) - 1;
+      if (socket[r] < 0) gone |= 1u << r;
+    }
+    p += ropes;
+    for (int a = 0; a < ropes; ++a)
+      for (int b = a + 1; b < ropes; ++b)
+        if (socket[a] >= 0 && socket[b] >= 0) {
+          int16_t t;
+          std::memcpy(&t, p, sizeof t);
+          p += sizeof t;
+          twist[a][b] = t;
+        }
+    if (image.size() <= gone) image.resize(gone + 1);
+    for (int r = 0; r < ropes; ++r)
+      if (socket[r] >= 0) {
+        std::memcpy(&Loop(r), p, sizeof(Mat));
+        p += sizeof(Mat);
+      }
+  }
+
+  // A full board from the braid model's state: each loop's word mapped letter by letter.
+  void From(const BraidState& state) {
+    ropes = static_cast<int>(state.sockets.size());
+    full = true;
+    gone = 0;
+    int knotRope[kMaxRopes], knots = 0;  // the k-th knot's rope
+    for (int r = 0; r < ropes; ++r) {
+      socket[r] = state.sockets[r];
+      if (socket[r] < 0) gone |= 1u << r;
+      else knotRope[knots++] = r;
+    }
+    image.assign(size_t{1} << ropes, {});
+    int order[kMaxRopes];
+    const int n = ByTop(order);
+    for (int a = 0; a < knots; ++a)
+      for (int b = a + 1; b < knots; ++b) twist[knotRope[a]][knotRope[b]] = state.braid.Twist(a, b);
+    for (unsigned t = 0; t < image.size(); ++t) {
+      if ((t & gone) != gone) continue;
+      for (int top = 0; top < n; ++top) {
+        Mat m;
+        for (int letter : state.braid.loops()[static_cast<size_t>(top)]) {
+          const int r = knotRope[std::abs(letter) - 1];
+          if (t & (1u << r)) continue;
+          m = m * (letter > 0 ? Knots()[r] : Inverse(Knots()[r]));
+        }
+        image[t][static_cast<size_t>(order[top])] = m;
+      }
+    }
+  }
+};
+
+uint64_t HashBytes(const char* p, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  while (n >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t v = 0;
+  std::memcpy(&v, p, n);
+  h = (h ^ v) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+struct Node {
+  uint64_t at;        // the record's first byte in the arena
+  uint32_t keyBytes;
+  int32_t parent;
+  int16_t depth;
+  int8_t rope, socket;  // the move that reached it
+  bool freedAny;
+};
+
+// The states seen: nodes in order of discovery, their keys in one arena, an open-addressed table
+// from key to node.
+class Seen {
+ public:
+  explicit Seen(size_t slots = 1 << 12) : table_(slots) {}
+
+  // The node with this key, or -1 (then *hash is what Add wants).
+  int Find(const std::string& key, uint64_t* hash) const {
+    *hash = HashBytes(key.data(), key.size());
+    const uint32_t tag = static_cast<uint32_t>(*hash >> 32);
+    for (size_t i = *hash & (table_.size() - 1);; i = (i + 1) & (table_.size() - 1)) {
+      const Slot& slot = table_[i];
+      if (slot.id == kEmpty) return -1;
+      if (slot.tag != tag) continue;
+      const Node& n = nodes[slot.id];
+      if (n.keyBytes == key.size() && !std::memcmp(arena.data() + n.at, key.data(), key.size()))
+        return static_cast<int>(slot.id);
+    }
+  }
+
+  int Add(const std::string& key, uint64_t hash, Node node) {
+    if (2 * (nodes.size() + 1) > table_.size()) Grow();
+    node.at = arena.size();
+    node.keyBytes = static_cast<uint32_t>(key.size());
+    arena += key;
+    const int id = static_cast<int>(nodes.size());
+    nodes.push_back(node);
+    Insert(hash, static_cast<uint32_t>(id));
+    return id;
+  }
+
+  std::vector<Node> nodes;
+  std::string arena;
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Slot {
+    uint32_t id = kEmpty;
+    uint32_t tag = 0;  // the hash's high half: most slots are told apart without the record
+  };
+  void Insert(uint64_t hash, uint32_t id) {
+    size_t i = hash & (table_.size() - 1);
+    while (table_[i].id != kEmpty) i = (i + 1) & (table_.size() - 1);
+    table_[i] = {id, static_cast<uint32_t>(hash >> 32)};
+  }
+  void Grow() {
+    std::vector<Slot> old(table_.size() * 2);
+    old.swap(table_);
+    for (const Slot& slot : old)
+      if (slot.id != kEmpty) Insert(HashBytes(arena.data() + nodes[slot.id].at, nodes[slot.id].keyBytes), slot.id);
+  }
+  std::vector<Slot> table_;
+};
+
+// The open states by their estimate of the whole length, then by moves so far: the lowest
+// estimate first, the deepest first among equals.
+class Open {
+ public:
+  void Push(int estimate, int depth, int id) {
+    if (estimate >= static_cast<int>(buckets_.size())) buckets_.resize(static_cast<size_t>(estimate) + 1);
+    auto& byDepth = buckets_[static_cast<size_t>(estimate)];
+    if (depth >= static_cast<int>(byDepth.size())) byDepth.resize(static_cast<size_t>(depth) + 1);
+    byDepth[static_cast<size_t>(depth)].push_back(id);
+    lowest_ = std::min(lowest_, estimate);
+    ++size_;
+  }
+  bool Pop(int* estimate, int* depth, int* id) {
+    if (size_ == 0) return false;
+    for (;; ++lowest_) {
+      auto& byDepth = buckets_[static_cast<size_t>(lowest_)];
+      for (int d = static_cast<int>(byDepth.size()) - 1; d >= 0; --d) {
+        if (byDepth[static_cast<size_t>(d)].empty()) continue;
+        *estimate = lowest_;
+        *depth = d;
+        *id = byDepth[static_cast<size_t>(d)].back();
+        byDepth[static_cast<size_t>(d)].pop_back();
+        --size_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  std::vector<std::vector<std::vector<int>>> buckets_;
+  int lowest_ = 0;
+  long size_ = 0;
+};
+
+// The full board of a state reached in the search: the start's, played along the moves that
+// reached it (a board is the same whichever way it was reached).
+void FullOf(const Seen& seen, int id, const Work& start, Work* out) {
+  std::vector<BoardMove> way;
+  for (int n = id; n > 0; n = seen.nodes[static_cast<size_t>(n)].parent)
+    way.push_back({seen.nodes[static_cast<size_t>(n)].rope, seen.nodes[static_cast<size_t>(n)].socket});
+  *out = start;
+  bool freed;
+  for (auto it = way.rbegin(); it != way.rend(); ++it) out->Play(*it, &freed);
+}
+
+// Whether `way` frees every rope from `from` on the braid model itself, each move a plug on the
+// board to an empty socket.
+bool FreesEveryRope(BraidState state, int socketCount, const std::vector<BoardMove>& way) {
+  for (const BoardMove& m : way) {
+    const std::vector<BoardMove> legal = MovesOf(state, socketCount);
+    if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
+    state = Play(state, m);
+  }
+  return state.solved() || (way.empty() && std::all_of(state.sockets.begin(), state.sockets.end(), [](int s) { return s < 0; }));
+}
+
+}  // namespace
+
+bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
+                      std::vector<BoardMove>* solution, SolveFigures* figures, long maxKeyBytes) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int ropes = static_cast<int>(from.sockets.size());
+  int found = -1;
+  Seen seen;
+  if (ropes <= kMaxRopes && socketCount <= 64) {
+    Work start, work, next, full;
+    start.From(from);
+    std::string key;
+    start.Pack(&key);
+    uint64_t hash;
+    seen.Find(key, &hash);
+    seen.Add(key, hash, {0, 0, -1, 0, 0, 0, true});
+    Open open;
+    open.Push(start.MovesAtLeast(), 0, 0);
+    work.ropes = next.ropes = ropes;
+    int estimate, depth, id;
+    while (static_cast<long>(seen.nodes.size()) < maxStates &&
+           (maxKeyBytes <= 0 || static_cast<long>(seen.arena.size()) < maxKeyBytes) && open.Pop(&estimate, &depth, &id)) {
+      const Node node = seen.nodes[static_cast<size_t>(id)];
+      if (depth != node.depth) continue;  // reached by a shorter way since
+      work.Unpack(seen.arena.data() + node.at);
+      if (work.solved()) {
+        found = id;
+        break;
+      }
+      if (depth >= maxMoves || estimate > maxMoves) continue;
+      bool taken[64] = {};
+      for (int r = 0; r < ropes; ++r)
+        if (work.socket[r] >= 0) taken[work.socket[r]] = true;
+      bool haveFull = false;
+      for (int r = 0; r < ropes; ++r) {
+        if (work.socket[r] < 0) continue;
+        // Moving the rope just moved again reaches what one move from the state before reaches.
+        if (!node.freedAny && node.parent >= 0 && node.rope == r) continue;
+        for (int s = 0; s < socketCount; ++s) {
+          if (taken[s]) continue;
+          next.full = false;
+          next.gone = work.gone;
+          std::copy(work.socket, work.socket + ropes, next.socket);
+          std::memcpy(next.twist, work.twist, sizeof next.twist);
+          if (next.image.size() <= work.gone) next.image.resize(work.gone + 1);
+          next.image[work.gone] = work.image[work.gone];
+          bool freed;
+          if (!next.Play({r, s}, &freed)) {  // a rope comes free: played again on the full board
+            if (!haveFull) FullOf(seen, id, start, &full);
+            haveFull = true;
+            next = full;
+            next.Play({r, s}, &freed);
+            next.full = false;
+          }
+          next.Pack(&key);
+          const int known = seen.Find(key, &hash);
+          const int16_t nextDepth = static_cast<int16_t>(depth + 1);
+          if (known >= 0) {
+            Node& k = seen.nodes[static_cast<size_t>(known)];
+            if (nextDepth >= k.depth) continue;
+            k.parent = id;
+            k.rope = static_cast<int8_t>(r);
+            k.socket = static_cast<int8_t>(s);
+            k.depth = nextDepth;
+            k.freedAny = freed;
+            open.Push(nextDepth + next.MovesAtLeast(), nextDepth, known);
+            continue;
+          }
+          const int added =
+              seen.Add(key, hash, {0, 0, id, nextDepth, static_cast<int8_t>(r), static_cast<int8_t>(s), freed});
+          open.Push(nextDepth + next.MovesAtLeast(), nextDepth, added);
+        }
+      }
+    }
+  }
+  if (figures) {
+    figures->states = static_cast<long>(seen.nodes.size());
+    figures->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  if (found < 0) return false;
+  std::vector<BoardMove> way;
+  for (int n = found; n > 0; n = seen.nodes[static_cast<size_t>(n)].parent)
+    way.push_back({seen.nodes[static_cast<size_t>(n)].rope, seen.nodes[static_cast<size_t>(n)].socket});
+  std::reverse(way.begin(), way.end());
+  if (!FreesEveryRope(from, socketCount, way)) return false;  // the one-in-10^15 coincidence
+  *solution = std::move(way);
+  return true;
+}
+
+HintOutcome NextHint(const BraidState& from, int socketCount, BoardMove* move, SolveFigures* figures) {
+  std::vector<BoardMove> way;
+  if (!ShortestSolution(from, socketCount, kHintMoves, kHintStates, &way, figures, kHintKeyBytes))
+    return HintOutcome::None;
+  if (way.empty()) return HintOutcome::Solved;
+  *move = way.front();
+  return HintOutcome::Move;
+}
+
+}  // namespace quorl
