@@ -91,6 +91,10 @@ float Camera::aspect() const {
 }
 
 float Camera::SafeFov() const { return std::isfinite(fieldOfView) ? Clamp(fieldOfView, 1e-3f, 179.0f) : 60.0f; }
+Vec2 Camera::SafeShift() const {
+  const auto finite = [](float v) { return std::isfinite(v) ? Clamp(v, -10.0f, 10.0f) : 0.0f; };
+  return {finite(lensShift.x), finite(lensShift.y)};
+}
 float Camera::SafeNear() const { return std::isfinite(nearClipPlane) ? std::max(nearClipPlane, 1e-5f) : 0.3f; }
 float Camera::SafeFar() const {
   float n = SafeNear();
@@ -105,17 +109,24 @@ Mat4 Camera::cameraToWorldMatrix() const {
 
 Mat4 Camera::worldToCameraMatrix() const { return cameraToWorldMatrix().Inverse(); }
 
-Mat4 Camera::projectionMatrix() const { return Mat4::Perspective(SafeFov(), aspect(), SafeNear(), SafeFar()); }
+Mat4 Camera::projectionMatrix() const {
+  Mat4 m = Mat4::Perspective(SafeFov(), aspect(), SafeNear(), SafeFar());
+  // clip.w is -z: these add lensShift to the projected x and y at every depth.
+  m.at(0, 2) = -SafeShift().x;
+  m.at(1, 2) = -SafeShift().y;
+  return m;
+}
 
 // View space: x right, y up, the camera looking down -z. A pixel maps to the view
-// direction (ndc.x * aspect * tanHalf, ndc.y * tanHalf, -1).
+// direction ((ndc.x - shift.x) * aspect * tanHalf, (ndc.y - shift.y) * tanHalf, -1).
 Vec3 Camera::ViewDirection(Vec2 pixel) const {
   PixelRect r = pixelRect();
   float w = r.width > 0 ? r.width : 1.0f, h = r.height > 0 ? r.height : 1.0f;
   float tanHalf = std::tan(SafeFov() * kDeg2Rad * 0.5f);
   float ndcX = 2.0f * (pixel.x - r.x) / w - 1.0f;
   float ndcY = 2.0f * (pixel.y - r.y) / h - 1.0f;
-  return {ndcX * aspect() * tanHalf, ndcY * tanHalf, -1.0f};
+  const Vec2 shift = SafeShift();
+  return {(ndcX - shift.x) * aspect() * tanHalf, (ndcY - shift.y) * tanHalf, -1.0f};
 }
 
 Ray Camera::PixelToRay(Vec2 pixel) const {
@@ -136,8 +147,9 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   // On the camera's own plane the projection is undefined: keep it finite.
   float divisor = std::fabs(dist) > 1e-7f ? dist : std::copysign(1e-7f, dist);
   float tanHalf = std::tan(SafeFov() * kDeg2Rad * 0.5f);
-  float ndcX = v.x / (divisor * tanHalf * aspect());
-  float ndcY = v.y / (divisor * tanHalf);
+  const Vec2 shift = SafeShift();
+  float ndcX = v.x / (divisor * tanHalf * aspect()) + shift.x;
+  float ndcY = v.y / (divisor * tanHalf) + shift.y;
   PixelRect r = pixelRect();
   return {r.x + (ndcX + 1.0f) * 0.5f * r.width, r.y + (ndcY + 1.0f) * 0.5f * r.height, dist};
 }

@@ -28,6 +28,10 @@ class Camera final : public Component {
   uint32_t cullingMask = kAllLayers;  // layers the renderer draws
   float depth = 0;                    // lower depth renders first
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
+  // Moves the view's middle off the viewport's middle, in halves of the viewport (x right,
+  // y up): what lies ahead of the camera is seen at (1 + lensShift) / 2 of the viewport, so a
+  // fitted rectangle can sit in one part of the window without turning the camera.
+  Vec2 lensShift{0, 0};
   ~Camera() override;
 
   // The enabled camera on a live object named "Main Camera", else the first
@@ -61,6 +65,7 @@ class Camera final : public Component {
   float SafeFov() const;
   float SafeNear() const;
   float SafeFar() const;
+  Vec2 SafeShift() const;
   // The view-space direction through a pixel, at depth 1 in front of the camera.
   Vec3 ViewDirection(Vec2 pixel) const;
   bool registered_ = false;

@@ -1,11 +1,13 @@
-// Keeps a world rectangle facing the camera whole in view whatever the window's shape:
-// the camera's vertical field of view widens when the window is too narrow for the
-// rectangle's width (a tall phone), and stays at the authored view otherwise (wide
-// windows fit the height). On the camera's object, beside the Camera.
+// Keeps a world rectangle facing the camera whole in view and as large as it can be inside
+// an area of the window (the whole viewport unless a layout sets one, SetArea): the field of
+// view follows the tighter side of the area and the lens shift (Camera::lensShift) puts the
+// rectangle in the area, without moving or turning the camera. On the camera's object,
+// beside the Camera.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/camera.h"
 
 namespace engine {
 
@@ -14,18 +16,23 @@ class CameraFit final : public Component {
  public:
   Vec3 center;        // the rectangle's middle, in world space
   Vec2 size{1, 1};    // its width and height, in world units
-  Vec2 margin{0, 0};  // room kept free around it, as a fraction of the view (x each side, y each side)
+  Vec2 margin{0, 0};  // room kept free around it, as a fraction of the area (x each side, y each side)
+  // Where the area is too narrow for the whole width, the sides may leave it down to this
+  // width (what must be seen), so a tall screen shows the rectangle larger; 0 keeps it all.
+  float cropWidth = 0;
+  // Where the rectangle sits in the room the area has to spare (0 left or bottom, 1 right or top).
+  Vec2 align{0.5f, 0.5f};
 
   void Start() override { Fit(); }
   void LateUpdate() override { Fit(); }
 
-  // The vertical field of view (degrees) that shows `size` at `distance` with `margin`
-  // on a window of `aspect` (width / height), never narrower than `authored`.
-  static float FitFieldOfView(float distance, Vec2 size, float aspect, Vec2 margin, float authored);
+  // The part of the window to fit into, in window pixels; an empty one is the whole viewport.
+  void SetArea(PixelRect area);
+  PixelRect area() const { return _area; }
 
  private:
   void Fit();
-  float _authoredFov = -1;  // the Camera's own field of view, read at the first fit
+  PixelRect _area{};
 };
 
 }  // namespace engine

@@ -95,18 +95,30 @@ TEST_F(CameraTest, WorldToScreenToRayHitsThePoint) {
   }
 }
 
+// The drawing (the matrices), the screen points and the rays agree, also with the lens
+// shifted (a fitted board drawn in one part of the window).
 TEST_F(CameraTest, MatricesAgreeWithTheScreenPoints) {
   Camera* cam = MakeCamera("cam", {-2, 1, 4}, Quat::Euler(20, -30, 0));
   ExpectNear(cam->worldToCameraMatrix().MultiplyPoint({-2, 1, 4}), {0, 0, 0}, 1e-5f);
-  Mat4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
-  const Vec3 points[] = {{0, 0, 0}, {-1, 2, -3}, {3, -1, -8}};
-  for (Vec3 p : points) {
-    Vec3 ndc = viewProj.MultiplyPoint(p);
-    Vec3 s = cam->WorldToScreenPoint(p);
-    EXPECT_NEAR((ndc.x + 1) * 0.5f * 540, s.x, 1e-2f);
-    EXPECT_NEAR((ndc.y + 1) * 0.5f * 960, s.y, 1e-2f);
-    EXPECT_NEAR(cam->worldToCameraMatrix().MultiplyPoint(p).z, -s.z, 1e-4f);
+  for (Vec2 shift : {Vec2{0, 0}, Vec2{0.3f, -0.45f}}) {
+    SCOPED_TRACE(::testing::Message() << "shift " << shift.x << ", " << shift.y);
+    cam->lensShift = shift;
+    Mat4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
+    const Vec3 points[] = {{0, 0, 0}, {-1, 2, -3}, {3, -1, -8}};
+    for (Vec3 p : points) {
+      Vec3 ndc = viewProj.MultiplyPoint(p);
+      Vec3 s = cam->WorldToScreenPoint(p);
+      EXPECT_NEAR((ndc.x + 1) * 0.5f * 540, s.x, 1e-2f);
+      EXPECT_NEAR((ndc.y + 1) * 0.5f * 960, s.y, 1e-2f);
+      EXPECT_NEAR(cam->worldToCameraMatrix().MultiplyPoint(p).z, -s.z, 1e-4f);
+      EXPECT_LT(DistanceToRay(cam->PixelToRay({s.x, s.y}), p), 1e-3f);
+      ExpectNear(cam->PixelToWorld(s), p, 1e-3f);
+    }
   }
+  // Straight ahead is seen where the shift says, not in the middle.
+  Camera* ahead = MakeCamera("ahead");
+  ahead->lensShift = {0.5f, -0.25f};
+  ExpectNear(ahead->WorldToScreenPoint({0, 0, -5}), {0.75f * 540, 0.375f * 960, 5}, 1e-3f);
 }
 
 TEST_F(CameraTest, ViewportIsTheWindowUnlessSet) {

@@ -18,6 +18,7 @@
 #include "engine/io/folders.h"
 #include "engine/physics/physics3d.h"
 #include "engine/render/camera.h"
+#include "engine/render/camera_fit.h"
 #include "engine/rope/solver.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
@@ -29,6 +30,8 @@
 #include "levels/levels_manager.h"
 #include "menus/audio_setting.h"
 #include "menus/menu_component.h"
+#include "menus/menu_pause.h"
+#include "menus/menu_settings.h"
 #include "menus/vibration.h"
 #include "persist/game_settings.h"
 #include "persist/kel_game_utilities.h"
@@ -282,6 +285,17 @@ TEST_F(ScenePlay, APressBesideAPlugOrASocketTakesTheNearestWithinAFingersReach) 
 TEST_F(ScenePlay, TheScreenStaysOnWhileALevelIsInPlayAndFollowsThePhoneInTheMenus) {
   RunFrames(1);
   EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep);
+  // Paused, and in a panel opened from the pause menu, the level waits: so may the screen.
+  MenuPause::instance()->Open();
+  RunFrames(1);
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kSystemSetting) << "paused";
+  MenuPause::instance()->OpenSettings();
+  MenuPause::instance()->Close();
+  RunFrames(1);
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kSystemSetting) << "in the settings";
+  MenuSettings::instance()->Close();
+  RunSeconds(1.0);
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep) << "back in play";
   TapPlug(0);
   RunSeconds(0.3);
   TapSocket(0);
@@ -362,24 +376,34 @@ double Contrast(engine::Color a, engine::Color b) {
 }
 
 // From a 9:21 phone to a 3:4 tablet, and a landscape desktop window.
+// The board is what the camera keeps in view (the socket rail down to the ledge; the wall
+// behind it is a backdrop that may run off the screen): whole, and below the play bar.
 TEST_F(ScenePlay, EveryScreenShapeShowsTheWholeBoardAndKeepsClosedPanelsOffScreen) {
-  engine::GameObject* board = engine::GameObject::Find("Panel");
-  ASSERT_NE(board, nullptr);
-  const engine::Vec3 c = board->transform()->position();
-  const engine::Vec3 half = board->transform()->localScale() * 0.5f;
-  const struct { int w, h; } screens[] = {{411, 960}, {300, 1000}, {443, 960}, {540, 960}, {768, 1024}, {960, 540}};
+  engine::GameObject* eye = engine::GameObject::Find("Main Camera");
+  ASSERT_NE(eye, nullptr);
+  const engine::CameraFit* fit = eye->GetComponent<engine::CameraFit>();
+  ASSERT_NE(fit, nullptr);
+  const engine::Vec3 c = fit->center;
+  const engine::Vec2 half{0.5f * fit->cropWidth, 0.5f * fit->size.y};
+  engine::GameObject* pause = FindUi("PauseButton");
+  ASSERT_NE(pause, nullptr);
+  const struct {
+    int w, h;
+  } screens[] = {{411, 960}, {300, 1000}, {443, 960}, {540, 960}, {768, 1024},
+                 {960, 540}, {390, 844},  {360, 640}, {1280, 720}};
   for (const auto& s : screens) {
     SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
     engine::Screen::SetSize(s.w, s.h);
     RunFrames(2);
     engine::Camera* camera = engine::Camera::main();
+    const engine::Rect bar = pause->GetComponent<engine::RectTransform>()->screenRect();
     for (float sx : {-1.0f, 1.0f})
       for (float sy : {-1.0f, 1.0f}) {
-        const engine::Vec3 p = camera->WorldToScreenPoint({c.x + sx * half.x, c.y + sy * half.y, c.z + half.z});
+        const engine::Vec3 p = camera->WorldToScreenPoint({c.x + sx * half.x, c.y + sy * half.y, c.z});
         EXPECT_GE(p.x, 0);
         EXPECT_LE(p.x, s.w);
         EXPECT_GE(p.y, 0);
-        EXPECT_LE(p.y, s.h);
+        EXPECT_LE(p.y, bar.y) << "under the play bar";
       }
     for (const char* name : {"WellDonePanel", "SettingsPanel", "MainTop", "MainBottom"}) {
       engine::GameObject* panel = FindUi(name);
