@@ -7,6 +7,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/time/time.h"
 #include "game/quorl_game.h"
+#include "menus/menu_abs.h"
 #include "menus/menu_pause.h"
 #include "persist/kel_game_utilities.h"
 #include "persist/level_goals.h"
@@ -80,11 +81,13 @@ void PlayBar::Pause() {
 }
 
 // The screen stays on while a level is in play (a player thinking does not touch it) and
-// follows the phone's own setting in the menus.
+// follows the phone's own setting in the menus, the pause menu and the panels opened over
+// the board included.
 void PlayBar::Show(bool shown) {
   if (engine::GameObject* content = _components.get())
     if (content->activeSelf() != shown) content->SetActive(shown);
-  const int sleep = shown ? engine::Screen::kNeverSleep : engine::Screen::kSystemSetting;
+  const bool awake = shown && !MenusOwnScreen();
+  const int sleep = awake ? engine::Screen::kNeverSleep : engine::Screen::kSystemSetting;
   if (engine::Screen::sleepTimeout() != sleep) engine::Screen::setSleepTimeout(sleep);
 }
 

@@ -1,7 +1,8 @@
 // The bar shown while a level is in play: the level number, the coin count, the hint, undo and
 // restart buttons, the level's moves against its par and the pause button. It keeps out of the
 // way of the menus: hidden whenever no level is in play (between levels, in the editor, once
-// the last rope is free). While it shows, the screen is kept from sleeping (Screen::sleepTimeout).
+// the last rope is free). While it shows and no menu is over the board, the screen is kept from
+// sleeping (Screen::sleepTimeout).
 #pragma once
 
 #include <string>
