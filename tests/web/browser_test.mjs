@@ -235,6 +235,38 @@ try {
   const drawn = (b) => b.share > 0.8 && b.colours > 40;
   check('the board is drawn (board area mostly not background, many colours)', drawn(board), JSON.stringify(board));
 
+  // The board uses the screen's height: below the play bar the rows are the board's (no band
+  // of the background above it or below it), and the sockets sit right under the bar.
+  const rowsOfBoard = async () => evaluate(async ({ png }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = canvas.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const sy = bitmap.height / innerHeight, rows = [];
+    // The page's and the camera's backgrounds are the two dark blues; the board is neither.
+    const background = (r, gg, b) => [[0x1b, 0x1f, 0x2a], [41, 51, 71]].some(([br, bg, bb]) =>
+      Math.abs(r - br) + Math.abs(gg - bg) + Math.abs(b - bb) < 24);
+    for (let y = 0; y < innerHeight; y++) {
+      const row = Math.floor((y + 0.5) * sy) * bitmap.width * 4;
+      let board = 0;
+      for (let x = 0; x < bitmap.width; x++) if (!background(data[row + x * 4], data[row + x * 4 + 1], data[row + x * 4 + 2])) board++;
+      rows.push(board / bitmap.width);
+    }
+    return rows;
+  }, { png: (await page.screenshot({ type: 'png' })).toString('base64') });
+  const barBottom = (await evaluate((n) => JSON.parse(Module.ccall('quorl_ui_rect', 'string', ['string'], [n])), 'PauseButton')).bottom;
+  const rows = await rowsOfBoard();
+  const firstBoardRow = rows.findIndex((share, y) => y >= barBottom && share > 0.9);
+  const lastBoardRow = rows.length - 1 - [...rows].reverse().findIndex((share) => share > 0.9);
+  const socketsAt = (await game.locate('at 0 tap-socket 0')).y;
+  figures.band = { barBottom: Math.round(barBottom), above: firstBoardRow - Math.round(barBottom),
+                   below: phone.height - 1 - lastBoardRow, socketsUnderBar: Math.round(socketsAt - barBottom) };
+  check('the board fills the screen\'s height below the play bar (no empty band above or below) and its sockets sit under the bar',
+        firstBoardRow >= 0 && figures.band.above <= 4 && figures.band.below <= 4 && figures.band.socketsUnderBar <= 60,
+        `CSS px: ${JSON.stringify(figures.band)}`);
+
   // A lost WebGL context (a phone's browser loses it in sleep): blank while lost, the board
   // again once it is back, every mesh, texture and shader uploaded anew.
   await evaluate(() => {
@@ -307,7 +339,34 @@ try {
         lockedInPlay && hidden.count === 1 && !hidden.held && flushed !== null && lockedAgain,
         `in play ${lockedInPlay}, hidden ${JSON.stringify(hidden)}, write-back ${JSON.stringify(flushed)}, again ${lockedAgain}`);
 
+  // The pause menu and the level map keep inside the safe area too, centred in it (their
+  // backdrops still cover the screen); while either is open the screen may sleep: the pause
+  // menu lets go of the wake lock and Resume takes it again.
   await gameTimeAtLeast(1.5);  // play begins 0.5 s in
+  const safeMiddle = (notch.top + phone.height - notch.bottom) / 2;
+  const shown = (name) => waitFor(`${name} on screen`, async () => { const r = await uiRect(name); return r.error ? null : r; }, 20000)
+    .catch(() => ({ error: `${name} not shown` }));
+  const centred = (r) => !r.error && Math.abs((r.top + r.bottom) / 2 - safeMiddle) < 1;
+  await touch('tap-ui PauseButton');
+  const pausePanel = await shown('PausePanel');
+  const pauseButtons = await Promise.all(['ResumeButton', 'PauseSettingsButton', 'PauseThemeButton', 'PauseLevelMapButton', 'SkipButton'].map(uiRect));
+  const letGoWhenPaused = await waitFor('the wake lock let go of in the pause menu', async () => !(await wakeLock()), 10000).catch(() => false);
+  await touch('tap-ui PauseLevelMapButton');
+  const mapPanel = await shown('LevelMapPanel');
+  const mapButtons = await Promise.all(['LevelTile0', 'LevelTile28', 'LevelMapCloseButton'].map(uiRect));
+  const heldInMap = await wakeLock();
+  await touch('tap-ui LevelMapCloseButton');
+  await waitFor('the level map closed', async () => !!(await uiRect('LevelMapPanel')).error, 20000).catch(() => null);
+  await touch('tap-ui ResumeButton');
+  const heldAfterResume = await waitFor('the wake lock after Resume', wakeLock, 10000).catch(() => false);
+  check('with a notch the pause menu and the level map are centred in the safe area with their buttons inside it',
+        centred(pausePanel) && centred(mapPanel) && [...pauseButtons, ...mapButtons].every(inside),
+        `safe middle ${safeMiddle}: pause ${JSON.stringify(pausePanel)}, map ${JSON.stringify(mapPanel)}, ` +
+          `buttons ${JSON.stringify([...pauseButtons, ...mapButtons].filter((r) => !inside(r)))} outside`);
+  check('the pause menu lets go of the wake lock (the level map too) and Resume takes it again',
+        letGoWhenPaused && !heldInMap && heldAfterResume,
+        `paused ${letGoWhenPaused}, held in the map ${heldInMap}, after Resume ${heldAfterResume}`);
+
   // 3. A wrong move taken back: rope 1 to socket 5, then Undo on the play bar; the plug is
   // seen where it was, and the board still frees as from the start (step 4).
   const plugBefore = await game.locate('at 0 tap-plug 1');
@@ -492,7 +551,7 @@ try {
   await browser.close();
   stopServer();
 }
-console.log(`figures: installability errors ${figures.installabilityErrors}; time to first frame ${figures.firstFrameMs} ms; write-back of a file ${figures.writeBackMs} ms; frame time with the board in play ` +
+console.log(`figures: board band below the play bar ${JSON.stringify(figures.band)} (CSS px); installability errors ${figures.installabilityErrors}; time to first frame ${figures.firstFrameMs} ms; write-back of a file ${figures.writeBackMs} ms; frame time with the board in play ` +
             `${figures.frameCpuMs} ms of script per frame, ${figures.frameWallMs} ms per frame (headless Chromium, SwiftShader, ` +
             `${phone.width}x${phone.height} at devicePixelRatio ${phone.deviceScaleFactor})`);
 console.log(`${passed} passed, ${failed} failed`);

@@ -24,11 +24,11 @@ TEST_F(CameraFitAreaTest, TheBoardFillsTheAreaBelowTheBarOnEveryShape) {
     bool heightBound;  // the area's height limits the board, else the width it must keep
   };
   const Case cases[] = {
-      {390, 844, {}, false},               // a tall phone: the sides are cut to what must show
-      {390, 844, {0, 0, 47, 34}, false},   // the same with a notch and a home bar
-      {360, 640, {}, false},               // a small phone
-      {1280, 720, {}, true},               // a wide desktop window
-      {540, 960, {}, false},               // the desktop's first window
+      {390, 844, {}, false},              // a tall phone: the sides are cut to what must show
+      {390, 844, {0, 0, 47, 34}, false},  // the same with a notch and a home bar
+      {360, 640, {}, false},              // a small phone
+      {1280, 720, {}, true},              // a wide desktop window
+      {540, 960, {}, false},              // the desktop's first window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " top inset " << c.insets.top);
@@ -66,10 +66,8 @@ TEST_F(CameraFitAreaTest, TheBoardFillsTheAreaBelowTheBarOnEveryShape) {
     EXPECT_LE(keptRight.x, area.x + area.width + 0.5f);
     EXPECT_NEAR(0.5f * (keptLeft.x + keptRight.x), area.x + 0.5f * area.width, 0.5f);
     // As large as it can be: it touches the area on its tighter side.
-    if (c.heightBound)
-      EXPECT_NEAR(lowLeft.y, area.y, 0.5f);
-    else
-      EXPECT_NEAR(keptRight.x - keptLeft.x, area.width, 0.5f);
+    if (c.heightBound) EXPECT_NEAR(lowLeft.y, area.y, 0.5f);
+    else EXPECT_NEAR(keptRight.x - keptLeft.x, area.width, 0.5f);
     // A tap goes where the board is seen.
     const Ray ray = camera->PixelToRay({keptLeft.x, keptLeft.y});
     const float along = (0 - ray.origin.z) / ray.direction.z;

@@ -155,6 +155,27 @@ TEST_F(GameSceneTest, OpenedPanelsFitThePortraitScreenWithTouchSizedButtons) {
     EXPECT_GE(text->fontSize, kMinLetters) << text->gameObject()->name;
 }
 
+// With a notch and a home bar, the panels of the pause menu, the level map and the end
+// screen are centred in the safe area, their buttons inside it.
+TEST_F(GameSceneTest, PausedMapAndEndPanelsKeepToTheSafeArea) {
+  engine::Screen::SetSafeInsets({0, 0, 140, 100});
+  const engine::Rect safe(0, 100, 1080, 1920 - 240);
+  for (const char* name : {"PausePanel", "LevelMapPanel", "AllSolvedPanel"}) {
+    engine::Transform* panel = nullptr;
+    for (engine::RectTransform* rt : canvas->GetComponentsInChildren<engine::RectTransform>(true))
+      if (rt->gameObject()->name == name) panel = rt->transform();
+    ASSERT_NE(panel, nullptr) << name;
+    const engine::Rect r = panel->gameObject()->GetComponent<engine::RectTransform>()->rect();
+    EXPECT_NEAR(r.y + 0.5f * r.height, safe.y + 0.5f * safe.height, 0.5f) << name;
+    for (engine::Button* button : panel->gameObject()->GetComponentsInChildren<engine::Button>(true)) {
+      const engine::Rect b = button->GetComponent<engine::RectTransform>()->rect();
+      EXPECT_GE(b.y, safe.y) << button->gameObject()->name;
+      EXPECT_LE(b.y + b.height, safe.y + safe.height) << button->gameObject()->name;
+    }
+  }
+  engine::Screen::SetSafeInsets({});
+}
+
 TEST_F(GameSceneTest, ClosedPanelsLeaveTheScreen) {
   for (MenuComponent* panel : canvas->GetComponentsInChildren<MenuComponent>(true)) {
     panel->rectTransform()->anchoredPosition = panel->closedPos();
