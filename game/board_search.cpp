@@ -85,9 +85,9 @@ const Mat* Knots() {
 struct Work {
   int ropes = 0;
   bool full = false;
-  unsigned gone = 0;            // ropes off the board, a bit each
-  int socket[kMaxRopes] = {};   // -1 gone
-  int twist[kMaxRopes][kMaxRopes] = {};  // [lower rope][higher rope]
+  unsigned gone = 0;                              // ropes off the board, a bit each
+  int socket[kMaxRopes] = {};                     // -1 gone
+  int twist[kMaxRopes][kMaxRopes] = {};           // [lower rope][higher rope]
   std::vector<std::array<Mat, kMaxRopes>> image;  // by set of ropes taken off
 
   Mat& Loop(int r) { return image[gone][static_cast<size_t>(r)]; }
@@ -274,7 +274,7 @@ uint64_t HashBytes(const char* p, size_t n) {
 }
 
 struct Node {
-  uint64_t at;        // the record's first byte in the arena
+  uint64_t at;  // the record's first byte in the arena
   uint32_t keyBytes;
   int32_t parent;
   int16_t depth;
@@ -389,7 +389,8 @@ bool FreesEveryRope(BraidState state, int socketCount, const std::vector<BoardMo
     if (std::find(legal.begin(), legal.end(), m) == legal.end()) return false;
     state = Play(state, m);
   }
-  return state.solved() || (way.empty() && std::all_of(state.sockets.begin(), state.sockets.end(), [](int s) { return s < 0; }));
+  return state.solved() ||
+         (way.empty() && std::all_of(state.sockets.begin(), state.sockets.end(), [](int s) { return s < 0; }));
 }
 
 }  // namespace
@@ -413,7 +414,8 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
     work.ropes = next.ropes = ropes;
     int estimate, depth, id;
     while (static_cast<long>(seen.nodes.size()) < maxStates &&
-           (maxKeyBytes <= 0 || static_cast<long>(seen.arena.size()) < maxKeyBytes) && open.Pop(&estimate, &depth, &id)) {
+           (maxKeyBytes <= 0 || static_cast<long>(seen.arena.size()) < maxKeyBytes) &&
+           open.Pop(&estimate, &depth, &id)) {
       const Node node = seen.nodes[static_cast<size_t>(id)];
       if (depth != node.depth) continue;  // reached by a shorter way since
       work.Unpack(seen.arena.data() + node.at);

@@ -46,10 +46,9 @@ struct SolveFigures {
   long states = 0;  // distinct states reached
   double seconds = 0;
 };
-// A shortest sequence of moves that frees every rope, breadth first over the states; empty when
-// the board is solved. False when none is found within `maxMoves`, `maxStates` or, when above 0,
-// `maxKeyBytes` (the states' keys together: deep tangles have long braids, each costlier to
-// search, so this bounds time and memory where a count of states does not).
+// A shortest sequence of moves that frees every rope, by A* over the states (game/board_search.cpp);
+// empty when the board is solved. False when none is found within `maxMoves`, `maxStates` or, when
+// above 0, `maxKeyBytes` (the states' packed records together, a bound on memory).
 bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
                       std::vector<BoardMove>* solution, SolveFigures* figures = nullptr, long maxKeyBytes = 0);
 
@@ -57,7 +56,7 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
 // the hardest boards): past either bound there is no hint rather than a guess.
 constexpr int kHintMoves = 16;
 constexpr long kHintStates = 150000;
-constexpr long kHintKeyBytes = 32000000;
+constexpr long kHintKeyBytes = 32000000;  // about 150 bytes a state with four ropes
 enum class HintOutcome { Move, Solved, None };
 // The first move of a shortest solution from `from`, within the hint's bounds: the game's Hint
 // button and `levelgen hint` both ask this. *move is set only for HintOutcome::Move.
