@@ -115,9 +115,11 @@ add_dependencies(quorl quorl_web_font quorl_web_page)
 file(GLOB_RECURSE QUORL_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set_property(TARGET quorl APPEND PROPERTY LINK_DEPENDS
   ${QUORL_ASSET_FILES} ${QUORL_WEB_FONT} ${CMAKE_SOURCE_DIR}/web/pre.js)
+# The page's WebGL 2 check makes the game's context (web/quorl.html): the engine takes it
+# instead of asking the browser a second time.
 target_link_options(quorl PRIVATE
   -fexceptions
-  -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sGL_PREINITIALIZED_CONTEXT=1
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -lidbfs.js -lopenal
   -sLZ4=1
