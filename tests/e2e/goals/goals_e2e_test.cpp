@@ -75,10 +75,10 @@ TEST_F(GoalsRun, ALevelSolvedAtParStoresItsBestShowsThreeStarsAndTheOfferPaysOnc
 
 TEST_F(GoalsRun, OneMoveAboveParClosesTheOfferAndTheRewardPaysThePlainReward) {
   Store("QL_CURRENTLEVEL", 5);
-  // The solution 0:2, 1:1, 0:0 with rope 1 first shifted to the next socket, which crosses nothing.
+  // Rope 2 first shifted to the next socket, which crosses nothing, then the solution 0:0, 2:1, 1:0.
   const std::string script =
-      "at 1.5 tap-plug 0\nat 2.0 tap-socket 2\nat 6.0 tap-plug 1\nat 6.5 tap-socket 4\n"
-      "at 10.5 tap-plug 1\nat 11.0 tap-socket 1\nat 16.0 tap-plug 0\nat 16.5 tap-socket 0\n"
+      "at 1.5 tap-plug 2\nat 2.0 tap-socket 5\nat 6.0 tap-plug 0\nat 6.5 tap-socket 0\n"
+      "at 10.5 tap-plug 2\nat 11.0 tap-socket 1\nat 16.0 tap-plug 1\nat 16.5 tap-socket 0\n"
       "at 24.0 tap-ui X3RewardButton\nat 24.5 tap-ui RewardButton\n";
   RunResult r = Play(script);
   ASSERT_EQ(r.code, 0) << r.Joined();

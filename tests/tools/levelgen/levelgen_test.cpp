@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -427,6 +428,27 @@ TEST(LevelTable, TheReadmeRowsAreWhatTheShippedScriptsRecord) {
   for (const auto& e : fs::directory_iterator(fs::path(QUORL_SOURCE_ASSETS) / "LevelSolutions"))
     scripts += e.path().extension() == ".script";
   EXPECT_EQ(static_cast<std::size_t>(expected), scripts) << "a row for every shipped level";
+}
+
+// The shipped levels ask different things: no two share their recorded shortest solution, and no
+// one move closes more than a third of them.
+TEST(LevelTable, NoTwoLevelsShareASolutionAndNoMoveClosesAThird) {
+  std::map<std::string, int> solutionOf, closing;
+  int levels = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(QUORL_SOURCE_ASSETS) / "LevelSolutions")) {
+    if (e.path().extension() != ".script") continue;
+    std::ifstream in(e.path());
+    std::string line;
+    while (std::getline(in, line) && line.rfind("# moves ", 0) != 0) {
+    }
+    ASSERT_EQ(line.rfind("# moves ", 0), 0u) << e.path() << ": no moves line";
+    const std::string moves = line.substr(8);
+    const auto [it, fresh] = solutionOf.emplace(moves, 0);
+    EXPECT_TRUE(fresh) << e.path().filename() << " shares " << moves << " with another level";
+    ++closing[moves.substr(moves.rfind(',') + 1)];
+    ++levels;
+  }
+  for (const auto& [move, count] : closing) EXPECT_LE(3 * count, levels) << move << " closes " << count << " levels";
 }
 
 }  // namespace
