@@ -142,6 +142,7 @@ web: deps
 # The web build as a phone meets it (first frame, pacing, installability): bench/web_page.mjs.
 bench-web: web
 	@node bench/web_page.mjs $(WEB_DIR)
+	@node --no-experimental-fetch $(WEB_DIR)/bench_hint.js --assets $(CURDIR)/assets --levels 27-28
 
 serve-web: web
 	@echo "Quorl in the browser: http://127.0.0.1:$(WEB_PORT)/quorl.html (Ctrl-C stops the server)"

@@ -3,9 +3,10 @@
 // asked from where each walk ends. Prints per level the median and the worst time and states, the
 // worst board's moves, and how many boards got no hint within the search's bounds; last,
 // hint_worst_ms=X over every level. `--levels A-B` (default 0-28), `--walks N` (default 40).
-// `--follow`: walks of 4 to 12 moves instead, and from each end the hints followed on the model
-// until every rope is free, their count set against the shortest solution found without the
-// hint's bounds ("followed in the shortest distance: N of N").
+// `--assets DIR`: the asset root (default the source tree's; the browser build's copy, run under
+// node, is given the host's folder). `--follow`: walks of 4 to 12 moves instead, and from each end the hints followed
+// on the model until every rope is free, their count set against the shortest solution found without the hint's bounds
+// ("followed in the shortest distance: N of N").
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ Walk RandomWalk(const BraidState& start, int sockets, int length, std::mt19937* 
   for (int k = 0; k < length; ++k) {
     const std::vector<BoardMove> moves = quorl::MovesOf(w.end, sockets);
     if (moves.empty()) break;
-    const BoardMove m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(*rng)];
+    const BoardMove m = moves[(*rng)() % moves.size()];  // the same walks from every standard library
     BraidState next = quorl::Play(w.end, m);
     if (next.solved()) continue;  // a walk that would free the last rope tries another move
     w.end = std::move(next);
@@ -86,8 +87,10 @@ bool Follow(const Walk& walk, int sockets, std::vector<double>* ms) {
 int main(int argc, char** argv) {
   int first = 0, last = 28, walks = 40;
   bool follow = false;
+  std::string assets = QUORL_SOURCE_ASSETS;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--follow")) follow = true;
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--assets")) assets = argv[++i];
     else if (i + 1 < argc && !std::strcmp(argv[i], "--levels")) {
       const int read = std::sscanf(argv[++i], "%d-%d", &first, &last);
       if (read < 1) return 2;
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
   engine::FlushSubnormalsToZero();
   engine::AppOptions options;
   options.headless = true;
-  options.assets = QUORL_SOURCE_ASSETS;
+  options.assets = assets;
   const std::string scratch = (std::filesystem::temp_directory_path() / "quorl-bench-hint").string();
   std::filesystem::create_directories(scratch);
   options.dataDir = scratch;

@@ -42,6 +42,14 @@ target_link_options(crypto_probe PRIVATE -fexceptions -sENVIRONMENT=node -sNODER
   -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js -lopenal "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
 add_dependencies(crypto_probe quorl_web_page)
 
+# The hint's benchmark as the browser runs the search (the same wasm code, under node, on the
+# host's asset folder): make bench-web prints it beside the page's figures.
+add_executable(bench_hint bench/bench_hint.cpp)
+target_link_libraries(bench_hint PRIVATE quorl_web_objects)
+set_target_properties(bench_hint PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
+target_link_options(bench_hint PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js -lopenal "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
+
 # The page and its modules: web/quorl.html, the crypto module and the nine @noble files it
 # imports (from node_modules, installed by scripts/install-deps with npm ci).
 set(QUORL_NOBLE ${CMAKE_SOURCE_DIR}/node_modules/@noble)

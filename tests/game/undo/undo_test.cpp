@@ -98,6 +98,15 @@ TEST_F(UndoPlay, MovesTakenBackOneByOneReachTheLevelsStart) {
   EXPECT_FALSE(game->canUndo());
   RunFrames(1);
   EXPECT_FALSE(UndoButton()->interactable);
+  // Back at the start, the level's stored shortest solution frees every rope.
+  for (auto [r, k] : {std::pair{1, 5}, {2, 2}, {0, 4}, {3, 3}, {1, 1}, {0, 0}}) {
+    game->OnRodPluggerClicked(plug(r));
+    RunSeconds(0.5);
+    game->OnPlugSlotClicked(socket(k));
+    RunSeconds(4);
+  }
+  RunSeconds(3);
+  EXPECT_EQ(game->totalFree(), 4);
 }
 
 TEST_F(UndoPlay, UndoStopsAtAFree) {
