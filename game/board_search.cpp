@@ -25,11 +25,13 @@ constexpr int kMaxRopes = 8;
 // 10^15 per pair of boards. The way found is replayed on the braid model before it is given.
 constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
 
-__extension__ typedef unsigned __int128 Wide;  // both compilers have it, on the web too
-
+// x y modulo 2^61 - 1 from 32-bit halves: 2^61 is 1 there, so 2^64 is 8. Four 64-bit products,
+// where a 128-bit one is a library call in WebAssembly.
 uint64_t Mul(uint64_t x, uint64_t y) {
-  const Wide z = static_cast<Wide>(x) * y;
-  const uint64_t r = (static_cast<uint64_t>(z) & kPrime) + static_cast<uint64_t>(z >> 61);
+  const uint64_t xh = x >> 32, xl = x & 0xFFFFFFFFu, yh = y >> 32, yl = y & 0xFFFFFFFFu;
+  const uint64_t high = xh * yh, mid = xh * yl + xl * yh, low = xl * yl;
+  uint64_t r = (high << 3) + (mid >> 29) + ((mid & ((uint64_t{1} << 29) - 1)) << 32) + (low >> 61) + (low & kPrime);
+  r = (r & kPrime) + (r >> 61);
   return r >= kPrime ? r - kPrime : r;
 }
 uint64_t Add(uint64_t x, uint64_t y) {
@@ -274,7 +276,8 @@ uint64_t HashBytes(const char* p, size_t n) {
 }
 
 struct Node {
-  uint64_t at;  // the record's first byte in the arena
+  uint64_t at;    // the record's first byte in the arena
+  uint64_t hash;  // the record's, kept for the table's growth
   uint32_t keyBytes;
   int32_t parent;
   int16_t depth;
@@ -305,6 +308,7 @@ class Seen {
   int Add(const std::string& key, uint64_t hash, Node node) {
     if (2 * (nodes.size() + 1) > table_.size()) Grow();
     node.at = arena.size();
+    node.hash = hash;
     node.keyBytes = static_cast<uint32_t>(key.size());
     arena += key;
     const int id = static_cast<int>(nodes.size());
@@ -331,7 +335,7 @@ class Seen {
     std::vector<Slot> old(table_.size() * 2);
     old.swap(table_);
     for (const Slot& slot : old)
-      if (slot.id != kEmpty) Insert(HashBytes(arena.data() + nodes[slot.id].at, nodes[slot.id].keyBytes), slot.id);
+      if (slot.id != kEmpty) Insert(nodes[slot.id].hash, slot.id);
   }
   std::vector<Slot> table_;
 };
@@ -408,7 +412,7 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
     start.Pack(&key);
     uint64_t hash;
     seen.Find(key, &hash);
-    seen.Add(key, hash, {0, 0, -1, 0, 0, 0, true});
+    seen.Add(key, hash, {0, 0, 0, -1, 0, 0, 0, true});
     Open open;
     open.Push(start.MovesAtLeast(), 0, 0);
     work.ropes = next.ropes = ropes;
@@ -463,7 +467,7 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
             continue;
           }
           const int added =
-              seen.Add(key, hash, {0, 0, id, nextDepth, static_cast<int8_t>(r), static_cast<int8_t>(s), freed});
+              seen.Add(key, hash, {0, 0, 0, id, nextDepth, static_cast<int8_t>(r), static_cast<int8_t>(s), freed});
           open.Push(nextDepth + next.MovesAtLeast(), nextDepth, added);
         }
       }
