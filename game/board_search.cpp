@@ -172,9 +172,11 @@ struct Work {
 
   // No solution is shorter than this: a move passes its rope over each other rope at most once,
   // so it changes by one at most how often two ropes turn round each other, and only for pairs
-  // with the moved rope in them, and a rope comes free only once nothing turns round it. So every
-  // pair needs as many moves of its two ropes as it has half turns, and pairs without a rope in
-  // common need theirs apart.
+  // with the moved rope in them, and a rope comes free only once nothing turns round it. So the
+  // moves of a and b together are at least the half turns of the pair (a, b), for every pair:
+  // the fewest moves that give every pair its due is at least as large as any weighting of the
+  // pairs that puts at most 1 on each rope (the pairs' matchings, and for three ropes that turn
+  // round each other half of each of their pairs).
   int MovesAtLeast() const {
     int on[kMaxRopes], n = 0;
     for (int r = 0; r < ropes; ++r)
@@ -183,7 +185,10 @@ struct Work {
     auto w = [&](int a, int b) { return std::abs(twist[on[a]][on[b]]); };
     int best = 1;
     for (int a = 0; a < n; ++a)
-      for (int b = a + 1; b < n; ++b) best = std::max(best, w(a, b));
+      for (int b = a + 1; b < n; ++b) {
+        best = std::max(best, w(a, b));
+        for (int c = b + 1; c < n; ++c) best = std::max(best, (w(a, b) + w(b, c) + w(a, c) + 1) / 2);
+      }
     if (n == 4) best = std::max({best, w(0, 1) + w(2, 3), w(0, 2) + w(1, 3), w(0, 3) + w(1, 2)});
     return best;
   }
