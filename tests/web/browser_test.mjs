@@ -376,6 +376,13 @@ try {
   await touch('tap-socket 5');
   await gameTimeAtLeast(((await game.frames()).gameTime) + 1.0);  // seated, its plug still
   const plugMoved = await game.locate('at 0 tap-plug 1');
+  // The hint for that board is what `levelgen hint --level 0 --from 1:5` gives: rope 1 back to
+  // socket 1 (the same search, compiled for the browser).
+  await touch('tap-ui HintButton');
+  const hinted = await waitFor('the hint', async () => lines.some((l) => l.startsWith('@LOG Hint: ')), 60000).catch(() => false);
+  const searched = lines.find((l) => l.startsWith('Hint searched')) || '';
+  check('the hint on the play bar gives the move of a shortest solution (1:1 after 1:5)',
+        hinted && count('@LOG Hint: 1:1') === 1, `${lines.filter((l) => l.startsWith('@LOG Hint')).join(' | ')}; ${searched}`);
   await touch('tap-ui UndoButton');
   const undone = await waitFor('the undo', async () => count('@LOG Undo: 0') === 1, 120000).catch(() => false);
   const plugAfter = await game.locate('at 0 tap-plug 1');
