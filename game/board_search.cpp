@@ -80,6 +80,132 @@ const Mat* Knots() {
   return knots.data();
 }
 
+uint64_t HashBytes(const char* p, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  while (n >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t v = 0;
+  std::memcpy(&v, p, n);
+  h = (h ^ v) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+// Three ropes' board with the sockets forgotten: how few moves free it when any rope may go to
+// any place among the others (a board of four has at least as many moves to make as the board
+// of any three of its ropes, and sockets only forbid moves). Kept for every such board within
+// kTripleReach moves, found once by a search out from the boards where a rope lies straight,
+// which take as many moves as the other two turn round each other. A board is its three loops
+// in top order (knots renumbered left to right), known by their hash.
+constexpr int kTripleReach = 13;
+
+struct Triple {
+  Mat loop[3];
+  // Braid::Cross on the loops by top position.
+  void Cross(int left, bool leftOver) {
+    Mat& a = loop[left];
+    Mat& b = loop[left + 1];
+    if (leftOver) {
+      const Mat moved = a * b * Inverse(a);
+      b = a;
+      a = moved;
+    } else {
+      const Mat moved = Inverse(b) * a * b;
+      a = b;
+      b = moved;
+    }
+  }
+  // The rope at top position `from` goes to `to`, over the ones between.
+  Triple Moved(int from, int to) const {
+    Triple t = *this;
+    for (int i = from; i < to; ++i) t.Cross(i, true);
+    for (int i = from - 1; i >= to; --i) t.Cross(i, false);
+    return t;
+  }
+  uint64_t Hash() const {  // never 0, which marks an empty slot
+    const uint64_t h = HashBytes(reinterpret_cast<const char*>(loop), sizeof loop);
+    return h ? h : 1;
+  }
+};
+
+class TripleMoves {
+ public:
+  static const TripleMoves& Get() {
+    static const TripleMoves table;
+    return table;
+  }
+  // At least this many moves; kTripleReach + 1 for a board farther than the table reaches.
+  int AtLeast(uint64_t hash) const {
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      if (keys_[i] == 0) return kTripleReach + 1;
+      if (keys_[i] == hash) return moves_[i];
+    }
+  }
+  size_t size() const { return count_; }
+
+ private:
+  TripleMoves() {
+    std::vector<std::vector<Triple>> at(kTripleReach + 1);
+    Triple straight;
+    for (int k = 0; k < 3; ++k) straight.loop[k] = Knots()[k];
+    for (int left = 0; left < 2; ++left)
+      for (bool over : {true, false}) {
+        Triple t = straight;
+        for (int k = 0; k <= kTripleReach; ++k) {
+          Add(t, k, &at);
+          t.Cross(left, over);
+        }
+      }
+    for (int k = 0; k < kTripleReach; ++k)
+      for (size_t n = 0; n < at[k].size(); ++n) {
+        const Triple t = at[k][n];
+        if (Find(t.Hash()) != k) continue;  // reached in fewer since
+        for (int from = 0; from < 3; ++from)
+          for (int to = 0; to < 3; ++to)
+            if (to != from) Add(t.Moved(from, to), k + 1, &at);
+      }
+    at.clear();
+  }
+  int Find(uint64_t hash) const { return AtLeast(hash); }
+  void Add(const Triple& t, int moves, std::vector<std::vector<Triple>>* at) {
+    const uint64_t hash = t.Hash();
+    if (2 * (count_ + 1) > keys_.size()) Grow();
+    size_t i = hash & mask_;
+    for (; keys_[i] != 0; i = (i + 1) & mask_)
+      if (keys_[i] == hash) {
+        if (moves_[i] <= moves) return;
+        break;
+      }
+    if (keys_[i] == 0) ++count_;
+    keys_[i] = hash;
+    moves_[i] = static_cast<uint8_t>(moves);
+    (*at)[static_cast<size_t>(moves)].push_back(t);
+  }
+  void Grow() {
+    std::vector<uint64_t> keys(std::max<size_t>(1024, keys_.size() * 2), 0);
+    std::vector<uint8_t> moves(keys.size(), 0);
+    keys.swap(keys_);
+    moves.swap(moves_);
+    mask_ = keys_.size() - 1;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == 0) continue;
+      size_t j = keys[i] & mask_;
+      while (keys_[j] != 0) j = (j + 1) & mask_;
+      keys_[j] = keys[i];
+      moves_[j] = moves[i];
+    }
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<uint8_t> moves_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 // A board being played: the ropes' sockets, the signed half turns of each pair of ropes, and
 // each rope's loop under every choice of ropes taken off (a gone rope's loop is the identity):
 // `image[gone][r]` for the ropes gone now is the board itself; the others are what a free
@@ -94,6 +220,13 @@ struct Work {
 
   Mat& Loop(int r) { return image[gone][static_cast<size_t>(r)]; }
   const Mat& Loop(int r) const { return image[gone][static_cast<size_t>(r)]; }
+  // With four ropes on the board, the loops with each one taken off are kept too (`image[gone |
+  // 1 << d]`): the three others' board, which the lower bound looks up.
+  bool Subs() const { return ropes - __builtin_popcount(gone) == 4; }
+
+  // The knot's loop of rope `r` once the ropes in `t` are off: the knots are renumbered left to
+  // right among those left, so a board of three ropes has the same loops whichever three.
+  static const Mat& KnotOf(unsigned t, int r) { return Knots()[__builtin_popcount(~t & ((1u << r) - 1))]; }
 
   // Ropes on the board by top position: in socket order.
   int ByTop(int* order) const {
@@ -110,14 +243,21 @@ struct Work {
   void Cross(int over, int under, bool fromLeft) {
     twist[std::min(over, under)][std::max(over, under)] += fromLeft ? 1 : -1;
     const unsigned pair = (1u << over) | (1u << under);
-    const unsigned first = full ? 0 : gone, last = full ? (1u << ropes) : gone + 1;
-    for (unsigned t = first; t < last; ++t) {
-      if ((t & gone) != gone || (t & pair)) continue;  // a gone rope's loop is the identity
+    auto cross = [&](unsigned t) {
+      if ((t & gone) != gone || (t & pair)) return;  // a gone rope's loop is the identity
       auto& loops = image[t];
       const Mat& by = loops[static_cast<size_t>(over)];
       Mat& moved = loops[static_cast<size_t>(under)];
       moved = fromLeft ? by * moved * Inverse(by) : Inverse(by) * moved * by;
+    };
+    if (full) {
+      for (unsigned t = 0; t < (1u << ropes); ++t) cross(t);
+      return;
     }
+    cross(gone);
+    if (Subs())
+      for (int d = 0; d < ropes; ++d)
+        if (socket[d] >= 0) cross(gone | (1u << d));
   }
 
   // Whether the rope at top position `p` lies straight (Braid::IsSplitAt): its loop is its
@@ -127,12 +267,11 @@ struct Work {
     const int r = order[p];
     int rank = 0;
     for (int q = 0; q < r; ++q) rank += socket[q] >= 0;
-    if (rank != p || !(Loop(r) == Knots()[r])) return false;
+    if (rank != p || !(Loop(r) == Knots()[p])) return false;
     Mat left, straight;
-    for (int k = 0, q = 0; k < p; ++k) {
+    for (int k = 0; k < p; ++k) {
       left = left * Loop(order[k]);
-      while (socket[q] < 0) ++q;
-      straight = straight * Knots()[q++];
+      straight = straight * Knots()[k];
     }
     return left == straight;
   }
@@ -190,13 +329,27 @@ struct Work {
         for (int c = b + 1; c < n; ++c) best = std::max(best, (w(a, b) + w(b, c) + w(a, c) + 1) / 2);
       }
     if (n == 4) best = std::max({best, w(0, 1) + w(2, 3), w(0, 2) + w(1, 3), w(0, 3) + w(1, 2)});
+    // The boards of three ropes, from the table.
+    if (n == 3 || n == 4) {
+      int order[kMaxRopes];
+      ByTop(order);
+      for (int d = n == 4 ? 0 : -1; d < (n == 4 ? 4 : 0); ++d) {
+        const unsigned t = d < 0 ? gone : gone | (1u << on[d]);
+        Triple three;
+        for (int k = 0, m = 0; k < n; ++k)
+          if (d < 0 || order[k] != on[d]) three.loop[m++] = image[t][static_cast<size_t>(order[k])];
+        best = std::max(best, TripleMoves::Get().AtLeast(three.Hash()));
+      }
+    }
     return best;
   }
 
   // The record kept of a board: each rope's socket (0 for gone, else socket + 1), the half
-  // turns of the pairs still on, the loops of the ropes still on. Equal records, equal boards.
-  void Pack(std::string* out) const {
+  // turns of the pairs still on, the loops of the ropes still on; equal keys, equal boards. With
+  // four ropes on, the loops with each taken off follow in `subsOut` (they follow from the board).
+  void Pack(std::string* out, std::string* subsOut) const {
     out->clear();
+    subsOut->clear();
     for (int r = 0; r < ropes; ++r) out->push_back(static_cast<char>(socket[r] + 1));
     for (int a = 0; a < ropes; ++a)
       for (int b = a + 1; b < ropes; ++b)
@@ -206,9 +359,16 @@ struct Work {
         }
     for (int r = 0; r < ropes; ++r)
       if (socket[r] >= 0) out->append(reinterpret_cast<const char*>(&Loop(r)), sizeof(Mat));
+    if (!Subs()) return;
+    for (int d = 0; d < ropes; ++d)
+      if (socket[d] >= 0)
+        for (int r = 0; r < ropes; ++r)
+          if (r != d && socket[r] >= 0)
+            subsOut->append(reinterpret_cast<const char*>(&image[gone | (1u << d)][static_cast<size_t>(r)]),
+                            sizeof(Mat));
   }
 
-  // A record back into a board that is not full.
+  // A record (key and what follows it) back into a board that is not full.
   void Unpack(const char* p) {
     full = false;
     gone = 0;
@@ -225,12 +385,20 @@ struct Work {
           p += sizeof t;
           twist[a][b] = t;
         }
-    if (image.size() <= gone) image.resize(gone + 1);
+    if (image.size() < (size_t{1} << ropes)) image.resize(size_t{1} << ropes);
     for (int r = 0; r < ropes; ++r)
       if (socket[r] >= 0) {
         std::memcpy(&Loop(r), p, sizeof(Mat));
         p += sizeof(Mat);
       }
+    if (!Subs()) return;
+    for (int d = 0; d < ropes; ++d)
+      if (socket[d] >= 0)
+        for (int r = 0; r < ropes; ++r)
+          if (r != d && socket[r] >= 0) {
+            std::memcpy(&image[gone | (1u << d)][static_cast<size_t>(r)], p, sizeof(Mat));
+            p += sizeof(Mat);
+          }
   }
 
   // A full board from the braid model's state: each loop's word mapped letter by letter.
@@ -256,29 +424,13 @@ struct Work {
         for (int letter : state.braid.loops()[static_cast<size_t>(top)]) {
           const int r = knotRope[std::abs(letter) - 1];
           if (t & (1u << r)) continue;
-          m = m * (letter > 0 ? Knots()[r] : Inverse(Knots()[r]));
+          m = m * (letter > 0 ? KnotOf(t, r) : Inverse(KnotOf(t, r)));
         }
         image[t][static_cast<size_t>(order[top])] = m;
       }
     }
   }
 };
-
-uint64_t HashBytes(const char* p, size_t n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  while (n >= 8) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
-  }
-  uint64_t v = 0;
-  std::memcpy(&v, p, n);
-  h = (h ^ v) * 0x94D049BB133111EBull;
-  return h ^ (h >> 29);
-}
 
 struct Node {
   uint64_t at;    // the record's first byte in the arena
@@ -310,12 +462,14 @@ class Seen {
     }
   }
 
-  int Add(const std::string& key, uint64_t hash, Node node) {
+  // `key` is what tells boards apart; `more` is kept after it (what follows from the board).
+  int Add(const std::string& key, const std::string& more, uint64_t hash, Node node) {
     if (2 * (nodes.size() + 1) > table_.size()) Grow();
     node.at = arena.size();
     node.hash = hash;
     node.keyBytes = static_cast<uint32_t>(key.size());
     arena += key;
+    arena += more;
     const int id = static_cast<int>(nodes.size());
     nodes.push_back(node);
     Insert(hash, static_cast<uint32_t>(id));
@@ -413,11 +567,11 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
   if (ropes <= kMaxRopes && socketCount <= 64) {
     Work start, work, next, full;
     start.From(from);
-    std::string key;
-    start.Pack(&key);
+    std::string key, more;
+    start.Pack(&key, &more);
     uint64_t hash;
     seen.Find(key, &hash);
-    seen.Add(key, hash, {0, 0, 0, -1, 0, 0, 0, true});
+    seen.Add(key, more, hash, {0, 0, 0, -1, 0, 0, 0, true});
     Open open;
     open.Push(start.MovesAtLeast(), 0, 0);
     work.ropes = next.ropes = ropes;
@@ -447,8 +601,11 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
           next.gone = work.gone;
           std::copy(work.socket, work.socket + ropes, next.socket);
           std::memcpy(next.twist, work.twist, sizeof next.twist);
-          if (next.image.size() <= work.gone) next.image.resize(work.gone + 1);
+          if (next.image.size() < work.image.size()) next.image.resize(work.image.size());
           next.image[work.gone] = work.image[work.gone];
+          if (work.Subs())
+            for (int d = 0; d < ropes; ++d)
+              if (work.socket[d] >= 0) next.image[work.gone | (1u << d)] = work.image[work.gone | (1u << d)];
           bool freed;
           if (!next.Play({r, s}, &freed)) {  // a rope comes free: played again on the full board
             if (!haveFull) FullOf(seen, id, start, &full);
@@ -457,7 +614,7 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
             next.Play({r, s}, &freed);
             next.full = false;
           }
-          next.Pack(&key);
+          next.Pack(&key, &more);
           const int known = seen.Find(key, &hash);
           const int16_t nextDepth = static_cast<int16_t>(depth + 1);
           if (known >= 0) {
@@ -471,8 +628,8 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
             open.Push(nextDepth + next.MovesAtLeast(), nextDepth, known);
             continue;
           }
-          const int added =
-              seen.Add(key, hash, {0, 0, 0, id, nextDepth, static_cast<int8_t>(r), static_cast<int8_t>(s), freed});
+          const int added = seen.Add(key, more, hash,
+                                     {0, 0, 0, id, nextDepth, static_cast<int8_t>(r), static_cast<int8_t>(s), freed});
           open.Push(nextDepth + next.MovesAtLeast(), nextDepth, added);
         }
       }
