@@ -15,6 +15,7 @@
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rod_plugger.h"
+#include "game/spool_lead.h"
 #include "persist/game_manager.h"
 
 namespace quorl {
@@ -32,6 +33,7 @@ QUORL_DESCRIBE(Rope) {
   t.Field("tangleParticleEffectPlugger", &Rope::tangleParticleEffectPlugger);
   t.Field("knut", &Rope::knut);
   t.Field("nut", &Rope::nut);
+  t.Field("lead", &Rope::lead);
   t.Method("SetPluggedAbs", &Rope::SetPluggedAbs);
   t.Method("SetPlugged", &Rope::SetPlugged);
   t.Method("SetUnPlugged", &Rope::SetUnPlugged);

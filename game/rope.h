@@ -20,6 +20,7 @@ namespace quorl {
 
 class RopeLengthController;
 class NutController;
+class SpoolLead;
 
 enum class RopeState : int32_t { plugged = 0, unplugged = 1 };
 
@@ -34,6 +35,7 @@ class Rope : public PlugHost<RopeState> {
   engine::Ref<engine::ParticleSystem> tangleParticleEffectPlugger;
   engine::Ref<engine::MeshRenderer> knut;
   engine::Ref<NutController> nut;
+  engine::Ref<SpoolLead> lead;  // from the knot to the spool
 
   void IsFree();
   engine::RopeActorComponent* checkedBody() const override { return simRope.get(); }

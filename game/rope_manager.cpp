@@ -11,6 +11,7 @@
 #include "game/plug_place.h"
 #include "game/quorl_game.h"
 #include "game/rope.h"
+#include "game/spool_lead.h"
 
 namespace quorl {
 
@@ -23,6 +24,10 @@ QUORL_DESCRIBE(RopeManager) {
 }
 
 engine::Vec3 RopeManager::RopePosition(int index) { return {index * 0.4f - 0.75f, 0.0f, 2.11f}; }
+
+// Under the front edge of the ledge, half as far apart again as the knots, in the knots' order
+// so that no two leads cross.
+engine::Vec3 RopeManager::SpoolPosition(int index) { return {index * 0.6f - 0.65f, -0.55f, 2.42f}; }
 
 Rope* RopeManager::MakeRope(int index) {
   if (index < 0 || index >= static_cast<int>(ropePref.size()) || !ropePref[index]) {
@@ -40,6 +45,7 @@ Rope* RopeManager::MakeRope(int index) {
   }
   _ropes.push_back(rope);
   rope->transform()->setPosition(RopePosition(index));
+  if (SpoolLead* lead = rope->lead.get()) lead->Lay(SpoolPosition(index));
   return rope;
 }
 

@@ -1,5 +1,6 @@
 // The ropes on the board: made from the rope templates for each level (and one at a
-// time in the editor), placed 0.4 apart, and destroyed when the level is replaced.
+// time in the editor), their knots 0.4 apart and their spools spread wider along the
+// ledge's front, and destroyed when the level is replaced.
 #pragma once
 
 #include <vector>
@@ -25,7 +26,8 @@ class RopeManager : public TaviSingleton<RopeManager> {
   void AddRope();     // one more rope, then every rope re-seated in its own socket
   void RemoveRope();  // one rope fewer, then every rope re-seated in its own socket
 
-  static engine::Vec3 RopePosition(int index);
+  static engine::Vec3 RopePosition(int index);  // the knot: the rope's anchor
+  static engine::Vec3 SpoolPosition(int index);
   static constexpr float kOldRopeLifetime = 2.0f;
 
  private:

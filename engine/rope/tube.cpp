@@ -122,6 +122,53 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
     centers_.reserve(maxRings);
     ringRadii_.reserve(maxRings);
   }
+  const bool resized = Size(rings, sides, out);
+  if (rings == 0) return ClearIndices(out);
+
+  auto positions = actor.solver->renderPositions();
+  auto radii = actor.solver->radii();
+  auto point = [&](int i) {
+    const Vec4& p = positions[actor.solverIndices[std::clamp(i, 0, n - 1)]];
+    return Vec3{p.x, p.y, p.z};
+  };
+  for (int i = 0; i + 1 < n; ++i) {
+    Vec3 p1 = point(i), p2 = point(i + 1);
+    Vec3 p0 = i > 0 ? point(i - 1) : p1 * 2.0f - p2;  // mirrored ends keep the tube straight there
+    Vec3 p3 = i + 2 < n ? point(i + 2) : p2 * 2.0f - p1;
+    float r1 = radii[actor.solverIndices[i]], r2 = radii[actor.solverIndices[i + 1]];
+    for (int k = 0; k < sub; ++k) {
+      float t = static_cast<float>(k) / sub;
+      centers_[i * sub + k] = CatmullRom(p0, p1, p2, p3, t);
+      ringRadii_[i * sub + k] = Lerp(r1, r2, t) * settings.radiusScale;
+    }
+  }
+  centers_[rings - 1] = point(n - 1);
+  ringRadii_[rings - 1] = radii[actor.solverIndices[n - 1]] * settings.radiusScale;
+  return WriteRings(rings, sides, resized, actor.def.blueprint.color, toSpace, out);
+}
+
+bool TubeMeshBuilder::BuildAlong(const std::vector<Vec3>& points, float radius, Color color, const Mat4& toSpace,
+                                 TubeArrays out) {
+  builtVersion_ = 0;  // no actor's
+  const int sides = std::clamp(settings.sides, 3, 64);
+  const int sub = std::clamp(settings.subdivisions, 1, 16);
+  const int n = static_cast<int>(points.size());
+  const int rings = n >= 2 ? (n - 1) * sub + 1 : 0;
+  const bool resized = Size(rings, sides, out);
+  if (rings == 0) return ClearIndices(out);
+  auto point = [&](int i) { return points[static_cast<size_t>(std::clamp(i, 0, n - 1))]; };
+  for (int i = 0; i + 1 < n; ++i) {
+    const Vec3 p1 = point(i), p2 = point(i + 1);
+    const Vec3 p0 = i > 0 ? point(i - 1) : p1 * 2.0f - p2;
+    const Vec3 p3 = i + 2 < n ? point(i + 2) : p2 * 2.0f - p1;
+    for (int k = 0; k < sub; ++k) centers_[i * sub + k] = CatmullRom(p0, p1, p2, p3, static_cast<float>(k) / sub);
+  }
+  centers_[rings - 1] = point(n - 1);
+  std::fill(ringRadii_.begin(), ringRadii_.end(), radius * settings.radiusScale);
+  return WriteRings(rings, sides, resized, color, toSpace, out);
+}
+
+bool TubeMeshBuilder::Size(int rings, int sides, TubeArrays out) {
   // Padded with zeros to whole groups of four, so a ring's last group runs in SIMD lanes
   // too (the lanes past the ring are computed and dropped).
   const size_t padded = (static_cast<size_t>(sides) + 1 + 3) / 4 * 4;
@@ -143,33 +190,17 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
   out.normals.resize(verts);
   out.uvs.resize(verts);
   out.colors.resize(verts);
-  if (rings == 0) {
-    const bool written = !out.indices.empty() || indexedRings_ != 0;
-    out.indices.clear();
-    indexedRings_ = 0;
-    return written;
-  }
+  return resized;
+}
 
-  auto positions = actor.solver->renderPositions();
-  auto radii = actor.solver->radii();
-  auto point = [&](int i) {
-    const Vec4& p = positions[actor.solverIndices[std::clamp(i, 0, n - 1)]];
-    return Vec3{p.x, p.y, p.z};
-  };
-  for (int i = 0; i + 1 < n; ++i) {
-    Vec3 p1 = point(i), p2 = point(i + 1);
-    Vec3 p0 = i > 0 ? point(i - 1) : p1 * 2.0f - p2;  // mirrored ends keep the tube straight there
-    Vec3 p3 = i + 2 < n ? point(i + 2) : p2 * 2.0f - p1;
-    float r1 = radii[actor.solverIndices[i]], r2 = radii[actor.solverIndices[i + 1]];
-    for (int k = 0; k < sub; ++k) {
-      float t = static_cast<float>(k) / sub;
-      centers_[i * sub + k] = CatmullRom(p0, p1, p2, p3, t);
-      ringRadii_[i * sub + k] = Lerp(r1, r2, t) * settings.radiusScale;
-    }
-  }
-  centers_[rings - 1] = point(n - 1);
-  ringRadii_[rings - 1] = radii[actor.solverIndices[n - 1]] * settings.radiusScale;
+bool TubeMeshBuilder::ClearIndices(TubeArrays out) {
+  const bool written = !out.indices.empty() || indexedRings_ != 0;
+  out.indices.clear();
+  indexedRings_ = 0;
+  return written;
+}
 
+bool TubeMeshBuilder::WriteRings(int rings, int sides, bool resized, Color color, const Mat4& toSpace, TubeArrays out) {
   // Rings: the normal is carried from ring to ring (parallel transport), so the tube never twists.
   // The world's own space goes the affine way too: a direction kept as it is would differ
   // from the plain formulas' renormalised one by a rounding.
@@ -208,7 +239,6 @@ bool TubeMeshBuilder::Build(const RopeActor& actor, const Mat4& toSpace, TubeArr
     }
   }
 
-  const Color color = actor.def.blueprint.color;
   if (resized || !colored_ || !(color == color_)) {
     std::fill(out.colors.begin(), out.colors.end(), color);
     colored_ = true;

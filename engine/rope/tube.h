@@ -40,9 +40,19 @@ class TubeMeshBuilder {
   // Whether the last Build, with these settings and `toSpace`, was of the actor as it is shown
   // now (the same shownVersion and colour): then its arrays hold, and a rope at rest keeps them.
   bool IsBuilt(const RopeActor& actor, const Mat4& toSpace) const;
+  // The same tube along a curve through `points` (a Catmull-Rom one, as along particles), of
+  // one radius and colour: for a drawn piece that no solver moves.
+  bool BuildAlong(const std::vector<Vec3>& points, float radius, Color color, const Mat4& toSpace, TubeArrays out);
   const RopeMesh& mesh() const { return mesh_; }
 
  private:
+  // Sizes the arrays for `rings` rings of `sides` (the ring tables too); true when the vertex
+  // count changed.
+  bool Size(int rings, int sides, TubeArrays out);
+  bool ClearIndices(TubeArrays out);
+  // The rings round centers_ and ringRadii_, their colour and, when their count changed, the
+  // triangles.
+  bool WriteRings(int rings, int sides, bool resized, Color color, const Mat4& toSpace, TubeArrays out);
   RopeMesh mesh_;
   std::vector<Vec3> centers_;
   std::vector<float> ringRadii_;

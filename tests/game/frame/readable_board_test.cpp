@@ -1,14 +1,22 @@
 // The tangle as the player reads it, on the shipped game scene: each rope's knot and spool
-// wear its colour, and a board with the solution's sockets that is still wrapped shows the
-// marks of its overlaps until a rope that crosses nothing is reeled in.
+// wear its colour, the spools stand apart on every level with a lead from each knot, and a board with the solution's
+// sockets that is still wrapped shows the marks of its overlaps until a rope that crosses nothing is reeled in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "check/rod_checker.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/nut_controller.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
+#include "game/spool_lead.h"
+#include "levels/levels_manager.h"
 #include "tests/game/game_run.h"
 
 namespace quorl::test {
@@ -38,6 +46,64 @@ TEST_F(ReadableBoard, KnotAndSpoolWearTheRopesColour) {
     EXPECT_NEAR(knot.r, own.r * 0.75f, 1e-5f);
     EXPECT_NEAR(knot.b, own.b * 0.75f, 1e-5f);
     EXPECT_EQ(rope->nut->GetComponent<engine::MeshRenderer>()->material()->color(), own);
+  }
+}
+
+// Window pixels a piece covers (its renderer's mesh bounds and those of the pieces under it, seen
+// through the main camera).
+struct PixelBox {
+  float left = std::numeric_limits<float>::max(), right = -std::numeric_limits<float>::max();
+  float bottom = std::numeric_limits<float>::max(), top = -std::numeric_limits<float>::max();
+  void Add(engine::Vec3 p) {
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+  }
+};
+
+void AddSeen(const engine::GameObject& piece, const engine::Camera& camera, PixelBox* box) {
+  if (const auto* renderer = piece.GetComponent<engine::MeshRenderer>(); renderer && renderer->mesh) {
+    const engine::Bounds b = renderer->mesh->bounds();
+    const engine::Mat4 toWorld = piece.transform()->localToWorldMatrix();
+    for (int corner = 0; corner < 8; ++corner)
+      box->Add(camera.WorldToScreenPoint(toWorld.MultiplyPoint(
+          {corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y, corner & 4 ? b.max.z : b.min.z})));
+  }
+  for (int i = 0; i < piece.transform()->childCount(); ++i)
+    AddSeen(*piece.transform()->GetChild(i)->gameObject(), camera, box);
+}
+
+// At 540 x 960, on every shipped level: each spool in view, a thumb's width (44 px) clear of the
+// next one, and the leads in the knots' order all the way, so no two cross.
+TEST_F(ReadableBoard, SpoolsStandApartOnEveryLevelAndNoTwoLeadsCross) {
+  constexpr float kClearance = 44.0f;
+  StartLevel(0);
+  const int levels = LevelsManager::instance()->_maxLevel;
+  ASSERT_GT(levels, 1);
+  for (int level = 0; level < levels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    if (level > 0) StartLevel(level);
+    RunFrames(1);
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    std::vector<PixelBox> spools;
+    std::vector<const std::vector<engine::Vec3>*> leads;
+    for (const auto& rope : Ropes()) {
+      ASSERT_TRUE(rope && rope->nut && rope->lead);
+      PixelBox box;
+      AddSeen(*rope->nut->gameObject(), *camera, &box);
+      EXPECT_GE(box.left, 0.0f);
+      EXPECT_LE(box.right, 540.0f);
+      EXPECT_GE(box.bottom, 0.0f);
+      spools.push_back(box);
+      leads.push_back(&rope->lead->path());
+    }
+    ASSERT_GE(spools.size(), 2u);
+    for (size_t i = 0; i + 1 < spools.size(); ++i) {
+      EXPECT_GE(spools[i + 1].left - spools[i].right, kClearance) << "spools " << i << " and " << i + 1;
+      ASSERT_EQ(leads[i]->size(), leads[i + 1]->size());
+      ASSERT_FALSE(leads[i]->empty());
+      for (size_t k = 0; k < leads[i]->size(); ++k) EXPECT_LT((*leads[i])[k].x, (*leads[i + 1])[k].x);
+    }
   }
 }
 
