@@ -11,6 +11,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/tasks/timer.h"
 #include "engine/time/time.h"
+#include "engine/ui/ui.h"
 #include "game/board_links.h"
 #include "game/clickable.h"
 
@@ -23,8 +24,10 @@ QUORL_DESCRIBE(GameController) {
 
 void GameController::Update() {
   if (!isControllable || !engine::Input::PointerWentDown()) return;
-  // A tap on a menu (or under one that slides) is the menu's, never the board's.
+  // A tap on a menu (or under one that slides) is the menu's, never the board's; while any
+  // panel slides, the tap is nobody's.
   if (const auto& menus = BoardLinks::Get().menusOwnScreen; menus && menus()) return;
+  if (!engine::UI::settled()) return;
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return;
   _ray = camera->PixelToRay(engine::Input::pointerPosition());

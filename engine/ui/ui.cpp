@@ -15,10 +15,20 @@
 namespace engine {
 namespace {
 
+// The widgets that take taps (a Button or an InputField on the widget's object) and their
+// rectangles in window pixels, in drawing order.
+struct TapTakers {
+  int64_t frame = -2;  // the frame they were seen at
+  std::vector<const Graphic*> widgets;
+  std::vector<Rect> rects;
+};
+
 struct UiState {
   Ref<Button> held;
   Ref<InputField> focused;
   bool initialised = false;
+  TapTakers seen, scratch;  // at the last input step, and at this one
+  bool settled = true;
   std::shared_ptr<Mesh> caretMesh;
 };
 
@@ -61,6 +71,7 @@ struct WidgetList {
     Graphic* graphic;
     int node;
     const Button* button;
+    bool takesTaps;
   };
   uint64_t structure = ~uint64_t{0};
   std::vector<Canvas*> canvases;
@@ -68,6 +79,8 @@ struct WidgetList {
   std::vector<Node> nodes;
   std::vector<Widget> widgets;
   std::vector<Rect> rects;
+  std::vector<int> tapNodes;  // the nodes of the widgets that take taps and their parents, in order
+  std::vector<char> onChain;  // scratch of Refresh, kept for its storage
 
   void Walk(GameObject* go, Canvas* canvas, int parent) {
     if (!go->activeInHierarchy()) return;
@@ -75,8 +88,9 @@ struct WidgetList {
     const int node = static_cast<int>(nodes.size());
     nodes.push_back({layout, parent, canvas});
     const Button* button = go->GetComponent<Button>();
+    const bool takesTaps = button || go->GetComponent<InputField>();
     for (const auto& c : go->components())
-      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) widgets.push_back({g, node, button});
+      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) widgets.push_back({g, node, button, takesTaps});
     Transform* t = go->transform();
     for (int i = 0; i < t->childCount(); ++i) Walk(t->GetChild(i)->gameObject(), canvas, node);
   }
@@ -104,6 +118,24 @@ struct WidgetList {
       sortingOrders.push_back(c->sortingOrder);
       Walk(c->gameObject(), c, -1);
     }
+    // A node comes after its parent, so in node order each one's parent is laid out before it.
+    onChain.assign(nodes.size(), 0);
+    for (const Widget& w : widgets)
+      if (w.takesTaps)
+        for (int n = w.node; n >= 0 && !onChain[static_cast<size_t>(n)]; n = nodes[static_cast<size_t>(n)].parent)
+          onChain[static_cast<size_t>(n)] = 1;
+    tapNodes.clear();
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (onChain[i]) tapNodes.push_back(static_cast<int>(i));
+  }
+
+  void LayOut(size_t i) {
+    const Node& n = nodes[i];
+    const Rect parent = n.parent < 0 ? n.canvas->rect() : rects[static_cast<size_t>(n.parent)];
+    const RectTransform* rt = n.layout;
+    rects[i] = rt ? LayoutRect(rt->safeArea ? n.canvas->safeRect() : parent, rt->anchorMin, rt->anchorMax, rt->pivot,
+                               rt->anchoredPosition, rt->sizeDelta)
+                  : parent;
   }
 };
 
@@ -112,25 +144,62 @@ WidgetList& Widgets() {
   return list;
 }
 
-// Every live widget of every live canvas, in drawing order (bottom first), into `out`, whose
-// storage is reused from frame to frame.
-void CollectElements(std::vector<Element>& out) {
+// The live widgets with their rectangles laid out as the scene is now: all of them, or only those
+// of the widgets that take taps (the others keep the rectangles of an earlier layout).
+const WidgetList& LaidOut(bool onlyTapTakers = false) {
   WidgetList& list = Widgets();
   list.Refresh();
   list.rects.resize(list.nodes.size());
-  for (size_t i = 0; i < list.nodes.size(); ++i) {
-    const WidgetList::Node& n = list.nodes[i];
-    const Rect parent = n.parent < 0 ? n.canvas->rect() : list.rects[static_cast<size_t>(n.parent)];
-    const RectTransform* rt = n.layout;
-    list.rects[i] = rt ? LayoutRect(rt->safeArea ? n.canvas->safeRect() : parent, rt->anchorMin, rt->anchorMax,
-                                    rt->pivot, rt->anchoredPosition, rt->sizeDelta)
-                       : parent;
+  if (onlyTapTakers) {
+    for (int i : list.tapNodes) list.LayOut(static_cast<size_t>(i));
+  } else {
+    for (size_t i = 0; i < list.nodes.size(); ++i) list.LayOut(i);
   }
+  return list;
+}
+
+// Every live widget of every live canvas, in drawing order (bottom first), into `out`, whose
+// storage is reused from frame to frame.
+void CollectElements(std::vector<Element>& out) {
+  const WidgetList& list = LaidOut();
   out.clear();
   for (const WidgetList::Widget& w : list.widgets) {
     const WidgetList::Node& n = list.nodes[static_cast<size_t>(w.node)];
     out.push_back({w.graphic, n.canvas, list.rects[static_cast<size_t>(w.node)], w.button});
   }
+}
+
+// Whether every widget that takes taps is where it was at the last frame's input step (one that
+// was not live then counts as still, and so does everything after a reset of the engine); then
+// notes where they are now. Window pixels, so a resize counts as a move too.
+bool TapTakersStill() {
+  const WidgetList& list = LaidOut(true);
+  UiState& s = S();
+  TapTakers& now = s.scratch;
+  now.frame = Time::frameCount();
+  now.widgets.clear();
+  now.rects.clear();
+  for (const WidgetList::Widget& w : list.widgets) {
+    if (!w.takesTaps) continue;
+    now.widgets.push_back(w.graphic);
+    const WidgetList::Node& n = list.nodes[static_cast<size_t>(w.node)];
+    now.rects.push_back(n.canvas->CanvasToScreen(list.rects[static_cast<size_t>(w.node)]));
+  }
+  const TapTakers& before = s.seen;
+  const bool sameList = now.widgets == before.widgets;
+  bool still = true;
+  for (size_t i = 0; i < now.widgets.size() && still && before.frame == now.frame - 1; ++i) {
+    if (sameList) {
+      still = now.rects[i] == before.rects[i];
+      continue;
+    }
+    // The scene changed shape: each widget is matched by who it is (only compared, never
+    // followed: one gone since may have left its address to another).
+    for (size_t k = 0; k < before.widgets.size(); ++k)
+      if (before.widgets[k] == now.widgets[i]) still = now.rects[i] == before.rects[k];
+  }
+  std::swap(s.seen, s.scratch);
+  return still;
 }
 
 struct Handler {
@@ -201,6 +270,7 @@ void Typing() {
 }  // namespace
 
 Button* UI::heldButton() { return S().held.get(); }
+bool UI::settled() { return S().settled; }
 InputField* UI::focusedField() { return S().focused.get(); }
 void UI::SetFocus(InputField* field) { S().focused = field; }
 
@@ -226,8 +296,16 @@ Graphic* UI::RaycastTop(Vec2 screenPoint) {
 
 void UI::ProcessInput() {
   try {
-    if (Input::PointerWentDown()) OnPress(Input::pointerPosition());
-    if (Input::PointerWentUp()) OnRelease(Input::pointerPosition());
+    // A tap while a panel slides would land on whatever is passing under the finger, not on
+    // what the player aimed at: it is taken by nothing, and a press held then is let go.
+    UiState& s = S();
+    s.settled = TapTakersStill();
+    if (!s.settled) {
+      s.held = nullptr;
+    } else {
+      if (Input::PointerWentDown()) OnPress(Input::pointerPosition());
+      if (Input::PointerWentUp()) OnRelease(Input::pointerPosition());
+    }
     Typing();
   } catch (const std::exception& e) {
     Log::Warning(std::string("UI input failed: ") + e.what());

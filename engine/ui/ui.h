@@ -5,7 +5,10 @@
 // before any hook), the UI looks at the pointer. A press lands on the topmost raycast target under the pointer
 // (canvases by sortingOrder, then scene order; later siblings above earlier ones)
 // and goes to the nearest Button or InputField on it or above it. The UI never
-// swallows the press: the game's own ray cast still sees it.
+// swallows the press: the game's own ray cast still sees it. While any widget that takes
+// taps is on the move (a panel sliding in or out, the window resized: its rectangle is not
+// where it was at the last input step), the UI takes no press or release at all; its buttons
+// work again from the first input step at which nothing moved.
 // Drawing: an overlay of the render system, after the camera views: one view in
 // window pixels that keeps the submission order (parents before children).
 #pragma once
@@ -32,6 +35,9 @@ void RegisterScriptTargets();
 
 // The UI's input for this frame: press, release, typed text (the Input phase runs it).
 void ProcessInput();
+// Whether this frame's input step found every widget that takes taps where it was at the last
+// one: false while a panel slides, so the game's own taps can hold off too.
+bool settled();
 
 // The overlay's draw items in drawing order and its view (window pixels).
 void CollectDrawItems(std::vector<DrawItem>& items, RenderView& view);

@@ -115,6 +115,24 @@ TEST_F(GoalsRun, TapsUnderTheMainMenuNeverReachTheBoard) {
   }
 }
 
+// The main menu slides in over half a second once a level tile is chosen (at 2.0). A click at
+// 540x960 where its Theme button comes to rest, 0.35 s into the slide, is where Play is passing
+// by then: it is taken by nothing (Play would have let the two board taps after it free both
+// ropes). The same click once the menu stands opens Theme, and Play then starts play.
+TEST_F(GoalsRun, AClickWhileTheMainMenuSlidesInLandsOnNothingAndOnceItStandsItWorks) {
+  const std::string toMenu = "at 1.0 tap-ui PauseButton\nat 1.5 tap-ui PauseLevelMapButton\nat 2.0 tap-ui LevelTile0\n";
+  const std::string onTheme = " tap 270 149\n";
+  const std::string board = "at 3.5 tap-plug 0\nat 4.0 tap-socket 0\n";
+  RunResult during = Play(toMenu + "at 2.35" + onTheme + board + "at 8 key-up W\n");
+  ASSERT_EQ(during.code, 0) << during.Joined();
+  EXPECT_EQ(during.CountStartingWith("@LOG IsFree: "), 0) << during.Joined();
+
+  RunResult after = Play(toMenu + "at 3.0" + onTheme + "at 3.3 tap-ui ThemeCloseButton\n" + board +
+                         "at 4.5 tap-ui PlayButton\nat 5.2 tap-plug 0\nat 5.7 tap-socket 0\nat 10 key-up W\n");
+  ASSERT_EQ(after.code, 0) << after.Joined();  // the theme panel was open to be closed
+  EXPECT_EQ(after.CountStartingWith("@LOG IsFree: "), 2) << after.Joined();
+}
+
 TEST_F(GoalsRun, ALevelTileReplaysAnOpenLevelAndASolvedLevelPaysNothingTwice) {
   Store("QL_CURRENTLEVEL", 4);
   Store(Goals::kFurthestKey, 4);

@@ -186,6 +186,57 @@ TEST_F(ButtonTest, AChildGraphicCarriesTheTapToItsButton) {
   EXPECT_EQ(probe->calls, 1);
 }
 
+// A panel sliding up a step every frame, its button passing under a fixed finger: whatever part
+// of a tap falls in the slide is taken by nothing, by the moving button or by a still one; from
+// the first frame after the panel stopped, its buttons work. A resize counts as a move.
+TEST_F(ButtonTest, ATapWhileAPanelSlidesIsTakenByNothingAndWorksOnceItStopped) {
+  GameObject* panel = uitest::MakeWidget("Panel", canvas, {540, 400}, {1080, 600});
+  GameObject* play = MakeButton("Play", {540, 300}, panel);
+  GameObject* still = MakeButton("Still", {540, 1700});
+  still->GetComponent<Button>()->onClick = {Bind(probeObject, "TapProbe.HitWith", 9)};
+  auto* slide = panel->GetComponent<RectTransform>();
+  const Vec2 finger = uitest::ScreenCentre(play), stillAt = uitest::ScreenCentre(still);
+  auto step = [&](std::function<void()> events, bool moving) {
+    if (moving) slide->anchoredPosition.y += 4;  // as a slide's end-of-frame step does
+    uitest::Step(std::move(events));
+  };
+  struct Case {
+    const char* what;
+    Vec2 at;
+    bool pressMoving, releaseMoving;
+  };
+  const Case cases[] = {
+      {"press and release while it slides", finger, true, true},
+      {"pressed before, released while it slides", finger, false, true},
+      {"pressed while it slides, released after", finger, true, false},
+      {"a still button, while the panel slides", stillAt, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    slide->anchoredPosition = {540, 400};
+    uitest::Steps(2);
+    step([&] { Input::PointerPress(c.at); }, c.pressMoving);
+    step([&] { Input::PointerRelease(c.at); }, c.releaseMoving);
+    EXPECT_EQ(probe->calls, 0);
+    EXPECT_TRUE(probe->arguments.empty());
+    EXPECT_FALSE(play->GetComponent<Button>()->isHeld());
+  }
+  // Stopped: the first frame still sees the last step's move, the next one takes the tap.
+  slide->anchoredPosition = {540, 400};
+  uitest::Tap(finger);
+  EXPECT_EQ(probe->calls, 0);
+  uitest::Tap(finger);
+  EXPECT_EQ(probe->calls, 1);
+  uitest::Tap(stillAt);
+  EXPECT_EQ(probe->arguments, std::vector<int>{9});
+
+  Screen::SetSize(1080, 1920);
+  uitest::Tap(stillAt);
+  EXPECT_EQ(probe->arguments, std::vector<int>{9});
+  uitest::Tap(uitest::ScreenCentre(still));
+  EXPECT_EQ(probe->arguments, (std::vector<int>{9, 9}));
+}
+
 TEST_F(ButtonTest, ThePressStillReachesTheGame) {
   GameObject* button = MakeButton("Play", {540, 960});
   uitest::Tap(uitest::ScreenCentre(button));

@@ -6,6 +6,7 @@
 #include "engine/core/lifecycle.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
+#include "engine/ui/ui.h"
 #include "tests/game/board_fixture.h"
 
 namespace quorl::test {
@@ -120,6 +121,30 @@ TEST_F(ProtocolTest, TapsDoNothingWhileTheBoardIsNotControllable) {
   game->EditorModeExit();
   EXPECT_FALSE(controller->isControllable);
   EXPECT_FALSE(game->isPlayable());
+}
+
+// While a panel's button slides (a step a frame), a tap on a plug is nobody's; once the panel
+// has stopped, the next tap lifts it.
+TEST_F(ProtocolTest, ATapWhileAPanelSlidesIsNotTheBoards) {
+  engine::UI::Init();
+  engine::GameObject* canvas = engine::CreateGameObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  engine::GameObject* panel = engine::CreateGameObject("Panel", canvas->transform());
+  auto* slide = panel->AddComponent<engine::RectTransform>();
+  slide->anchorMin = slide->anchorMax = {0.5f, 0};
+  slide->sizeDelta = {600, 200};
+  engine::GameObject* button = engine::CreateGameObject("Button", panel->transform());
+  button->AddComponent<engine::RectTransform>()->sizeDelta = {300, 120};
+  button->AddComponent<engine::Image>();
+  button->AddComponent<engine::Button>();
+  RunFrames(2);
+  slide->anchoredPosition.y += 4;
+  TapPlug(0);
+  EXPECT_EQ(game->activeRodPlugger(), nullptr);
+  EXPECT_EQ(rope(0)->curRodState, RopeState::plugged);
+  RunFrames(1);  // the slide's last step
+  TapPlug(0);
+  EXPECT_EQ(game->activeRodPlugger(), plug(0));
 }
 
 // A seated socket is dark, so a tap where it is seen reaches the plug in it.
