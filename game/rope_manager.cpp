@@ -27,7 +27,7 @@ engine::Vec3 RopeManager::RopePosition(int index) { return {index * 0.4f - 0.75f
 
 // Under the front edge of the ledge, half as far apart again as the knots, in the knots' order
 // so that no two leads cross.
-engine::Vec3 RopeManager::SpoolPosition(int index) { return {index * 0.6f - 0.65f, -0.55f, 2.42f}; }
+engine::Vec3 RopeManager::SpoolPosition(int index) { return {index * 0.55f - 0.575f, -0.55f, 2.42f}; }
 
 Rope* RopeManager::MakeRope(int index) {
   if (index < 0 || index >= static_cast<int>(ropePref.size()) || !ropePref[index]) {

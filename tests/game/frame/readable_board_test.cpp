@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui.h"
 #include "game/nut_controller.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
@@ -72,8 +73,22 @@ void AddSeen(const engine::GameObject& piece, const engine::Camera& camera, Pixe
     AddSeen(*piece.transform()->GetChild(i)->gameObject(), camera, box);
 }
 
-// At 540 x 960, on every shipped level: each spool in view, a thumb's width (44 px) clear of the
-// next one, and the leads in the knots' order all the way, so no two cross.
+// The spools of the ropes on the board as the main camera sees them now, left to right.
+std::vector<PixelBox> SeenSpools(const std::vector<engine::Ref<Rope>>& ropes) {
+  std::vector<PixelBox> spools;
+  const engine::Camera* camera = engine::Camera::main();
+  if (!camera) return spools;
+  for (const auto& rope : ropes) {
+    if (!rope || !rope->nut) continue;
+    PixelBox box;
+    AddSeen(*rope->nut->gameObject(), *camera, &box);
+    spools.push_back(box);
+  }
+  return spools;
+}
+
+// At 540 x 960, on every shipped level: each spool a thumb's width (44 px) clear of the next one,
+// and the leads in the knots' order all the way, so no two cross.
 TEST_F(ReadableBoard, SpoolsStandApartOnEveryLevelAndNoTwoLeadsCross) {
   constexpr float kClearance = 44.0f;
   StartLevel(0);
@@ -83,26 +98,40 @@ TEST_F(ReadableBoard, SpoolsStandApartOnEveryLevelAndNoTwoLeadsCross) {
     SCOPED_TRACE("level " + std::to_string(level));
     if (level > 0) StartLevel(level);
     RunFrames(1);
-    const engine::Camera* camera = engine::Camera::main();
-    ASSERT_NE(camera, nullptr);
-    std::vector<PixelBox> spools;
-    std::vector<const std::vector<engine::Vec3>*> leads;
-    for (const auto& rope : Ropes()) {
-      ASSERT_TRUE(rope && rope->nut && rope->lead);
-      PixelBox box;
-      AddSeen(*rope->nut->gameObject(), *camera, &box);
-      EXPECT_GE(box.left, 0.0f);
-      EXPECT_LE(box.right, 540.0f);
-      EXPECT_GE(box.bottom, 0.0f);
-      spools.push_back(box);
-      leads.push_back(&rope->lead->path());
-    }
+    const std::vector<PixelBox> spools = SeenSpools(Ropes());
+    ASSERT_EQ(spools.size(), Ropes().size());
     ASSERT_GE(spools.size(), 2u);
     for (size_t i = 0; i + 1 < spools.size(); ++i) {
       EXPECT_GE(spools[i + 1].left - spools[i].right, kClearance) << "spools " << i << " and " << i + 1;
-      ASSERT_EQ(leads[i]->size(), leads[i + 1]->size());
-      ASSERT_FALSE(leads[i]->empty());
-      for (size_t k = 0; k < leads[i]->size(); ++k) EXPECT_LT((*leads[i])[k].x, (*leads[i + 1])[k].x);
+      const std::vector<engine::Vec3>& a = Ropes()[i]->lead->path();
+      const std::vector<engine::Vec3>& b = Ropes()[i + 1]->lead->path();
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_FALSE(a.empty());
+      for (size_t k = 0; k < a.size(); ++k) EXPECT_LT(a[k].x, b[k].x);
+    }
+  }
+}
+
+// Four spools (the most a level has) wholly in view, under the play bar, on every screen shape.
+TEST_F(ReadableBoard, TheSpoolsAreInViewOnEveryScreenShape) {
+  StartLevel(28);
+  RunSeconds(1.0);  // in play, under the play bar
+  ASSERT_EQ(Ropes().size(), 4u);
+  const struct {
+    int w, h;
+  } screens[] = {{540, 960}, {390, 844}, {360, 640}, {300, 1000}, {768, 1024}, {960, 540}, {1280, 720}};
+  for (const auto& s : screens) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    engine::Screen::SetSize(s.w, s.h);
+    RunFrames(2);
+    const engine::Result<engine::Rect> pause = engine::UI::FindScreenRect("PauseButton");
+    ASSERT_TRUE(pause.ok()) << pause.status().message();
+    const float bar = pause->y;  // the bottom of the play bar
+    for (const PixelBox& box : SeenSpools(Ropes())) {
+      EXPECT_GE(box.left, 0.0f);
+      EXPECT_LE(box.right, static_cast<float>(s.w));
+      EXPECT_GE(box.bottom, 0.0f);
+      EXPECT_LE(box.top, bar);
     }
   }
 }
