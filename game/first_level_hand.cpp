@@ -25,6 +25,7 @@ QUORL_DESCRIBE(FirstLevelHand) {
   t.Field("_rope", &FirstLevelHand::_rope);
   t.Field("_socket", &FirstLevelHand::_socket);
   t.Field("_offset", &FirstLevelHand::_offset);
+  t.Field("_helpSpot", &FirstLevelHand::_helpSpot);
 }
 
 void FirstLevelHand::Start() {
@@ -40,6 +41,15 @@ void FirstLevelHand::Start() {
 void FirstLevelHand::ShowHelpLine(bool shown) {
   if (engine::GameObject* line = _helpLine.get())
     if (line->activeSelf() != shown) line->SetActive(shown);
+}
+
+void FirstLevelHand::PlaceHelpLine() {
+  engine::GameObject* line = _helpLine.get();
+  engine::Camera* camera = engine::Camera::main();
+  auto* rect = line ? line->GetComponent<engine::RectTransform>() : nullptr;
+  if (!camera || !rect) return;
+  const engine::Vec3 seen = camera->WorldToScreenPoint(_helpSpot);
+  if (seen.z > 0) rect->SetScreenPosition({seen.x, seen.y});
 }
 
 void FirstLevelHand::OnDestroy() {
@@ -62,7 +72,9 @@ void FirstLevelHand::Hide(bool forGood) {
 
 void FirstLevelHand::LateUpdate() {
   QuorlGame* game = QuorlGame::instance();
-  ShowHelpLine(_firstPlay && game && game->isInPlay() && _level == 0);
+  const bool help = _firstPlay && game && game->isInPlay() && _level == 0;
+  ShowHelpLine(help);
+  if (help) PlaceHelpLine();
   if (_done) return;
   RopeManager* roster = RopeManager::instance();
   PlugPlacesManager* sockets = PlugPlacesManager::instance();

@@ -19,6 +19,9 @@ class FirstLevelHand : public engine::Component {
   int _rope = 0;                              // the solution's first move, set in the scene data: this rope's plug...
   int _socket = 0;                            // ...into this socket
   engine::Vec2 _offset{0, -90};               // canvas units from the pointed-at spot to the hand's pivot
+  // The spot of the wall the line is centred on, right of level 0's ropes and above the woman:
+  // the spools take the room under the board.
+  engine::Vec3 _helpSpot{0.85f, 1.45f, -0.06f};
 
   void Start() override;
   void LateUpdate() override;
@@ -28,6 +31,7 @@ class FirstLevelHand : public engine::Component {
  private:
   void Hide(bool forGood);
   void ShowHelpLine(bool shown);
+  void PlaceHelpLine();
   void OnChangeCurrentLevel(int level);
   // The level as last announced: read from the store once, so a frame never reads it.
   int _level = 0;

@@ -112,26 +112,35 @@ TEST_F(ReadableBoard, SpoolsStandApartOnEveryLevelAndNoTwoLeadsCross) {
   }
 }
 
-// Four spools (the most a level has) wholly in view, under the play bar, on every screen shape.
+// On every screen shape: level 28's four spools (the most a level has) wholly in view under the
+// play bar, and on level 0's first play the line of help clear of its spools.
 TEST_F(ReadableBoard, TheSpoolsAreInViewOnEveryScreenShape) {
-  StartLevel(28);
-  RunSeconds(1.0);  // in play, under the play bar
-  ASSERT_EQ(Ropes().size(), 4u);
   const struct {
     int w, h;
   } screens[] = {{540, 960}, {390, 844}, {360, 640}, {300, 1000}, {768, 1024}, {960, 540}, {1280, 720}};
-  for (const auto& s : screens) {
-    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-    engine::Screen::SetSize(s.w, s.h);
-    RunFrames(2);
-    const engine::Result<engine::Rect> pause = engine::UI::FindScreenRect("PauseButton");
-    ASSERT_TRUE(pause.ok()) << pause.status().message();
-    const float bar = pause->y;  // the bottom of the play bar
-    for (const PixelBox& box : SeenSpools(Ropes())) {
-      EXPECT_GE(box.left, 0.0f);
-      EXPECT_LE(box.right, static_cast<float>(s.w));
-      EXPECT_GE(box.bottom, 0.0f);
-      EXPECT_LE(box.top, bar);
+  for (int level : {28, 0}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    StartLevel(level);
+    RunSeconds(1.0);  // in play, under the play bar
+    ASSERT_EQ(Ropes().size(), level == 0 ? 2u : 4u);
+    for (const auto& s : screens) {
+      SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+      engine::Screen::SetSize(s.w, s.h);
+      RunFrames(2);
+      const engine::Result<engine::Rect> pause = engine::UI::FindScreenRect("PauseButton");
+      ASSERT_TRUE(pause.ok()) << pause.status().message();
+      const engine::Result<engine::Rect> line = engine::UI::FindScreenRect("HelpLine");
+      ASSERT_EQ(line.ok(), level == 0);
+      for (const PixelBox& box : SeenSpools(Ropes())) {
+        EXPECT_GE(box.left, 0.0f);
+        EXPECT_LE(box.right, static_cast<float>(s.w));
+        EXPECT_GE(box.bottom, 0.0f);
+        EXPECT_LE(box.top, pause->y) << "under the play bar";
+        if (!line.ok()) continue;
+        EXPECT_TRUE(box.right <= line->x || box.left >= line->x + line->width || box.top <= line->y ||
+                    box.bottom >= line->y + line->height)
+            << "under the line of help";
+      }
     }
   }
 }
