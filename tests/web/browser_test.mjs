@@ -263,8 +263,10 @@ try {
   const socketsAt = (await game.locate('at 0 tap-socket 0')).y;
   figures.band = { barBottom: Math.round(barBottom), above: firstBoardRow - Math.round(barBottom),
                    below: phone.height - 1 - lastBoardRow, socketsUnderBar: Math.round(socketsAt - barBottom) };
+  // Above the sockets the wall keeps room for a lifted plug (it rises about 70 CSS px here), so it
+  // never covers the play bar.
   check('the board fills the screen\'s height below the play bar (no empty band above or below) and its sockets sit under the bar',
-        firstBoardRow >= 0 && figures.band.above <= 4 && figures.band.below <= 4 && figures.band.socketsUnderBar <= 60,
+        firstBoardRow >= 0 && figures.band.above <= 4 && figures.band.below <= 4 && figures.band.socketsUnderBar <= 120,
         `CSS px: ${JSON.stringify(figures.band)}`);
 
   // A lost WebGL context (a phone's browser loses it in sleep): blank while lost, the board

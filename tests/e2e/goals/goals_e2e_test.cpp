@@ -91,10 +91,10 @@ TEST_F(GoalsRun, OneMoveAboveParClosesTheOfferAndTheRewardPaysThePlainReward) {
   EXPECT_EQ(Stored(Goals::BestKey(5)), par + 1);
 }
 
-// The clicks of a player at 540x960 on level 0's plug 1 and then socket 0 (window pixels from the
-// top left, here from the bottom left): in play they free both ropes.
+// Taps where a player sees level 0's plug 0 and then socket 0 (aimed where they are drawn, as a
+// click there would land): in play they free both ropes.
 TEST_F(GoalsRun, TapsUnderTheMainMenuNeverReachTheBoard) {
-  const std::string clicks = "at 3.0 tap 238 715\nat 3.5 tap 113 715\n";
+  const std::string clicks = "at 3.0 tap-plug 0\nat 3.5 tap-socket 0\n";
   struct Case {
     const char* what;
     std::string before;  // how the main menu of level 0 comes up, or nothing: in play
