@@ -329,16 +329,27 @@ struct Work {
         for (int c = b + 1; c < n; ++c) best = std::max(best, (w(a, b) + w(b, c) + w(a, c) + 1) / 2);
       }
     if (n == 4) best = std::max({best, w(0, 1) + w(2, 3), w(0, 2) + w(1, 3), w(0, 3) + w(1, 2)});
-    // The boards of three ropes, from the table.
+    // The boards of three ropes, from the table: the moves of those three ropes are at least
+    // their board's. With four ropes, each rope is in three of the four threes (a third on each
+    // of them), and two threes share two ropes (half on each, and half on the pair of the two
+    // others).
     if (n == 3 || n == 4) {
       int order[kMaxRopes];
       ByTop(order);
+      int three[4] = {};
       for (int d = n == 4 ? 0 : -1; d < (n == 4 ? 4 : 0); ++d) {
         const unsigned t = d < 0 ? gone : gone | (1u << on[d]);
-        Triple three;
+        Triple board;
         for (int k = 0, m = 0; k < n; ++k)
-          if (d < 0 || order[k] != on[d]) three.loop[m++] = image[t][static_cast<size_t>(order[k])];
-        best = std::max(best, TripleMoves::Get().AtLeast(three.Hash()));
+          if (d < 0 || order[k] != on[d]) board.loop[m++] = image[t][static_cast<size_t>(order[k])];
+        const int moves = TripleMoves::Get().AtLeast(board.Hash());
+        best = std::max(best, moves);
+        if (d >= 0) three[d] = moves;
+      }
+      if (n == 4) {
+        best = std::max(best, (three[0] + three[1] + three[2] + three[3] + 2) / 3);
+        for (int a = 0; a < 4; ++a)
+          for (int b = a + 1; b < 4; ++b) best = std::max(best, (three[a] + three[b] + w(a, b) + 1) / 2);
       }
     }
     return best;
