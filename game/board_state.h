@@ -55,8 +55,8 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
 // How far a hint looks, so that a tap on Hint never holds up play (bench/bench_hint.cpp measures
 // the hardest boards): past either bound there is no hint rather than a guess.
 constexpr int kHintMoves = 24;
-constexpr long kHintStates = 75000;
-constexpr long kHintKeyBytes = 48000000;  // about 530 bytes a state with four ropes
+constexpr long kHintStates = 60000;
+constexpr long kHintKeyBytes = 40000000;  // about 530 bytes a state with four ropes
 enum class HintOutcome { Move, Solved, None };
 // The first move of a shortest solution from `from`, within the hint's bounds: the game's Hint
 // button and `levelgen hint` both ask this. *move is set only for HintOutcome::Move.
