@@ -50,7 +50,8 @@ struct DirectionalLight {
 
 struct FrameStats {
   int views = 0;
-  int drawCalls = 0;
+  int drawCalls = 0;  // items drawn
+  int batches = 0;    // GPU draws they took once merged (DrawBatcher; none without a GPU)
   int triangles = 0;
   int culledByLayer = 0;
   int skipped = 0;  // invalid meshes, missing materials, unsupported shaders

@@ -103,6 +103,7 @@ void GlRenderer::EndFrame() {
       std::snprintf(code, sizeof code, "0x%04X", e);
       Log::Warning(std::string("OpenGL error ") + code + " during a frame");
     }
+  batcher_.EndFrame();
   lastStats_ = stats_;
 }
 

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/render/draw_batches.h"
 #include "engine/render/gl/gl_api.h"
 #include "engine/render/gl/renderer_gl.h"
 
@@ -193,10 +194,11 @@ class GlRenderer final : public Renderer {
   // Drawing (renderer_gl_draw.cpp).
   void ApplyState(const ShaderState& s);
   void BindMaterial(GlProgram& p, const Material& material);
-  void Draw(const DrawItem& item, const RenderView& view);
+  void Draw(const BatchedDraw& draw, const RenderView& view);
 
   Api gl_;
   GlStateCache state_{&gl_};
+  DrawBatcher batcher_;
   GlRendererOptions options_;
   uint64_t id_;
   std::shared_ptr<Garbage> garbage_;

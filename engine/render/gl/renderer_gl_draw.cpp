@@ -27,7 +27,7 @@ void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> item
     gl_.Clear((view.clearColor ? GL_COLOR_BUFFER_BIT : 0u) | (view.clearDepth ? GL_DEPTH_BUFFER_BIT : 0u));
     state_.Set(GL_SCISSOR_TEST, false);
   }
-  for (const DrawItem* item : draws) Draw(*item, view);
+  for (const BatchedDraw& draw : batcher_.Batch(view, draws)) Draw(draw, view);
 }
 
 void GlRenderer::ApplyState(const ShaderState& s) {
@@ -101,14 +101,15 @@ void GlRenderer::BindMaterial(GlProgram& p, const Material& material) {
   state_.ActiveTexture(0);
 }
 
-void GlRenderer::Draw(const DrawItem& item, const RenderView& view) {
+void GlRenderer::Draw(const BatchedDraw& draw, const RenderView& view) {
+  const DrawItem& item = draw.item;
   const Material& material = *item.material;
   const Shader& shader = *material.shader();
   GlProgram* p = ProgramFor(shader);
   if (!p || !p->ok) {
-    --stats_.drawCalls;
+    stats_.drawCalls -= draw.parts;
     stats_.triangles -= item.mesh->triangleCount();
-    ++stats_.skipped;
+    stats_.skipped += draw.parts;
     return;
   }
   GlMesh* m = MeshFor(*item.mesh);
@@ -143,6 +144,7 @@ void GlRenderer::Draw(const DrawItem& item, const RenderView& view) {
       const float* d = kAttributeDefaults[a];
       state_.VertexAttrib4f(static_cast<GLuint>(a), d);
     }
+  ++stats_.batches;
   if (m->indexCount > 0) gl_.DrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
   else gl_.DrawArrays(GL_TRIANGLES, 0, m->vertexCount);
 }
