@@ -1,5 +1,7 @@
 #include "check/rod_checker.h"
 
+#include <cmath>
+
 #include "check/rod_check_box_collider_2d.h"
 #include "engine/core/instantiate.h"
 #include "engine/core/lifecycle.h"
@@ -117,8 +119,9 @@ engine::Task RodChecker::UpdateColliderPosition() {
     CheckedHost* rope = _hostRope.get();
     const bool ready = _isCheckFree && rope && rope->readyForFreeTest();
     _settledTicks = ready ? _settledTicks + 1 : 0;
-    _overlapMarks.clear();
+    _marksNow.clear();
     if (shown && _settledTicks >= kSettleTicks) MarkOverlaps(*shown);
+    KeepStillMarks();
     if (ready) {
       if (CheckFree() && isFree) {
         _overlapMarks.clear();
@@ -168,8 +171,18 @@ void RodChecker::MarkOverlaps(const engine::RopeMesh& mesh) {
     RodCheckBoxCollider2D* box = _rodCheckBoxCollider2DList[i].get();
     if (!box || !box->gameObject()->activeInHierarchy() || !OverlapsForeign(*box)) continue;
     // In front of the rope's middle, toward the camera, so it sits on the rope.
-    if (overlapping++ % kMarkEvery == 0) _overlapMarks.push_back(mesh.positions[v] + engine::Vec3(0, 0, kMarkSize));
+    if (overlapping++ % kMarkEvery == 0) _marksNow.push_back(mesh.positions[v] + engine::Vec3(0, 0, kMarkSize));
   }
+}
+
+void RodChecker::KeepStillMarks() {
+  bool still = _marksNow.size() == _overlapMarks.size();
+  const float tolerance = engine::RopeSolver::kRestTolerance;
+  for (size_t i = 0; i < _marksNow.size() && still; ++i) {
+    const engine::Vec3 d = _marksNow[i] - _overlapMarks[i];
+    still = std::fabs(d.x) <= tolerance && std::fabs(d.y) <= tolerance && std::fabs(d.z) <= tolerance;
+  }
+  if (!still) _overlapMarks.swap(_marksNow);
 }
 
 void RodChecker::DrawOverlapMarks() {

@@ -113,6 +113,9 @@ class RodChecker : public engine::Component {
   bool OverlapsForeign(RodCheckBoxCollider2D& box);
   // The marks of the board as it is now; none unless the rope has settled in play.
   void MarkOverlaps(const engine::RopeMesh& mesh);
+  // The marks stay where they are drawn while every one is within the solver's rest tolerance of
+  // where it is now, as a rope at rest keeps its tube: a settled board's wander draws nothing new.
+  void KeepStillMarks();
   void DrawOverlapMarks();
   void ApplyStartMaterial();
   engine::RopeActorComponent* Body() const;
@@ -128,6 +131,7 @@ class RodChecker : public engine::Component {
   int _interpolationToken = 0;
   int _settledTicks = 0;
   std::vector<engine::Vec3> _overlapMarks;
+  std::vector<engine::Vec3> _marksNow;  // this tick's, before KeepStillMarks
   std::shared_ptr<engine::Material> _markMaterial;
   std::shared_ptr<engine::Mesh> _markMesh;
   engine::Ref<engine::RopeActorComponent> _subscribedBody;

@@ -99,8 +99,10 @@ struct RopeSolverSettings {
 
 class RopeSolver {
  public:
-  // Per axis, in world units: far below a pixel, above the jitter of a settled board.
-  static constexpr float kRestTolerance = 1e-4f;
+  // Per axis, in world units: a fifth of a pixel on a phone at three device pixels per CSS pixel
+  // (the board 390 CSS px wide), above the wander of a settled board's contacts (about 1e-4 every
+  // few steps on level 0, which at 1e-4 rebuilt two tubes nearly every frame).
+  static constexpr float kRestTolerance = 5e-4f;
 
   explicit RopeSolver(const RopeSolverSettings& settings = {});
   ~RopeSolver();

@@ -109,7 +109,10 @@ std::shared_ptr<const Material> MaterialFor(const char* shaderName, const std::s
   return material;
 }
 
-bool SameRect(const Rect& a, const Rect& b) { return a == b; }
+// Meshes are built at the rectangle's own origin and the draw's matrix places them, so a widget
+// that only moves (the first level's bobbing hand) keeps its mesh and uploads nothing.
+bool SameSize(const Rect& a, const Rect& b) { return a.width == b.width && a.height == b.height; }
+Rect AtOrigin(const Rect& rect) { return Rect(0, 0, rect.width, rect.height); }
 
 }  // namespace
 
@@ -164,7 +167,7 @@ void UI::AppendRoundedRect(const Rect& rect, float radius, Color color, const Re
 bool Image::Populate(const Rect& rect, Color tint, GraphicDraw* out) {
   const Color c = Multiply(color, tint);
   const Sprite* s = sprite.get();
-  if (!mesh_ || !SameRect(rect, builtRect_) || c != builtColor_ || s != builtSprite_ || cornerRadius != builtRadius_) {
+  if (!mesh_ || !SameSize(rect, builtRect_) || c != builtColor_ || s != builtSprite_ || cornerRadius != builtRadius_) {
     if (!mesh_) {
       mesh_ = std::make_shared<Mesh>();
       mesh_->name = "UI image " + gameObject()->name;
@@ -175,7 +178,7 @@ bool Image::Populate(const Rect& rect, Color tint, GraphicDraw* out) {
       const float w = static_cast<float>(s->texture->width()), h = static_cast<float>(s->texture->height());
       uvRect = Rect(s->textureRect.x / w, s->textureRect.y / h, s->textureRect.width / w, s->textureRect.height / h);
     }
-    UI::AppendRoundedRect(rect, cornerRadius, c, uvRect, mesh_.get());
+    UI::AppendRoundedRect(AtOrigin(rect), cornerRadius, c, uvRect, mesh_.get());
     builtRect_ = rect;
     builtColor_ = c;
     builtSprite_ = s;
@@ -201,14 +204,14 @@ bool Text::Populate(const Rect& rect, Color tint, GraphicDraw* out) {
   std::shared_ptr<Font> font = Font::Default();
   if (!font) return false;
   const Color c = Multiply(color, tint);
-  if (!mesh_ || !SameRect(rect, builtRect_) || c != builtColor_ || text != builtText_ || fontSize != builtSize_ ||
+  if (!mesh_ || !SameSize(rect, builtRect_) || c != builtColor_ || text != builtText_ || fontSize != builtSize_ ||
       lineSpacing != builtSpacing_ || alignment != builtAlignment_ || wrap != builtWrap_) {
     if (!mesh_) {
       mesh_ = std::make_shared<Mesh>();
       mesh_->name = "UI text " + gameObject()->name;
     }
     mesh_->Clear();
-    AppendTextMesh(font->Layout(text, Settings(rect)), rect.min(), c, mesh_.get());
+    AppendTextMesh(font->Layout(text, Settings(rect)), Vec2{0, 0}, c, mesh_.get());
     builtRect_ = rect;
     builtColor_ = c;
     builtText_ = text;

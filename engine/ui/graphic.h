@@ -37,7 +37,8 @@ struct Codec<std::shared_ptr<Sprite>> {
   static Status Read(std::shared_ptr<Sprite>& v, const Json& in, ReadContext& ctx);
 };
 
-// What the overlay draws for one graphic: a mesh in canvas units and its material.
+// What the overlay draws for one graphic: a mesh in canvas units, its origin at the rectangle's
+// lower left corner, and its material.
 struct GraphicDraw {
   std::shared_ptr<const Mesh> mesh;
   std::shared_ptr<const Material> material;
@@ -50,7 +51,8 @@ class Graphic : public Component {
   bool raycastTarget = true;  // whether a press over it lands on this widget
 
   RectTransform* rectTransform() const;
-  // The draw for this frame in `rect` (canvas units), coloured color * tint; false
+  // The draw for this frame in `rect` (canvas units, built at the rectangle's own origin: the
+  // caller places it), coloured color * tint; false
   // when there is nothing to draw. Meshes are rebuilt only when something changed.
   virtual bool Populate(const Rect& rect, Color tint, GraphicDraw* out) = 0;
 };

@@ -332,9 +332,10 @@ void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
     const Color tint = TintFor(e.button);
     const float scale = e.canvas->scaleFactor();
     const Mat4 matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {scale, scale, 1});
+    const Mat4 placed = Mat4::TRS({e.rect.x * scale, e.rect.y * scale, 0}, Quat::Identity(), {scale, scale, 1});
     GraphicDraw draw;
     if (e.graphic->color.a * tint.a > 0 && e.graphic->Populate(e.rect, tint, &draw))
-      items.push_back(DrawItem{draw.mesh, matrix, draw.material, kLayer, order++});
+      items.push_back(DrawItem{draw.mesh, placed, draw.material, kLayer, order++});
     if (e.graphic != caretText) continue;
     Rect caret;
     if (!caretText->CaretRect(e.rect, focused->caretWidth, &caret)) continue;

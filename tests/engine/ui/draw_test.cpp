@@ -107,8 +107,8 @@ TEST_F(DrawTest, RoundedCornersLeaveTheCornersOpen) {
   EXPECT_GT(mesh.vertexCount(), 8);
   const Rect r = button->GetComponent<RectTransform>()->rect();
   for (const Vec3& p : mesh.positions()) {
-    // No vertex nearer the corner than the radius allows.
-    const float dx = std::min(p.x - r.x, r.x + r.width - p.x), dy = std::min(p.y - r.y, r.y + r.height - p.y);
+    // No vertex nearer the corner than the radius allows (the mesh sits at the rectangle's origin).
+    const float dx = std::min(p.x, r.width - p.x), dy = std::min(p.y, r.height - p.y);
     if (dx < 40 && dy < 40) {
       EXPECT_LE(std::hypot(40 - dx, 40 - dy), 40.01f);
     }
@@ -118,6 +118,10 @@ TEST_F(DrawTest, RoundedCornersLeaveTheCornersOpen) {
 TEST_F(DrawTest, MeshesAreRebuiltOnlyWhenTheWidgetChanges) {
   const uint64_t before = Collect()[1].mesh->version();
   EXPECT_EQ(Collect()[1].mesh->version(), before);
+  const Rect shown = ScreenBounds(Collect()[1]);
+  button->GetComponent<RectTransform>()->anchoredPosition += Vec2(0, 60);  // the label goes along
+  EXPECT_EQ(Collect()[1].mesh->version(), before) << "a label that only moved";
+  EXPECT_NEAR(ScreenBounds(Collect()[1]).y, shown.y + 30, 0.01f);
   text->text = "Stop";
   EXPECT_NE(Collect()[1].mesh->version(), before);
 }
@@ -157,11 +161,15 @@ TEST_F(DrawTest, TheKeptWidgetListFollowsEveryChangeOfTheScene) {
   DestroyImmediate(badgeImage);
   EXPECT_EQ(names(), "UI image Play UI text Label");
 
-  // Moving a widget changes no shape, yet it draws where it now is.
+  // Moving a widget changes no shape, yet it draws where it now is; its meshes stay as they were
+  // (only the draw's matrix moves), so a moving widget uploads nothing.
   RectTransform* rt = button->GetComponent<RectTransform>();
-  const Rect before = ScreenBounds(Collect()[0]);
+  const std::vector<DrawItem> still = Collect();
+  const Rect before = ScreenBounds(still[0]);
   rt->anchoredPosition += Vec2(100, 0);
-  EXPECT_NEAR(ScreenBounds(Collect()[0]).x, before.x + 50, 0.01f);  // half a window pixel per canvas unit
+  const std::vector<DrawItem> moved = Collect();
+  EXPECT_NEAR(ScreenBounds(moved[0]).x, before.x + 50, 0.01f);  // half a window pixel per canvas unit
+  EXPECT_EQ(moved[0].mesh->version(), still[0].mesh->version());
 }
 
 TEST_F(DrawTest, AHeldButtonIsTintedAndTheNullRendererCountsTheOverlay) {
