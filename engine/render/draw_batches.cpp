@@ -18,13 +18,13 @@ bool Overlap(const Vec4& a, const Vec4& b) { return a.x <= b.z && b.x <= a.z && 
 
 }  // namespace
 
-bool DrawBatcher::Unchanged(const DrawItem& item) const {
+int DrawBatcher::SteadyFrames(const DrawItem& item) const {
   const uint64_t version = item.mesh->version();
   auto it = std::lower_bound(drawnLast_.begin(), drawnLast_.end(), version,
                              [](const Key& k, uint64_t v) { return k.version < v; });
   for (; it != drawnLast_.end() && it->version == version; ++it)
-    if (SameMatrix(it->matrix, item.matrix)) return true;
-  return false;
+    if (SameMatrix(it->matrix, item.matrix)) return it->steady;
+  return 0;
 }
 
 std::span<const BatchedDraw> DrawBatcher::Batch(const RenderView& view, std::span<const DrawItem* const> draws) {
@@ -34,8 +34,9 @@ std::span<const BatchedDraw> DrawBatcher::Batch(const RenderView& view, std::spa
   parts_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const DrawItem& d = *draws[i];
-    drawnNow_.push_back({d.mesh->version(), d.matrix});
-    parts_[i] = {&d, !d.mesh->dynamic && Unchanged(d), Layout(*d.mesh)};
+    const int steady = SteadyFrames(d) + 1;
+    drawnNow_.push_back({d.mesh->version(), d.matrix, steady});
+    parts_[i] = {&d, !d.mesh->dynamic && steady > kSteadyFrames, Layout(*d.mesh)};
   }
   auto joins = [](const Part& a, const Part& b) {
     return a.mergeable && b.mergeable && a.item->material == b.item->material && a.layout == b.layout;
@@ -88,19 +89,38 @@ std::span<const BatchedDraw> DrawBatcher::Batch(const RenderView& view, std::spa
   return out_;
 }
 
+DrawBatcher::Merged& DrawBatcher::SlotFor(std::span<const DrawItem* const> run) {
+  auto holds = [&](const Merged& m) {
+    if (!m.mesh || m.parts.size() != run.size()) return false;
+    for (size_t i = 0; i < run.size(); ++i)
+      if (m.parts[i].version != run[i]->mesh->version() || !SameMatrix(m.parts[i].matrix, run[i]->matrix)) return false;
+    return true;
+  };
+  Merged* free = nullptr;
+  for (Merged& m : merged_) {
+    if (m.drawnFrame == frame_) continue;  // taken by another run this frame
+    if (holds(m)) return m;
+    // A mesh not drawn last frame is the first to give up its place.
+    if (!free || m.drawnFrame < free->drawnFrame) free = &m;
+  }
+  if (free && free->drawnFrame + 1 < frame_) return *free;
+  return merged_.emplace_back();
+}
+
 DrawItem DrawBatcher::Merge(std::span<const DrawItem* const> run) {
-  if (mergedUsed_ == merged_.size()) merged_.emplace_back();
-  Merged& m = merged_[mergedUsed_++];
-  bool same = m.mesh && m.parts.size() == run.size();
-  for (size_t i = 0; same && i < run.size(); ++i)
-    same = m.parts[i].version == run[i]->mesh->version() && SameMatrix(m.parts[i].matrix, run[i]->matrix);
+  Merged& m = SlotFor(run);
+  const bool same = m.mesh && m.parts.size() == run.size() && m.drawnFrame != 0 &&
+                    std::equal(m.parts.begin(), m.parts.end(), run.begin(), [](const Key& k, const DrawItem* d) {
+                      return k.version == d->mesh->version() && SameMatrix(k.matrix, d->matrix);
+                    });
+  m.drawnFrame = frame_;
   if (!same) {
     if (!m.mesh) {
       m.mesh = std::make_shared<Mesh>();
       m.mesh->name = "merged draws";
     }
     m.parts.clear();
-    for (const DrawItem* d : run) m.parts.push_back({d->mesh->version(), d->matrix});
+    for (const DrawItem* d : run) m.parts.push_back({d->mesh->version(), d->matrix, 0});
     // Parts at one matrix keep their own space; otherwise they go to world space, positions by the
     // matrix and normals by its inverse transpose, as the shaders would have moved them.
     bool oneMatrix = true;
@@ -144,7 +164,8 @@ void DrawBatcher::EndFrame() {
   drawnLast_.swap(drawnNow_);
   drawnNow_.clear();
   std::sort(drawnLast_.begin(), drawnLast_.end(), [](const Key& a, const Key& b) { return a.version < b.version; });
-  mergedUsed_ = 0;
+  std::erase_if(merged_, [&](const Merged& m) { return m.drawnFrame + kSteadyFrames < frame_; });
+  ++frame_;
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 // Draws of one material merged into one draw where the order allows, so a board of sockets
-// and a UI of many widgets cost a few GPU draws. Only meshes that did not change since the last
-// frame are merged (a mesh that changes every frame keeps its own small upload), and a merged
-// mesh is rebuilt only when one of its parts changed: a still board uploads nothing.
+// and a UI of many widgets cost a few GPU draws. Only meshes drawn unchanged (same version, same
+// matrix) for kSteadyFrames frames are merged: a part that changes often keeps its own small
+// draw and upload instead of making its whole merged mesh rebuild. A merged mesh is found again
+// by its parts, not by its place in the frame, and rebuilt only when a part changed: a still board
+// uploads nothing.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,10 @@ struct BatchedDraw {
 
 class DrawBatcher {
  public:
+  // Frames a part must have been drawn unchanged before it merges; a merged mesh not drawn for
+  // as long is let go.
+  static constexpr int kSteadyFrames = 8;
+
   // The draws to issue for a view's items in SelectDraws' order. Runs of one material merge;
   // in a view that keeps its submission order (the UI), an item moves next to others of its
   // material past items it does not overlap on screen, never past one it overlaps. The list
@@ -32,25 +38,28 @@ class DrawBatcher {
   struct Key {
     uint64_t version;
     Mat4 matrix;
+    int steady = 0;  // frames in a row this part was drawn so, this one included
   };
   struct Merged {
     std::vector<Key> parts;
     Mat4 matrix;
     std::shared_ptr<Mesh> mesh;
+    uint64_t drawnFrame = 0;
   };
   struct Part {
     const DrawItem* item;
-    bool mergeable;  // unchanged since the last frame and not rebuilt every frame
+    bool mergeable;  // steady for kSteadyFrames and not rebuilt every frame
     int layout;
     Vec4 rect{};  // x0, y0, x1, y1 in view space (views that keep their submission order)
     int level = 0, rank = 0, submitted = 0;
   };
-  bool Unchanged(const DrawItem& item) const;
+  int SteadyFrames(const DrawItem& item) const;  // how long it was drawn so before this frame
   DrawItem Merge(std::span<const DrawItem* const> run);
+  Merged& SlotFor(std::span<const DrawItem* const> run);
 
   std::vector<Key> drawnLast_, drawnNow_;  // drawnLast_ sorted by version
   std::vector<Merged> merged_;
-  size_t mergedUsed_ = 0;
+  uint64_t frame_ = 1;
   std::vector<Part> parts_;
   std::vector<const DrawItem*> run_;
   std::vector<BatchedDraw> out_;
