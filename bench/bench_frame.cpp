@@ -1,13 +1,17 @@
-// Whole game frames of level 0 in play: the rope simulation, the checkers (their
+// Whole game frames of a level in play (level 0, or `--level N`): the rope simulation, the checkers (their
 // interpolation callbacks and their 0.1 s tests), and the frame's drawing submitted
 // to the null renderer. Prints the share of each, allocations_per_frame=N (heap
 // allocations in steady frames, the whole frame end to end), tube_rebuilds_per_frame=N (rope
 // tubes rebuilt per frame of that still board) and, last, frame_ms=X,
 // the mean time of one frame.
+//
+//   bench_frame [--level N] [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -26,6 +30,7 @@
 #include "engine/time/time.h"
 #include "game/quorl_game.h"
 #include "game/rope_manager.h"
+#include "persist/kel_game_utilities.h"
 #include "tests/support/counting_allocator.h"
 
 namespace {
@@ -52,7 +57,7 @@ struct Totals {
 };
 Totals g_totals;
 
-engine::Status StartLevelZero() {
+engine::Status StartLevel(int level) {
   engine::AppOptions options;
   options.headless = true;
   options.assets = QUORL_SOURCE_ASSETS;
@@ -60,7 +65,8 @@ engine::Status StartLevelZero() {
   std::filesystem::create_directories(scratch);
   options.dataDir = scratch;
   engine::InitServices(options);
-  engine::Prefs::Install(engine::PrefStore::OpenInMemory());  // level 0, nothing stored
+  engine::Prefs::Install(engine::PrefStore::OpenInMemory());  // nothing stored but the level
+  engine::Prefs::SetInt(quorl::KelGameUtilities::kLevelCurrentKey, level);
   engine::Log::SetConsoleEnabled(false);
   if (engine::Status setup = quorl::SetupGame(options); !setup) return setup;
   engine::Time::UseFixedClock(true);
@@ -71,7 +77,10 @@ engine::Status StartLevelZero() {
   for (int i = 0; i < 120; ++i) engine::RunOneFrame(kFrame);  // play has begun, the ropes settle
   g_totals.simulation.seconds = g_totals.interpolation.seconds = g_totals.render.seconds = 0;
   if (!quorl::QuorlGame::instance() || !quorl::QuorlGame::instance()->isPlayable())
-    return engine::Status::Fail("level 0 is not in play");
+    return engine::Status::Fail("level " + std::to_string(level) + " is not in play");
+  if (quorl::KelGameUtilities::LevelCurrent() != level)
+    return engine::Status::Fail("no level " + std::to_string(level) + " (the last is " +
+                                std::to_string(quorl::KelGameUtilities::LevelCurrent()) + ")");
   return {};
 }
 
@@ -119,7 +128,21 @@ double TubeRebuildsPerFrame() {
 
 int main(int argc, char** argv) {
   engine::FlushSubnormalsToZero();  // the frame loop flushes too; this covers the set-up
-  if (engine::Status started = StartLevelZero(); !started) {
+  int level = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--level") != 0) continue;
+    char* end = nullptr;
+    const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+    if (!end || *end != '\0' || value < 0 || value > 100000) {
+      std::fprintf(stderr, "bench_frame: --level needs a level number, like --level 28\n");
+      return 2;
+    }
+    level = static_cast<int>(value);
+    for (int k = i; k + 2 <= argc; ++k) argv[k] = argv[k + 2];  // the benchmark library sees the rest
+    argc -= 2;
+    break;
+  }
+  if (engine::Status started = StartLevel(level); !started) {
     std::fprintf(stderr, "bench_frame: %s\n", started.message().c_str());
     return 1;
   }
@@ -134,7 +157,7 @@ int main(int argc, char** argv) {
   const double tests = g_totals.checkerTests / 1000.0, drawing = g_totals.checkerDrawing / 1000.0;
   const double rest = total - sim - interp - render - tests;
   auto share = [&](double s) { return total > 0 ? 100.0 * s / total : 0.0; };
-  std::printf("frames measured: %.0f\n", g_totals.frames);
+  std::printf("level %d, frames measured: %.0f\n", level, g_totals.frames);
   std::printf("simulation (fixed steps, rope solver): %5.1f %%\n", share(sim));
   std::printf("rope tubes, rebuilt each frame (interpolation event): %5.1f %%\n", share(interp - drawing));
   std::printf("checkers, each frame (impostors and particle drawing, DrawParticles): %5.1f %%\n", share(drawing));

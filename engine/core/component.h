@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -25,6 +26,14 @@ class Transform;
 
 // The scene runtime's own bookkeeping (engine/core/scene_internals.h).
 struct SceneInternals;
+
+// A class that names its own description (QUORL_COMPONENT declares type() in it), not one that
+// only inherits its base's.
+template <class T>
+concept DescribesItself = requires {
+  &T::type;
+}
+&&std::is_same_v<decltype(&T::type), const TypeInfo& (T::*)() const>;
 
 // A component lists Component (or a class derived from it) as its first base: the
 // type descriptions reach fields through that base.
@@ -76,8 +85,16 @@ class Component : public Object {
   template <class T>
   static T* FirstOfType(const std::vector<std::unique_ptr<Component>>& components) {
     for (const auto& c : components)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = As<T>(c.get())) return t;
     return nullptr;
+  }
+  // A class that describes itself is told by its description, a walk of a few pointers
+  // (dynamic_cast compares type names as strings: 9 % of a frame of play went there); an
+  // interface or a class that does not describe itself by dynamic_cast.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (DescribesItself<T>) return c->type().IsA(T::StaticType()) ? static_cast<T*>(c) : nullptr;
+    else return dynamic_cast<T*>(c);
   }
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;

@@ -82,6 +82,7 @@ const std::vector<GameObject*>& RootObjects() { return SceneInternals::Get().roo
 void SceneInternals::Attach(GameObject* go, Transform* parent) {
   Transform* t = go->transform_;
   ++GameObject::structureChanges_;
+  ++Transform::changes_;  // its world position (and its children's) now hangs from `parent`
   t->parent_ = parent;
   if (parent) {
     parent->children_.push_back(t);
@@ -94,6 +95,7 @@ void SceneInternals::Attach(GameObject* go, Transform* parent) {
 void SceneInternals::Detach(GameObject* go) {
   Transform* t = go->transform_;
   ++GameObject::structureChanges_;
+  ++Transform::changes_;
   if (t->parent_) {
     auto& siblings = t->parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());

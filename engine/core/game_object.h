@@ -40,7 +40,7 @@ class GameObject final : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = Component::As<T>(c.get())) out.push_back(t);
     return out;
   }
   // This object first, then its children depth-first; inactive ones only when asked.

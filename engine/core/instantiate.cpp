@@ -65,7 +65,7 @@ GameObject* SceneInternals::InstantiateTree(const GameObject* original, Transfor
     }
     Attach(copy, parent);
     Get().batchMade.push_back(copy->id());
-    ++Transform::changes_;
+    copy->transform_->Touch();
   }
   return copy;
 }

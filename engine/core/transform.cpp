@@ -24,9 +24,27 @@ const TypeInfo& Transform::StaticType() {
 
 static const bool transformRegistered = Types::Register(Transform::StaticType());
 
-Mat4 Transform::localToWorldMatrix() const {
+const Mat4& Transform::World() const {
+  const Mat4* parentWorld = parent_ ? &parent_->World() : nullptr;
+  const uint64_t parentStamp = parent_ ? parent_->worldStamp_ : 0;
+  if (worldStamp_ != 0 && builtLocal_ == localVersion_ && builtParent_ == parent_ && builtFromParent_ == parentStamp)
+    return world_;
   Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  world_ = parentWorld ? *parentWorld * local : local;
+  worldStamp_ = ++stamps_;
+  builtLocal_ = localVersion_;
+  builtParent_ = parent_;
+  builtFromParent_ = parentStamp;
+  return world_;
+}
+
+Mat4 Transform::worldToLocalMatrix() const {
+  const Mat4& world = World();
+  if (inverseStamp_ != worldStamp_) {
+    inverse_ = world.Inverse();
+    inverseStamp_ = worldStamp_;
+  }
+  return inverse_;
 }
 
 Vec3 Transform::position() const {
@@ -34,14 +52,14 @@ Vec3 Transform::position() const {
 }
 
 void Transform::setPosition(Vec3 world) {
-  ++changes_;
+  Touch();
   localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint(world) : world;
 }
 
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::setRotation(Quat world) {
-  ++changes_;
+  Touch();
   localRotation_ = parent_ ? (parent_->rotation().Conjugate() * world).Normalized() : world;
 }
 
@@ -123,6 +141,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vec3 ps = parent ? parent->lossyScale() : Vec3{1, 1, 1};
     auto div = [](float a, float b) { return b != 0 ? a / b : a; };
     localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    Touch();
   }
   SceneInternals::Propagate(go);
 }

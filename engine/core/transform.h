@@ -18,18 +18,18 @@ class Transform final : public Component {
   Vec3 localScale() const { return localScale_; }
   void setLocalPosition(Vec3 p) {
     localPosition_ = p;
-    ++changes_;
+    Touch();
   }
   void setLocalRotation(Quat q) {
     localRotation_ = q;
-    ++changes_;
+    Touch();
   }
   void setLocalScale(Vec3 s) {
     localScale_ = s;
-    ++changes_;
+    Touch();
   }
-  // Grows with every change of any transform, so caches of world positions (the 2D
-  // physics hash) know when to look again.
+  // Grows with every change of any transform (and of the tree's shape), so caches of world
+  // positions (the 2D physics hash) know when to look again.
   static uint64_t changeCount() { return changes_; }
 
   Vec3 position() const;
@@ -37,8 +37,8 @@ class Transform final : public Component {
   Quat rotation() const;
   void setRotation(Quat world);
   Vec3 lossyScale() const;
-  Mat4 localToWorldMatrix() const;
-  Mat4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
+  Mat4 localToWorldMatrix() const { return World(); }
+  Mat4 worldToLocalMatrix() const;
   Vec3 TransformPoint(Vec3 local) const { return localToWorldMatrix().MultiplyPoint(local); }
   Vec3 InverseTransformPoint(Vec3 world) const { return worldToLocalMatrix().MultiplyPoint(world); }
 
@@ -61,6 +61,22 @@ class Transform final : public Component {
   Vec3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  void Touch() {
+    ++changes_;
+    ++localVersion_;
+  }
+  // The world matrix, kept while this transform's local values, its parent and the parent's
+  // world matrix stay as they were: a frame computes each once, not once per descendant and per
+  // read (drawing, ray casts and the checkers' boxes, a hundred children of one rope, all ask).
+  // Computed as it always was, so every value is the same to the bit.
+  const Mat4& World() const;
+  uint64_t localVersion_ = 0;
+  mutable Mat4 world_, inverse_;
+  mutable uint64_t worldStamp_ = 0;    // a value no other world matrix had, 0 while none is kept
+  mutable uint64_t inverseStamp_ = 0;  // the worldStamp_ inverse_ was made from
+  mutable uint64_t builtLocal_ = 0, builtFromParent_ = 0;
+  mutable const Transform* builtParent_ = nullptr;
+  static inline uint64_t stamps_ = 0;
   static inline uint64_t changes_ = 0;
 };
 

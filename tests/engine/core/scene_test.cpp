@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/instantiate.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
@@ -143,6 +144,20 @@ TEST_F(SceneTest, SurvivorMovedUnderANestedParentLosesItsMark) {
 
 using TransformTest = engine::test::EngineTest;
 
+// Component lookup: described classes are told by their description, the rest by the language.
+struct ScTouchable {
+  virtual ~ScTouchable() = default;
+};
+class ScShape : public Component {
+  QUORL_COMPONENT(ScShape, Component)
+};
+QUORL_DESCRIBE(ScShape) {}
+class ScCircle : public ScShape, public ScTouchable {
+  QUORL_COMPONENT(ScCircle, ScShape)
+};
+QUORL_DESCRIBE(ScCircle) {}
+class ScPlainCircle : public ScCircle {};  // describes nothing of its own: it reads as a ScCircle
+
 bool Near(Vec3 a, Vec3 b) {
   return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
 }
@@ -164,6 +179,42 @@ TEST_F(TransformTest, WorldPositionFollowsParentsAndSurvivesReparenting) {
 
   child->transform()->SetParent(parent->transform(), false);  // keeps the local values
   EXPECT_TRUE(Near(child->transform()->localPosition(), {0, 0, 5}));
+}
+
+TEST_F(TransformTest, WorldMatricesFollowEveryChangeAboveThem) {
+  GameObject* top = CreateGameObject("Top");
+  GameObject* middle = CreateGameObject("Middle", top->transform());
+  GameObject* leaf = CreateGameObject("Leaf", middle->transform());
+  leaf->transform()->setLocalPosition({1, 0, 0});
+  EXPECT_TRUE(Near(leaf->transform()->position(), {1, 0, 0}));
+  // Each change is seen at once, however many world matrices were read (and kept) before it.
+  top->transform()->setLocalPosition({0, 5, 0});
+  EXPECT_TRUE(Near(leaf->transform()->position(), {1, 5, 0}));
+  middle->transform()->setLocalScale({3, 3, 3});
+  EXPECT_TRUE(Near(leaf->transform()->TransformPoint({1, 0, 0}), {6, 5, 0}));
+  GameObject* other = CreateGameObject("Other");
+  other->transform()->setLocalPosition({0, 0, -2});
+  middle->transform()->SetParent(other->transform(), false);
+  EXPECT_TRUE(Near(leaf->transform()->position(), {3, 0, -2}));
+  GameObject* copy = Instantiate(middle, top->transform());
+  EXPECT_TRUE(Near(copy->transform()->GetChild(0)->position(), {3, 5, 0}));
+  middle->transform()->SetParent(nullptr, false);
+  EXPECT_TRUE(Near(leaf->transform()->position(), {3, 0, 0}));
+}
+
+TEST_F(TransformTest, ComponentLookupFindsBasesInterfacesAndUndescribedSubclasses) {
+  GameObject* go = CreateGameObject("Shapes");
+  auto* plain = go->AddComponent<ScPlainCircle>();
+  auto* shape = go->AddComponent<ScShape>();
+  EXPECT_EQ(go->GetComponent<ScShape>(), plain);
+  EXPECT_EQ(go->GetComponent<ScCircle>(), plain);
+  EXPECT_EQ(go->GetComponent<ScPlainCircle>(), plain);
+  EXPECT_EQ(go->GetComponent<ScTouchable>(), static_cast<ScTouchable*>(plain));
+  EXPECT_EQ(go->GetComponents<ScShape>(), (std::vector<ScShape*>{plain, shape}));
+  EXPECT_EQ(go->GetComponents<ScCircle>().size(), 1u);
+  EXPECT_EQ(shape->GetComponent<ScTouchable>(), static_cast<ScTouchable*>(plain));
+  EXPECT_EQ(go->GetComponent<HookProbe>(), nullptr);
+  EXPECT_EQ(go->GetComponent<Transform>(), go->transform());
 }
 
 TEST_F(TransformTest, ChildrenAreOrderedAndCyclesAreRefused) {
