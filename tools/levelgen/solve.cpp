@@ -98,7 +98,8 @@ int Solve(const Options& o) {
                 s.figures.states);
   } else {
     std::printf("level %d: shortest solution %zu moves: %s\n", o.level, s.moves.size(), MovesText(s.moves).c_str());
-    std::printf("states explored %ld in %.3f s\n", s.figures.states, s.figures.seconds);
+    std::printf("states explored %ld in %.6f s (%.0f states/s)\n", s.figures.states, s.figures.seconds,
+                s.figures.seconds > 0 ? static_cast<double>(s.figures.states) / s.figures.seconds : 0.0);
     if (s.replayed) std::printf("on the real board it frees every rope\n");
     else std::printf("on the real board it did NOT free every rope: %s\n", MovesText(s.played).c_str());
   }
