@@ -1,12 +1,13 @@
 #include "engine/render/draw_batches.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 
 namespace engine {
 namespace {
 
-bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+// By value: a matrix with a NaN never counts as unchanged, so its draw is never merged.
+bool SameMatrix(const Mat4& a, const Mat4& b) { return std::equal(std::begin(a.m), std::end(a.m), std::begin(b.m)); }
 
 // Which optional arrays a mesh has: merged meshes need the same on every part.
 int Layout(const Mesh& mesh) {
