@@ -16,8 +16,9 @@ import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, quietEval
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const required = process.env.QUORL_REQUIRE_WEB === '1';
-// A high-density phone; SwiftShader draws every pixel on the CPU, so 2 rather than 3 keeps CI quick.
-const phone = { width: 390, height: 844, deviceScaleFactor: Number(process.env.QUORL_WEB_DPR || 2) };
+// A high-density phone as it is sold (DPR 3; on two cores the whole test takes about 70 s, as
+// SwiftShader draws every pixel on the CPU); QUORL_WEB_DPR picks another.
+const phone = { width: 390, height: 844, deviceScaleFactor: Number(process.env.QUORL_WEB_DPR || 3) };
 const shots = process.env.QUORL_WEB_SHOTS || '';
 
 function skip(why) {
