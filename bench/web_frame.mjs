@@ -6,30 +6,14 @@
 // time: the wasm and the WebGL calls it makes) and the time to the first frame after navigation. Several build folders are measured side by side in the same run.
 //
 //   node bench/web_frame.mjs [--rounds N] [--dpr 1,3] [--frames N] BUILD_WEB_DIR...
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
+import { chromiumArgs, chromiumPath, median, startServer, takeOption, waitFor, webBuilds } from '../tests/web/page_support.mjs';
 
 const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  if (i < 0) return fallback;
-  const value = args[i + 1];
-  args.splice(i, 2);
-  return value;
-};
-const rounds = Number(option('--rounds', '3'));
-const ratios = option('--dpr', '1,3').split(',').map(Number);
-const sampleFrames = Number(option('--frames', '180'));
-const builds = (args.length ? args : ['build-web']).map((b) => path.resolve(b));
-const chromiumPath = process.env.QUORL_CHROMIUM || '/usr/lib/chromium/chromium';
+const rounds = Number(takeOption(args, '--rounds', '3'));
+const ratios = takeOption(args, '--dpr', '1,3').split(',').map(Number);
+const sampleFrames = Number(takeOption(args, '--frames', '180'));
+const builds = webBuilds(args, 'web_frame');
 const page = { width: 390, height: 844 };
-
-for (const dir of builds)
-  if (!existsSync(path.join(dir, 'quorl.html'))) {
-    console.error(`web_frame: no web build in ${dir} (run make web)`);
-    process.exit(1);
-  }
 const { chromium } = await import('playwright-core');
 
 // Counts every WebGL 2 call, the redundant state sets among them and the bytes handed to
@@ -122,38 +106,6 @@ function instrument() {
   });
 }
 
-function startServer(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
-                         { stdio: ['ignore', 'pipe', 'pipe'] });
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error('the server did not start: ' + seen)), 15000);
-    server.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const m = /port (\d+)/.exec(seen);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ server, port: Number(m[1]) });
-      }
-    });
-  });
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (values) => {
-  const s = [...values].sort((a, b) => a - b);
-  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
-};
-async function waitFor(what, test, timeoutMs = 90000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
 // One fresh page of the build: the first frame's time, then the medians of `sampleFrames`
 // frames of the still board (play begun, ropes settled).
 async function measure(browser, port, dpr) {
@@ -162,26 +114,23 @@ async function measure(browser, port, dpr) {
   await tab.addInitScript(instrument);
   await tab.goto(`http://127.0.0.1:${port}/quorl.html`);
   const frames = () => tab.evaluate(() => (window.Module && Module.quorlFrames ? { ...Module.quorlFrames } : null));
-  const firstAt = await waitFor('the first frame', async () => ((await frames()) || {}).firstAt);
-  await waitFor('a still board', async () => ((await frames()) || {}).gameTime >= 6);
+  const firstAt = await waitFor('the first frame', async () => ((await frames()) || {}).firstAt, 90000, 50);
+  await waitFor('a still board', async () => ((await frames()) || {}).gameTime >= 6, 90000, 50);
   await tab.evaluate(() => { window.quorlGlStats.frames.length = 0; });
-  await waitFor(`${sampleFrames} frames`, () => tab.evaluate((n) => window.quorlGlStats.frames.length >= n, sampleFrames));
+  await waitFor(`${sampleFrames} frames`, () => tab.evaluate((n) => window.quorlGlStats.frames.length >= n, sampleFrames), 90000, 50);
   const sample = await tab.evaluate(() => window.quorlGlStats.frames.slice());
   await context.close();
   const of = (field) => median(sample.map((f) => f[field]));
   return { calls: of('calls'), redundant: of('redundant'), draws: of('draws'), bytes: of('bytes'), ms: of('ms'), first: firstAt };
 }
 
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
-});
+const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
 const servers = [];
 try {
   const ports = [];
   for (const dir of builds) {
     const started = await startServer(dir);
-    servers.push(started.server);
+    servers.push(started);
     ports.push(started.port);
   }
   const results = builds.map(() => ratios.map(() => []));
@@ -199,5 +148,5 @@ try {
     }
 } finally {
   await browser.close();
-  for (const server of servers) try { process.kill(server.pid); } catch (e) { /* already gone */ }
+  for (const server of servers) server.stop();
 }

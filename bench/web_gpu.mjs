@@ -8,30 +8,14 @@
 // page's, and their ratio.
 //
 //   node bench/web_gpu.mjs [--rounds N] [--dpr 1,3] [--seconds S] BUILD_WEB_DIR...
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
+import { chromiumArgs, chromiumPath, median, sleep, startServer, takeOption, waitFor, webBuilds } from '../tests/web/page_support.mjs';
 
 const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  if (i < 0) return fallback;
-  const value = args[i + 1];
-  args.splice(i, 2);
-  return value;
-};
-const rounds = Number(option('--rounds', '3'));
-const ratios = option('--dpr', '1,3').split(',').map(Number);
-const seconds = Number(option('--seconds', '3'));
-const builds = (args.length ? args : ['build-web']).map((b) => path.resolve(b));
-const chromiumPath = process.env.QUORL_CHROMIUM || '/usr/lib/chromium/chromium';
+const rounds = Number(takeOption(args, '--rounds', '3'));
+const ratios = takeOption(args, '--dpr', '1,3').split(',').map(Number);
+const seconds = Number(takeOption(args, '--seconds', '3'));
+const builds = webBuilds(args, 'web_gpu');
 const page = { width: 390, height: 844 };
-
-for (const dir of builds)
-  if (!existsSync(path.join(dir, 'quorl.html'))) {
-    console.error(`web_gpu: no web build in ${dir} (run make web)`);
-    process.exit(1);
-  }
 const { chromium } = await import('playwright-core');
 
 // The least a frame of the game costs the GPU: the game's context (no depth, stencil or
@@ -70,23 +54,6 @@ function frame() {
 requestAnimationFrame(frame);
 </script></body></html>`;
 
-function startServer(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
-                         { stdio: ['ignore', 'pipe', 'pipe'] });
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error('the server did not start: ' + seen)), 15000);
-    server.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const m = /port (\d+)/.exec(seen);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ server, port: Number(m[1]) });
-      }
-    });
-  });
-}
-
 // The GPU process's busy time in a trace: its main thread's tasks (the WebGL commands, run
 // through SwiftShader, which waits for its own workers) and the display compositor's.
 function gpuBusyMs(trace) {
@@ -103,21 +70,6 @@ function gpuBusyMs(trace) {
   return us / 1000;
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (values) => {
-  const s = [...values].sort((a, b) => a - b);
-  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
-};
-async function waitFor(what, test, timeoutMs = 90000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
 // GPU process CPU ms per frame over `seconds` of a fresh page: the game once its board is still
 // (port given), else the trivial page.
 async function measure(browser, port, dpr) {
@@ -127,7 +79,7 @@ async function measure(browser, port, dpr) {
   if (port) {
     await tab.goto(`http://127.0.0.1:${port}/quorl.html`);
     frames = () => tab.evaluate(() => (window.Module && Module.quorlFrames ? Module.quorlFrames.count : 0));
-    await waitFor('a still board', () => tab.evaluate(() => window.Module && Module.quorlFrames && Module.quorlFrames.gameTime >= 6));
+    await waitFor('a still board', () => tab.evaluate(() => window.Module && Module.quorlFrames && Module.quorlFrames.gameTime >= 6), 90000, 50);
   } else {
     await tab.setContent(trivialPage);
     frames = () => tab.evaluate(() => window.frames);
@@ -143,16 +95,13 @@ async function measure(browser, port, dpr) {
   return { ms: busy / n, fps: n / seconds };
 }
 
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
-});
+const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
 const servers = [];
 try {
   const ports = [];
   for (const dir of builds) {
     const started = await startServer(dir);
-    servers.push(started.server);
+    servers.push(started);
     ports.push(started.port);
   }
   const targets = [...ports, 0];  // the builds, then the trivial page
@@ -173,5 +122,5 @@ try {
   }
 } finally {
   await browser.close();
-  for (const server of servers) try { process.kill(server.pid); } catch (e) { /* already gone */ }
+  for (const server of servers) server.stop();
 }

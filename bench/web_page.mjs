@@ -12,7 +12,7 @@ import path from 'node:path';
 import os from 'node:os';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { chromium } from 'playwright-core';
-import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, startServer, waitFor, watchCrypto } from '../tests/web/page_support.mjs';
+import { chromiumArgs, chromiumPath, countAnimationFrames, framesOver, median, startServer, waitFor, watchCrypto } from '../tests/web/page_support.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const loads = Number(process.env.QUORL_BENCH_LOADS || 5);
@@ -20,7 +20,6 @@ const { port, stop } = await startServer(buildDir);
 process.on('exit', stop);
 const url = `http://127.0.0.1:${port}/quorl.html`;
 const network = (process.env.QUORL_BENCH_NETWORK || '').split(',').map(Number);
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
 async function phonePage(ratio) {

@@ -1,6 +1,9 @@
-// What the browser test and the web benchmark share: a static server of the web build on a
-// free port of 127.0.0.1 (stopped by its pid), Debian's Chromium on SwiftShader, and waiting.
+// What the browser test and the web benchmarks share: a static server of the web build on a
+// free port of 127.0.0.1 (stopped by its pid), Debian's Chromium on SwiftShader, waiting, and the
+// benchmarks' command line and medians.
 import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
 
 export const chromiumPath = process.env.QUORL_CHROMIUM || '/usr/lib/chromium/chromium';
 export const chromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'];
@@ -72,4 +75,30 @@ export async function framesOver(evaluate, ms) {
   const b = await read();
   const frames = b.frames - a.frames;
   return { frames, animationFrames: b.raf - a.raf, cpuMsPerFrame: frames > 0 ? (b.cpuMs - a.cpuMs) / frames : 0 };
+}
+
+// The middle value (the mean of the two middle ones for an even count).
+export const median = (values) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
+};
+
+// A benchmark's `--name VALUE` (taken out of args), or `fallback`.
+export function takeOption(args, name, fallback) {
+  const i = args.indexOf(name);
+  if (i < 0) return fallback;
+  const value = args[i + 1];
+  args.splice(i, 2);
+  return value;
+}
+
+// The build folders left in args (build-web when none), each checked to hold a web build.
+export function webBuilds(args, script) {
+  const builds = (args.length ? args : ['build-web']).map((b) => path.resolve(b));
+  for (const dir of builds)
+    if (!existsSync(path.join(dir, 'quorl.html'))) {
+      console.error(`${script}: no web build in ${dir} (run make web)`);
+      process.exit(1);
+    }
+  return builds;
 }
