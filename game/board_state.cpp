@@ -1,11 +1,7 @@
 #include "game/board_state.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <queue>
-#include <tuple>
-#include <unordered_map>
 
 namespace quorl {
 namespace {
