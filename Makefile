@@ -141,6 +141,7 @@ web: deps
 
 # The web build as a phone meets it (first frame, pacing, installability): bench/web_page.mjs.
 bench-web: web
+	@cmake --build --preset web -j $(JOBS) --target bench_hint
 	@node bench/web_page.mjs $(WEB_DIR)
 	@node --no-experimental-fetch $(WEB_DIR)/bench_hint.js --assets $(CURDIR)/assets --levels 27-28
 

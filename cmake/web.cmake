@@ -43,8 +43,9 @@ target_link_options(crypto_probe PRIVATE -fexceptions -sENVIRONMENT=node -sNODER
 add_dependencies(crypto_probe quorl_web_page)
 
 # The hint's benchmark as the browser runs the search (the same wasm code, under node, on the
-# host's asset folder): make bench-web prints it beside the page's figures.
-add_executable(bench_hint bench/bench_hint.cpp)
+# host's asset folder): make bench-web builds and prints it beside the page's figures; make web
+# and CI leave it out.
+add_executable(bench_hint EXCLUDE_FROM_ALL bench/bench_hint.cpp)
 target_link_libraries(bench_hint PRIVATE quorl_web_objects)
 set_target_properties(bench_hint PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX ".js")
 target_link_options(bench_hint PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
