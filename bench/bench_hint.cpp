@@ -6,7 +6,8 @@
 // `--assets DIR`: the asset root (default the source tree's; the browser build's copy, run under
 // node, is given the host's folder). `--follow`: walks of 4 to 12 moves instead, and from each end the hints followed
 // on the model until every rope is free, their count set against the shortest solution found without the hint's bounds
-// ("followed in the shortest distance: N of N").
+// ("followed in the shortest distance: N of N"). `--from R:S,...` (with `--levels N`): that one board
+// instead, searched without the hint's bounds, its states, time and lower bound at the start printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -82,15 +83,42 @@ bool Follow(const Walk& walk, int sockets, std::vector<double>* ms) {
   return hints == shortest.size() && at.solved();
 }
 
+// The board after `moves` from `start`, searched without the hint's bounds.
+bool OneBoard(const BraidState& start, int sockets, const std::string& moves) {
+  BraidState at = start;
+  for (size_t i = 0; i < moves.size();) {
+    int rope = -1, socket = -1, used = 0;
+    if (std::sscanf(moves.c_str() + i, "%d:%d%n", &rope, &socket, &used) != 2) {
+      std::fprintf(stderr, "bench_hint: cannot read the moves at \"%s\"\n", moves.c_str() + i);
+      return false;
+    }
+    const std::vector<BoardMove> legal = quorl::MovesOf(at, sockets);
+    if (std::find(legal.begin(), legal.end(), BoardMove{rope, socket}) == legal.end()) {
+      std::fprintf(stderr, "bench_hint: %d:%d is not a move there\n", rope, socket);
+      return false;
+    }
+    at = quorl::Play(at, {rope, socket});
+    i += static_cast<size_t>(used);
+    if (i < moves.size() && moves[i] == ',') ++i;
+  }
+  std::vector<BoardMove> way;
+  quorl::SolveFigures f;
+  const bool found = quorl::ShortestSolution(at, sockets, 40, 20000000, &way, &f);
+  std::printf("lower bound at the start %d; %s %zu moves; %ld states in %.1f ms\n", f.startBound,
+              found ? "shortest" : "no solution within", found ? way.size() : size_t{40}, f.states, 1000.0 * f.seconds);
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int first = 0, last = 28, walks = 40;
   bool follow = false;
-  std::string assets = QUORL_SOURCE_ASSETS;
+  std::string from, assets = QUORL_SOURCE_ASSETS;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--follow")) follow = true;
     else if (i + 1 < argc && !std::strcmp(argv[i], "--assets")) assets = argv[++i];
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--from")) from = argv[++i];
     else if (i + 1 < argc && !std::strcmp(argv[i], "--levels")) {
       const int read = std::sscanf(argv[++i], "%d-%d", &first, &last);
       if (read < 1) return 2;
@@ -125,6 +153,10 @@ int main(int argc, char** argv) {
     quorl::headless::RunFrames(120);  // play has begun, the ropes settle
     const int sockets = static_cast<int>(quorl::PlugPlacesManager::instance()->plugPlaces.size());
     const BraidState start = quorl::StateOf(quorl::Board::Capture());
+    if (!from.empty()) {
+      engine::ResetEngine();
+      return OneBoard(start, sockets, from) ? 0 : 1;
+    }
     std::mt19937 rng(1234u + static_cast<unsigned>(level));
     std::vector<double> ms;
     std::vector<long> states;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,14 +27,21 @@ constexpr int kMaxRopes = 8;
 // 10^15 per pair of boards. The way found is replayed on the braid model before it is given.
 constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
 
-// x y modulo 2^61 - 1 from 32-bit halves: 2^61 is 1 there, so 2^64 is 8. Four 64-bit products,
-// where a 128-bit one is a library call in WebAssembly.
+// x y modulo 2^61 - 1: 2^61 is 1 there. A 128-bit product where the machine has one; in
+// WebAssembly, where it is a library call, four 64-bit products of 32-bit halves (2^64 is 8).
 uint64_t Mul(uint64_t x, uint64_t y) {
+#if defined(__SIZEOF_INT128__) && !defined(__EMSCRIPTEN__)
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide p = static_cast<Wide>(x) * y;
+  const uint64_t r = (static_cast<uint64_t>(p) & kPrime) + static_cast<uint64_t>(p >> 61);
+  return r >= kPrime ? r - kPrime : r;
+#else
   const uint64_t xh = x >> 32, xl = x & 0xFFFFFFFFu, yh = y >> 32, yl = y & 0xFFFFFFFFu;
   const uint64_t high = xh * yh, mid = xh * yl + xl * yh, low = xl * yl;
   uint64_t r = (high << 3) + (mid >> 29) + ((mid & ((uint64_t{1} << 29) - 1)) << 32) + (low >> 61) + (low & kPrime);
   r = (r & kPrime) + (r >> 61);
   return r >= kPrime ? r - kPrime : r;
+#endif
 }
 uint64_t Add(uint64_t x, uint64_t y) {
   const uint64_t r = x + y;
@@ -96,15 +105,12 @@ uint64_t HashBytes(const char* p, size_t n) {
   return h ^ (h >> 29);
 }
 
-// Three ropes' board with the sockets forgotten: how few moves free it when any rope may go to
-// any place among the others (a board of four has at least as many moves to make as the board
-// of any three of its ropes, and sockets only forbid moves). Kept for every such board within
-// kTripleReach moves, found once by a search out from the boards where a rope lies straight,
-// which take as many moves as the other two turn round each other. A board is its three loops
-// in top order (knots renumbered left to right), known by their 64-bit hash: two boards of the
-// table's 169,389 share one about once in 10^14 lookups.
-constexpr int kTripleReach = 13;
-
+// The lower bound's table: how few moves a board of three ropes needs on the level's row of
+// sockets, each move a rope to an empty socket over the ones between. A board of four has at
+// least as many moves to make as the board of any three of its ropes in the same sockets: their
+// moves are moves there, and a rope comes free there no later. A board is its three loops in top
+// order (knots renumbered left to right) and the sockets taken, known by a 64-bit hash: two of
+// the table's boards share one about once in 10^14 lookups.
 struct Triple {
   Mat loop[3];
   // Braid::Cross on the loops by top position.
@@ -128,63 +134,38 @@ struct Triple {
     for (int i = from - 1; i >= to; --i) t.Cross(i, false);
     return t;
   }
-  uint64_t Hash() const {  // never 0, which marks an empty slot
-    const uint64_t h = HashBytes(reinterpret_cast<const char*>(loop), sizeof loop);
-    return h ? h : 1;
-  }
 };
 
-class TripleMoves {
+// Boards of up to three ropes by their hash, and how few moves each needs.
+class MovesTable {
  public:
-  static const TripleMoves& Get() {
-    static const TripleMoves table;
-    return table;
-  }
-  // At least this many moves; kTripleReach + 1 for a board farther than the table reaches.
+  explicit MovesTable(int reach) : reach_(reach) {}
+  // At least this many moves; reach + 1 for a board farther than the table reaches.
   int AtLeast(uint64_t hash) const {
+    if (keys_.empty()) return reach_ + 1;
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      if (keys_[i] == 0) return kTripleReach + 1;
+      if (keys_[i] == 0) return reach_ + 1;
       if (keys_[i] == hash) return moves_[i];
     }
   }
-
- private:
-  TripleMoves() {
-    std::vector<std::vector<Triple>> at(kTripleReach + 1);
-    Triple straight;
-    for (int k = 0; k < 3; ++k) straight.loop[k] = Knots()[k];
-    for (int left = 0; left < 2; ++left)
-      for (bool over : {true, false}) {
-        Triple t = straight;
-        for (int k = 0; k <= kTripleReach; ++k) {
-          Add(t, k, &at);
-          t.Cross(left, over);
-        }
-      }
-    for (int k = 0; k < kTripleReach; ++k)
-      for (size_t n = 0; n < at[k].size(); ++n) {
-        const Triple t = at[k][n];
-        if (AtLeast(t.Hash()) != k) continue;  // reached in fewer since
-        for (int from = 0; from < 3; ++from)
-          for (int to = 0; to < 3; ++to)
-            if (to != from) Add(t.Moved(from, to), k + 1, &at);
-      }
-    at.clear();
-  }
-  void Add(const Triple& t, int moves, std::vector<std::vector<Triple>>* at) {
-    const uint64_t hash = t.Hash();
+  // False when the board is known at as few moves already.
+  bool Add(uint64_t hash, int moves) {
     if (2 * (count_ + 1) > keys_.size()) Grow();
     size_t i = hash & mask_;
     for (; keys_[i] != 0; i = (i + 1) & mask_)
       if (keys_[i] == hash) {
-        if (moves_[i] <= moves) return;
-        break;
+        if (moves_[i] <= moves) return false;
+        moves_[i] = static_cast<uint8_t>(moves);
+        return true;
       }
-    if (keys_[i] == 0) ++count_;
+    ++count_;
     keys_[i] = hash;
     moves_[i] = static_cast<uint8_t>(moves);
-    (*at)[static_cast<size_t>(moves)].push_back(t);
+    return true;
   }
+  int reach() const { return reach_; }
+
+ private:
   void Grow() {
     std::vector<uint64_t> keys(std::max<size_t>(1024, keys_.size() * 2), 0);
     std::vector<uint8_t> moves(keys.size(), 0);
@@ -199,10 +180,105 @@ class TripleMoves {
       moves_[j] = moves[i];
     }
   }
-  std::vector<uint64_t> keys_;
+  int reach_;
+  std::vector<uint64_t> keys_;  // 0 marks an empty slot
   std::vector<uint8_t> moves_;
-  size_t mask_ = 0;
-  size_t count_ = 0;
+  size_t mask_ = 0, count_ = 0;
+};
+
+// Every board of two or three ropes within kReach moves, found once per row length by a search out from
+// the boards where a rope lies straight, at what the two others need in their sockets (from a
+// table of two ropes found the same way). 95,552 boards on six sockets, about 30 ms; a reach of
+// 12 holds 168,392 (54 ms) and saves a quarter of the states on the deepest boards.
+class TripleMoves {
+ public:
+  static constexpr int kReach = 11;
+  static constexpr int kMaxSockets = 12;
+
+  // The table for a row of `sockets` sockets (at most kMaxSockets), built at the first ask.
+  static const TripleMoves& Get(int sockets) {
+    static std::mutex lock;  // levelgen's proofs search on several threads
+    static std::unique_ptr<TripleMoves> tables[kMaxSockets + 1];
+    const std::lock_guard<std::mutex> hold(lock);
+    auto& table = tables[sockets];
+    if (!table) table.reset(new TripleMoves(sockets));
+    return *table;
+  }
+  // The loops by top position (two or three, the rest the identity) and the sockets taken (a bit
+  // each).
+  int AtLeast(const Triple& t, unsigned taken) const {
+    return (__builtin_popcount(taken) == 2 ? pairs_ : triples_).AtLeast(Key(t, taken));
+  }
+
+ private:
+  struct Board {
+    Triple t;
+    unsigned taken;
+  };
+  static uint64_t Key(const Triple& t, unsigned taken) {
+    const uint64_t h =
+        HashBytes(reinterpret_cast<const char*>(t.loop), sizeof t.loop) ^ (uint64_t{taken} * 0x9E3779B97F4A7C15ull);
+    return h ? h : 1;
+  }
+  // Each move of a board of `ropes` ropes (their loops first in t.loop): a rope to an empty socket.
+  template <class F>
+  void ForMoves(const Board& b, int ropes, F&& f) const {
+    int at[3], n = 0;
+    for (int s = 0; s < sockets_; ++s)
+      if (b.taken & (1u << s)) at[n++] = s;
+    for (int from = 0; from < ropes; ++from)
+      for (int s = 0; s < sockets_; ++s) {
+        if (b.taken & (1u << s)) continue;
+        int to = 0;
+        for (int k = 0; k < ropes; ++k) to += k != from && at[k] < s;
+        f(Board{b.t.Moved(from, to), (b.taken & ~(1u << at[from])) | (1u << s)});
+      }
+  }
+  // Breadth first out from the boards in at[k] (k moves each) into `table`, within its reach.
+  void Spread(std::vector<std::vector<Board>>* at, int ropes, MovesTable* table) const {
+    for (int k = 0; k < table->reach(); ++k)
+      for (size_t i = 0; i < (*at)[static_cast<size_t>(k)].size(); ++i) {
+        const Board b = (*at)[static_cast<size_t>(k)][i];
+        if (table->AtLeast(Key(b.t, b.taken)) != k) continue;  // reached in fewer since
+        ForMoves(b, ropes, [&](const Board& next) {
+          if (table->Add(Key(next.t, next.taken), k + 1)) (*at)[static_cast<size_t>(k + 1)].push_back(next);
+        });
+      }
+  }
+  explicit TripleMoves(int sockets) : sockets_(sockets), pairs_(kPairReach), triples_(kReach) {
+    Triple straight, pairStraight;
+    for (int k = 0; k < 3; ++k) straight.loop[k] = Knots()[k];
+    pairStraight = straight;
+    pairStraight.loop[2] = Mat{};
+    std::vector<std::vector<Board>> at(kPairReach + 1);
+    for (unsigned taken = 0; taken < (1u << sockets); ++taken)
+      if (__builtin_popcount(taken) == 2 && pairs_.Add(Key(pairStraight, taken), 0))
+        at[0].push_back({pairStraight, taken});
+    Spread(&at, 2, &pairs_);
+    // A straight rope comes free: the pair at the left (or right) turned k half turns round each
+    // other needs what that pair alone needs in its two sockets.
+    at.assign(kReach + 1, {});
+    for (int left = 0; left < 2; ++left)
+      for (bool over : {true, false}) {
+        Triple t = straight, pair = pairStraight;
+        for (int k = 0; k <= kReach; ++k) {
+          for (unsigned taken = 0; taken < (1u << sockets); ++taken) {
+            if (__builtin_popcount(taken) != 3) continue;
+            const unsigned pairTaken = left == 0 ? taken & ~(1u << (31 - __builtin_clz(taken))) : taken & (taken - 1);
+            const int moves = pairs_.AtLeast(Key(pair, pairTaken));
+            if (moves <= kReach && triples_.Add(Key(t, taken), moves))
+              at[static_cast<size_t>(moves)].push_back({t, taken});
+          }
+          t.Cross(left, over);
+          pair.Cross(0, over);
+        }
+      }
+    Spread(&at, 3, &triples_);
+  }
+
+  static constexpr int kPairReach = 2 * kReach;  // two ropes k half turns apart need k moves at least
+  int sockets_;
+  MovesTable pairs_, triples_;
 };
 
 // A board being played: the ropes' sockets, the signed half turns of each pair of ropes, and
@@ -211,6 +287,7 @@ class TripleMoves {
 // leaves, kept only when `full`.
 struct Work {
   int ropes = 0;
+  const TripleMoves* triples = nullptr;  // the row's, when it has one
   bool full = false;
   unsigned gone = 0;                              // ropes off the board, a bit each
   int socket[kMaxRopes] = {};                     // -1 gone
@@ -328,10 +405,18 @@ struct Work {
         for (int c = b + 1; c < n; ++c) best = std::max(best, (w(a, b) + w(b, c) + w(a, c) + 1) / 2);
       }
     if (n == 4) best = std::max({best, w(0, 1) + w(2, 3), w(0, 2) + w(1, 3), w(0, 3) + w(1, 2)});
-    // The boards of three ropes, from the table: the moves of those three ropes are at least
-    // their board's. With four ropes, each rope is in three of the four threes (a third on each
+    // The boards of three ropes in their sockets, from the table: the moves of those three ropes
+    // are at least their board's. With four ropes, each rope is in three of the four threes (a third on each
     // of them), and two threes share two ropes (half on each, and half on the pair of the two
     // others).
+    if (n == 2 && triples) {
+      int order[kMaxRopes];
+      ByTop(order);
+      Triple board;
+      board.loop[0] = Loop(order[0]);
+      board.loop[1] = Loop(order[1]);
+      best = std::max(best, triples->AtLeast(board, (1u << socket[on[0]]) | (1u << socket[on[1]])));
+    }
     if (n == 3 || n == 4) {
       int order[kMaxRopes];
       ByTop(order);
@@ -341,7 +426,10 @@ struct Work {
         Triple board;
         for (int k = 0, m = 0; k < n; ++k)
           if (d < 0 || order[k] != on[d]) board.loop[m++] = image[t][static_cast<size_t>(order[k])];
-        const int moves = TripleMoves::Get().AtLeast(board.Hash());
+        unsigned taken = 0;
+        for (int k = 0; k < n; ++k)
+          if (k != d) taken |= 1u << socket[on[k]];
+        const int moves = triples ? triples->AtLeast(board, taken) : 1;
         best = std::max(best, moves);
         if (d >= 0) three[d] = moves;
       }
@@ -577,13 +665,17 @@ bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, lon
   if (ropes <= kMaxRopes && socketCount <= 64) {
     Work start, work, next, full;
     start.From(from);
+    if (socketCount <= TripleMoves::kMaxSockets) start.triples = &TripleMoves::Get(socketCount);
+    work.triples = next.triples = start.triples;
     std::string key, more;
     start.Pack(&key, &more);
     uint64_t hash;
     seen.Find(key, &hash);
     seen.Add(key, more, hash, {0, 0, 0, -1, 0, 0, 0, true});
     Open open;
-    open.Push(start.MovesAtLeast(), 0, 0);
+    const int startBound = start.MovesAtLeast();
+    if (figures) figures->startBound = startBound;
+    open.Push(startBound, 0, 0);
     work.ropes = next.ropes = ropes;
     int estimate, depth, id;
     while (static_cast<long>(seen.nodes.size()) < maxStates &&

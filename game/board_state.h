@@ -43,7 +43,8 @@ std::vector<BoardMove> MovesOf(const BraidState& state, int socketCount);
 BraidState Play(const BraidState& state, const BoardMove& move, std::vector<int>* freed = nullptr);
 
 struct SolveFigures {
-  long states = 0;  // distinct states reached
+  long states = 0;     // distinct states reached
+  int startBound = 0;  // the search's lower bound on the moves from the start
   double seconds = 0;
 };
 // A shortest sequence of moves that frees every rope, by A* over the states (game/board_search.cpp);

@@ -13,9 +13,11 @@
 namespace quorl::levelgen {
 
 constexpr int kLiftFrames = 30;  // tap-plug to tap-socket: 0.5 s
-// How far the searches over the true states look: moves and distinct states.
-constexpr int kSearchMoves = 16;
+// How far the searches over the true states look: moves, distinct states and their records'
+// bytes (several searches run at once in the proofs).
+constexpr int kSearchMoves = 40;
 constexpr long kSearchStates = 3000000;
+constexpr long kSearchKeyBytes = 512L << 20;
 
 int SocketCount();  // the loaded board's
 

@@ -32,7 +32,7 @@ bool Prove(const BraidState& start, int sockets, int depth, int jobs, Proof* p) 
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<BoardMove> path;
   SolveFigures f;
-  p->solved = ShortestSolution(start, sockets, kSearchMoves, kSearchStates, &path, &f);
+  p->solved = ShortestSolution(start, sockets, kSearchMoves, kSearchStates, &path, &f, kSearchKeyBytes);
   p->solution = MovesOfPath(path);
   p->statesExplored = f.states;
   // Every board within `depth` moves, breadth first, each once.
@@ -64,7 +64,8 @@ bool Prove(const BraidState& start, int sockets, int depth, int jobs, Proof* p) 
     for (size_t k; (k = next++) < open.size();) {
       std::vector<BoardMove> solution;
       SolveFigures figures;
-      if (ShortestSolution(near[open[k]].state, sockets, kSearchMoves, kSearchStates, &solution, &figures))
+      if (ShortestSolution(near[open[k]].state, sockets, kSearchMoves, kSearchStates, &solution, &figures,
+                           kSearchKeyBytes))
         distance[k] = static_cast<int>(solution.size());
       explored[k] = figures.states;
     }

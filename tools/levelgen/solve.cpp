@@ -51,7 +51,7 @@ bool Find(const Options& o, Solution* out, std::string* error) {
   if (!PlayPrefix(o, out, error)) return false;
   std::vector<BoardMove> moves;
   out->found = ShortestSolution(StateOf(out->line.back().board), SocketCount(), kSearchMoves, kSearchStates, &moves,
-                                &out->figures);
+                                &out->figures, kSearchKeyBytes);
   for (const BoardMove& m : moves) out->moves.push_back({m.rope, m.socket});
   // The solution itself is played on the live board: past the hint's bounds (a board far from
   // any solution) a hint may not come, while the search's own answer always can be checked.

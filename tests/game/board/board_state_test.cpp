@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -195,8 +196,15 @@ TEST(BraidModel, ShortestSolutionAgreesWithABreadthFirstSearchOnTangledBoards) {
     const int fewest = FewestMoves(s, 6, 5);
     if (fewest < 0) continue;  // deeper than the plain search goes
     std::vector<BoardMove> way;
-    ASSERT_TRUE(ShortestSolution(s, 6, 16, 1000000, &way)) << s.Key();
+    SolveFigures figures;
+    ASSERT_TRUE(ShortestSolution(s, 6, 16, 1000000, &way, &figures)) << s.Key();
     EXPECT_EQ(static_cast<int>(way.size()), fewest) << s.Key();
+    // Boards of two and three ropes are in the lower bound's own table: their bound is their
+    // distance.
+    if (std::count_if(s.sockets.begin(), s.sockets.end(), [](int k) { return k >= 0; }) <= 3) {
+      EXPECT_EQ(figures.startBound, fewest) << s.Key();
+    }
+    EXPECT_LE(figures.startBound, fewest) << s.Key();
     BraidState end = s;
     for (const BoardMove& m : way) end = Play(end, m);
     EXPECT_TRUE(end.solved()) << s.Key();
