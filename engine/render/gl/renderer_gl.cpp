@@ -66,12 +66,14 @@ Status GlRenderer::Init() {
   black_->name = "black";
   // No drain of earlier errors here: each glGetError waits for the GPU (in a browser, its whole
   // process). The frames' own check comes after errorCheckInterval frames, off the first one.
+  StartBuiltinPrograms();
   return {};
 }
 
 void GlRenderer::BeginFrame(int width, int height) {
   inFrame_ = true;  // a frame a failed drawer left open is simply begun again
   CollectGarbage();
+  FinishStartedPrograms();  // before the targets and draws, so the queries wait for nothing else
   stats_ = FrameStats{};
   width_ = width;
   height_ = height;

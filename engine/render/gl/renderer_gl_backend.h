@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/render/draw_batches.h"
@@ -133,6 +135,7 @@ struct MaterialUniform {
 
 struct GlProgram final : GlResource {
   GLuint id = 0;
+  GLuint stages[2] = {};  // compiled and linked, not asked about yet (see StartProgram)
   bool ok = false;
   GLint model = -1, view = -1, proj = -1, normalMatrix = -1, lightDir = -1, lightColor = -1, ambient = -1;
   UniformValue modelValue, viewValue, projValue, normalValue, lightDirValue, lightColorValue, ambientValue;
@@ -140,6 +143,12 @@ struct GlProgram final : GlResource {
   ~GlProgram() override {
     if (auto g = garbage.lock()) g->programs.push_back(id);
   }
+};
+
+// A shader's hold on its program: shaders with the same sources (UI, Unlit and Particles)
+// share one, compiled once, with one set of uniform values as GL keeps them.
+struct GlShaderProgram final : GlResource {
+  std::shared_ptr<GlProgram> program;
 };
 
 class GlRenderer final : public Renderer {
@@ -182,6 +191,10 @@ class GlRenderer final : public Renderer {
   // Programs (renderer_gl_programs.cpp).
   GLuint CompileStage(GLenum stage, const std::string& source);
   std::string StageError(GLuint stage, const char* what);
+  GlProgram* StartProgram(const Shader& shader);
+  void FinishProgram(const Shader& shader, GlProgram* p);
+  void StartBuiltinPrograms();
+  void FinishStartedPrograms();
   GlProgram* ProgramFor(const Shader& shader);
   void IntrospectUniforms(const Shader& shader, GlProgram* p);
 
@@ -209,6 +222,8 @@ class GlRenderer final : public Renderer {
   bool inFrame_ = false;  // between BeginFrame and EndFrame, drawn to or not
   int frameWidth_ = 0, frameHeight_ = 0;
   std::shared_ptr<Texture> white_, black_;
+  std::map<std::string, std::shared_ptr<GlProgram>, std::less<>> programs_;    // by their sources
+  std::vector<std::pair<std::shared_ptr<const Shader>, GlProgram*>> started_;  // not asked about yet
   std::unordered_set<GLenum> warnedErrors_;
   uint64_t frameCount_ = 0;
 };

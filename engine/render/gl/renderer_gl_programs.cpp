@@ -2,6 +2,7 @@
 // uniforms sorted into the engine's own and the material's.
 #include "engine/log/log.h"
 #include "engine/render/gl/renderer_gl_backend.h"
+#include "engine/render/shader.h"
 
 namespace engine::gl {
 
@@ -29,18 +30,35 @@ std::string GlRenderer::StageError(GLuint stage, const char* what) {
   return std::string(what) + text;
 }
 
-GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
-  if (auto* p = Resource<GlProgram>(shader.gpu())) return p;
-  auto program = NewResource<GlProgram>();
-  GlProgram* p = program.get();
-  shader.SetGpu(std::move(program));
-  // Each status query waits for the compiler: one, the link's, unless something failed.
-  const GLuint vs = CompileStage(GL_VERTEX_SHADER, shader.vertexSource());
-  const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, shader.fragmentSource());
-  p->id = gl_.CreateProgram();
-  gl_.AttachShader(p->id, vs);
-  gl_.AttachShader(p->id, fs);
-  gl_.LinkProgram(p->id);
+// Compiles and links without asking how it went: each status query waits for the compiler (in a
+// browser, for its GPU process, whose queue runs in order), so the renderer starts the built-in
+// programs when it is made and asks about them all at the next frame's start, before any draw.
+GlProgram* GlRenderer::StartProgram(const Shader& shader) {
+  if (auto* link = Resource<GlShaderProgram>(shader.gpu())) return link->program.get();
+  std::string key = shader.vertexSource() + '\0' + shader.fragmentSource();
+  for (const ShaderProperty& prop : shader.properties())
+    if (prop.blackTexture) key += '\0' + prop.name;  // read by the program's sampler defaults
+  std::shared_ptr<GlProgram>& program = programs_[key];
+  if (!program) {
+    program = NewResource<GlProgram>();
+    program->stages[0] = CompileStage(GL_VERTEX_SHADER, shader.vertexSource());
+    program->stages[1] = CompileStage(GL_FRAGMENT_SHADER, shader.fragmentSource());
+    program->id = gl_.CreateProgram();
+    gl_.AttachShader(program->id, program->stages[0]);
+    gl_.AttachShader(program->id, program->stages[1]);
+    gl_.LinkProgram(program->id);
+  }
+  auto link = NewResource<GlShaderProgram>();
+  link->program = program;
+  shader.SetGpu(std::move(link));
+  return program.get();
+}
+
+// One status query, the link's, unless something failed.
+void GlRenderer::FinishProgram(const Shader& shader, GlProgram* p) {
+  if (!p->stages[0]) return;
+  const GLuint vs = p->stages[0], fs = p->stages[1];
+  p->stages[0] = p->stages[1] = 0;
   GLint linked = 0;
   gl_.GetProgramiv(p->id, GL_LINK_STATUS, &linked);
   p->ok = linked != 0;
@@ -58,9 +76,24 @@ GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
   gl_.DeleteShader(fs);
   if (!p->ok) {
     Log::Warning("Shader '" + shader.name() + "' does not compile here: " + log);
-    return p;
+    return;
   }
   IntrospectUniforms(shader, p);
+}
+
+void GlRenderer::StartBuiltinPrograms() {
+  for (const std::string& name : Shader::BuiltinNames())
+    if (std::shared_ptr<const Shader> shader = Shader::Find(name)) started_.emplace_back(shader, StartProgram(*shader));
+}
+
+void GlRenderer::FinishStartedPrograms() {
+  for (auto& [shader, program] : started_) FinishProgram(*shader, program);
+  started_.clear();
+}
+
+GlProgram* GlRenderer::ProgramFor(const Shader& shader) {
+  GlProgram* p = StartProgram(shader);
+  FinishProgram(shader, p);
   return p;
 }
 
