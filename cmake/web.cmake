@@ -125,10 +125,13 @@ file(GLOB_RECURSE QUORL_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets
 set_property(TARGET quorl APPEND PROPERTY LINK_DEPENDS
   ${QUORL_ASSET_FILES} ${QUORL_WEB_FONT} ${CMAKE_SOURCE_DIR}/web/pre.js)
 # The page's WebGL 2 check makes the game's context (web/quorl.html): the engine takes it
-# instead of asking the browser a second time.
+# instead of asking the browser a second time. The renderer needs no WebGL extension, so none
+# is turned on (emscripten would otherwise ask for each one the browser has, some 30 calls
+# that wait for its GPU process at start).
 target_link_options(quorl PRIVATE
   -fexceptions
   -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sGL_PREINITIALIZED_CONTEXT=1
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -lidbfs.js -lopenal
   -sLZ4=1
