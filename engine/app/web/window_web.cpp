@@ -76,9 +76,17 @@ void WindowPlatform::AfterPoll(GLFWwindow* window) {
   web::DeliverQueuedInput();
 }
 
+// The page gives the canvas its backing store (CSS size x devicePixelRatio) before it makes the
+// context: the window opens at that size, so the drawing buffer is not made again at start.
 WindowPlacement WindowPlatform::Placement(const WindowOptions& options) {
   WindowPlacement placement;
-  placement.rect = {0, 0, options.width, options.height};
+  int width = 0, height = 0;
+  if (emscripten_get_canvas_element_size("#canvas", &width, &height) != EMSCRIPTEN_RESULT_SUCCESS || width < 1 ||
+      height < 1) {
+    width = options.width;
+    height = options.height;
+  }
+  placement.rect = {0, 0, width, height};
   return placement;
 }
 
