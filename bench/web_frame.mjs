@@ -106,15 +106,22 @@ function instrument() {
   });
 }
 
-// One fresh page of the build: the first frame's time, then the medians of `sampleFrames`
-// frames of the still board (play begun, ropes settled).
-async function measure(browser, port, dpr) {
+// A fresh page of the build, up to its first frame: the page, the frame figures' reader and the
+// time from navigation to the end of that frame.
+async function openToFirstFrame(browser, port, dpr) {
   const context = await browser.newContext({ viewport: page, deviceScaleFactor: dpr, hasTouch: true, isMobile: true });
   const tab = await context.newPage();
   await tab.addInitScript(instrument);
   await tab.goto(`http://127.0.0.1:${port}/quorl.html`);
   const frames = () => tab.evaluate(() => (window.Module && Module.quorlFrames ? { ...Module.quorlFrames } : null));
   const firstAt = await waitFor('the first frame', async () => ((await frames()) || {}).firstAt, 90000, 50);
+  return { context, tab, frames, firstAt };
+}
+
+// One fresh page of the build: the first frame's time, then the medians of `sampleFrames`
+// frames of the still board (play begun, ropes settled).
+async function measure(browser, port, dpr) {
+  const { context, tab, frames, firstAt } = await openToFirstFrame(browser, port, dpr);
   await waitFor('a still board', async () => ((await frames()) || {}).gameTime >= 6, 90000, 50);
   await tab.evaluate(() => { window.quorlGlStats.frames.length = 0; });
   await waitFor(`${sampleFrames} frames`, () => tab.evaluate((n) => window.quorlGlStats.frames.length >= n, sampleFrames), 90000, 50);
@@ -133,6 +140,9 @@ try {
     servers.push(started);
     ports.push(started.port);
   }
+  // The browser's first WebGL context starts its GPU process (a few hundred ms, once a browser):
+  // a page of each build is loaded first, unmeasured, so that start is in no round's figure.
+  for (const port of ports) await (await openToFirstFrame(browser, port, 1)).context.close();
   const results = builds.map(() => ratios.map(() => []));
   // Rounds alternate between the builds, so both see the same machine load.
   for (let r = 0; r < rounds; ++r)
