@@ -2,7 +2,8 @@
 // game builds it, walks of 8 to 30 random moves on the braid model (fixed seed), and the hint
 // asked from where each walk ends. Prints per level the median and the worst time and states, the
 // worst board's moves, and how many boards got no hint within the search's bounds; last,
-// hint_worst_ms=X over every level. `--levels A-B` (default 0-28), `--walks N` (default 40).
+// hint_worst_ms=X over every level. A hint past the tap's kHintFirstSeconds is one the game
+// searches on for over the next frames. `--levels A-B` (default 0-28), `--walks N` (default 40).
 // `--assets DIR`: the asset root (default the source tree's; the browser build's copy, run under
 // node, is given the host's folder). `--follow`: walks of 4 to 12 moves instead, and from each end the hints followed
 // on the model until every rope is free, their count set against the shortest solution found without the hint's bounds
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(1234u + static_cast<unsigned>(level));
     std::vector<double> ms;
     std::vector<long> states;
-    int none = 0, followed = 0;
+    int none = 0, followed = 0, late = 0;
     double levelWorst = -1;
     std::string levelWorstMoves;
     for (int w = 0; w < walks; ++w) {
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
       BoardMove move;
       quorl::SolveFigures f;
       if (quorl::NextHint(walk.end, sockets, &move, &f) == quorl::HintOutcome::None) ++none;
+      late += f.seconds > quorl::kHintFirstSeconds;
       ms.push_back(1000.0 * f.seconds);
       states.push_back(f.states);
       if (follow) followed += Follow(walk, sockets, &ms);
@@ -179,9 +181,11 @@ int main(int argc, char** argv) {
     std::vector<double> sortedMs = ms;
     std::sort(sortedMs.begin(), sortedMs.end());
     std::sort(states.begin(), states.end());
-    std::printf("level %2d: median %.2f ms (%ld states), worst %.2f ms (%ld states) after %s; no hint %d of %d\n",
-                level, sortedMs[sortedMs.size() / 2], states[states.size() / 2], sortedMs.back(), states.back(),
-                levelWorstMoves.c_str(), none, walks);
+    std::printf(
+        "level %2d: median %.2f ms (%ld states), worst %.2f ms (%ld states) after %s; no hint %d of %d, past the "
+        "tap's %.0f ms %d\n",
+        level, sortedMs[sortedMs.size() / 2], states[states.size() / 2], sortedMs.back(), states.back(),
+        levelWorstMoves.c_str(), none, walks, 1000 * quorl::kHintFirstSeconds, late);
     if (follow) std::printf("level %2d: followed in the shortest distance: %d of %d\n", level, followed, walks);
     if (levelWorst > worstMs) {
       worstMs = levelWorst;

@@ -656,108 +656,173 @@ bool FreesEveryRope(BraidState state, int socketCount, const std::vector<BoardMo
 
 }  // namespace
 
-bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
-                      std::vector<BoardMove>* solution, SolveFigures* figures, long maxKeyBytes) {
-  const auto t0 = std::chrono::steady_clock::now();
-  const int ropes = static_cast<int>(from.sockets.size());
-  int found = -1;
+struct BoardSearch::State {
+  BraidState from;
+  int socketCount = 0, maxMoves = 0, ropes = 0;
+  long maxStates = 0, maxKeyBytes = 0;
+  Status status = Status::Running;
+  std::vector<BoardMove> solution;
+  SolveFigures figures;
   Seen seen;
-  if (ropes <= kMaxRopes && socketCount <= 64) {
-    Work start, work, next, full;
-    start.From(from);
-    if (socketCount <= TripleMoves::kMaxSockets) start.triples = &TripleMoves::Get(socketCount);
-    work.triples = next.triples = start.triples;
-    std::string key, more;
-    start.Pack(&key, &more);
-    uint64_t hash;
-    seen.Find(key, &hash);
-    seen.Add(key, more, hash, {0, 0, 0, -1, 0, 0, 0, true});
-    Open open;
-    const int startBound = start.MovesAtLeast();
-    if (figures) figures->startBound = startBound;
-    open.Push(startBound, 0, 0);
-    work.ropes = next.ropes = ropes;
-    int estimate, depth, id;
-    while (static_cast<long>(seen.nodes.size()) < maxStates &&
-           (maxKeyBytes <= 0 || static_cast<long>(seen.arena.size()) < maxKeyBytes) &&
-           open.Pop(&estimate, &depth, &id)) {
-      const Node node = seen.nodes[static_cast<size_t>(id)];
-      if (depth != node.depth) continue;  // reached by a shorter way since
-      work.Unpack(seen.arena.data() + node.at);
-      if (work.solved()) {
-        found = id;
-        break;
+  Open open;
+  Work start, work, next, full;
+  std::string key, more;
+
+  // One state taken off the open list and its moves played; false once the search is over.
+  bool Expand();
+  void Finish(int found);
+};
+
+BoardSearch::BoardSearch(const BraidState& from, int socketCount, int maxMoves, long maxStates, long maxKeyBytes)
+    : s_(std::make_unique<State>()) {
+  const auto t0 = std::chrono::steady_clock::now();
+  State& s = *s_;
+  s.from = from;
+  s.socketCount = socketCount;
+  s.maxMoves = maxMoves;
+  s.maxStates = maxStates;
+  s.maxKeyBytes = maxKeyBytes;
+  s.ropes = static_cast<int>(from.sockets.size());
+  if (s.ropes > kMaxRopes || socketCount > 64) {
+    s.status = Status::Failed;
+    return;
+  }
+  s.start.From(from);
+  if (socketCount <= TripleMoves::kMaxSockets) s.start.triples = &TripleMoves::Get(socketCount);
+  s.work.triples = s.next.triples = s.start.triples;
+  s.work.ropes = s.next.ropes = s.ropes;
+  s.start.Pack(&s.key, &s.more);
+  uint64_t hash;
+  s.seen.Find(s.key, &hash);
+  s.seen.Add(s.key, s.more, hash, {0, 0, 0, -1, 0, 0, 0, true});
+  s.figures.startBound = s.start.MovesAtLeast();
+  s.open.Push(s.figures.startBound, 0, 0);
+  s.figures.states = 1;
+  s.figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+BoardSearch::~BoardSearch() = default;
+
+BoardSearch::Status BoardSearch::Run(double seconds) {
+  State& s = *s_;
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto spent = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+  // The clock is read every few states: a state costs about a microsecond.
+  for (int k = 1; s.status == Status::Running; ++k) {
+    if (!s.Expand()) break;
+    if (seconds > 0 && k % 64 == 0 && spent() >= seconds) break;
+  }
+  s.figures.states = static_cast<long>(s.seen.nodes.size());
+  s.figures.seconds += spent();
+  return s.status;
+}
+
+BoardSearch::Status BoardSearch::status() const { return s_->status; }
+const std::vector<BoardMove>& BoardSearch::solution() const { return s_->solution; }
+const SolveFigures& BoardSearch::figures() const { return s_->figures; }
+
+bool BoardSearch::State::Expand() {
+  int estimate, depth, id;
+  if (static_cast<long>(seen.nodes.size()) >= maxStates ||
+      (maxKeyBytes > 0 && static_cast<long>(seen.arena.size()) >= maxKeyBytes) || !open.Pop(&estimate, &depth, &id)) {
+    Finish(-1);
+    return false;
+  }
+  const Node node = seen.nodes[static_cast<size_t>(id)];
+  if (depth != node.depth) return true;  // reached by a shorter way since
+  work.Unpack(seen.arena.data() + node.at);
+  if (work.solved()) {
+    Finish(id);
+    return false;
+  }
+  if (depth >= maxMoves || estimate > maxMoves) return true;
+  bool taken[64] = {};
+  for (int r = 0; r < ropes; ++r)
+    if (work.socket[r] >= 0) taken[work.socket[r]] = true;
+  bool haveFull = false;
+  uint64_t hash;
+  for (int r = 0; r < ropes; ++r) {
+    if (work.socket[r] < 0) continue;
+    // Moving the rope just moved again reaches what one move from the state before reaches.
+    if (!node.freedAny && node.parent >= 0 && node.rope == r) continue;
+    for (int s = 0; s < socketCount; ++s) {
+      if (taken[s]) continue;
+      next.full = false;
+      next.gone = work.gone;
+      std::copy(work.socket, work.socket + ropes, next.socket);
+      std::memcpy(next.twist, work.twist, sizeof next.twist);
+      if (next.image.size() < work.image.size()) next.image.resize(work.image.size());
+      next.image[work.gone] = work.image[work.gone];
+      if (work.Subs())
+        for (int d = 0; d < ropes; ++d)
+          if (work.socket[d] >= 0) next.image[work.gone | (1u << d)] = work.image[work.gone | (1u << d)];
+      bool freed;
+      if (!next.Play({r, s}, &freed)) {  // a rope comes free: played again on the full board
+        if (!haveFull) FullOf(seen, id, start, &full);
+        haveFull = true;
+        next = full;
+        next.Play({r, s}, &freed);
+        next.full = false;
       }
-      if (depth >= maxMoves || estimate > maxMoves) continue;
-      bool taken[64] = {};
-      for (int r = 0; r < ropes; ++r)
-        if (work.socket[r] >= 0) taken[work.socket[r]] = true;
-      bool haveFull = false;
-      for (int r = 0; r < ropes; ++r) {
-        if (work.socket[r] < 0) continue;
-        // Moving the rope just moved again reaches what one move from the state before reaches.
-        if (!node.freedAny && node.parent >= 0 && node.rope == r) continue;
-        for (int s = 0; s < socketCount; ++s) {
-          if (taken[s]) continue;
-          next.full = false;
-          next.gone = work.gone;
-          std::copy(work.socket, work.socket + ropes, next.socket);
-          std::memcpy(next.twist, work.twist, sizeof next.twist);
-          if (next.image.size() < work.image.size()) next.image.resize(work.image.size());
-          next.image[work.gone] = work.image[work.gone];
-          if (work.Subs())
-            for (int d = 0; d < ropes; ++d)
-              if (work.socket[d] >= 0) next.image[work.gone | (1u << d)] = work.image[work.gone | (1u << d)];
-          bool freed;
-          if (!next.Play({r, s}, &freed)) {  // a rope comes free: played again on the full board
-            if (!haveFull) FullOf(seen, id, start, &full);
-            haveFull = true;
-            next = full;
-            next.Play({r, s}, &freed);
-            next.full = false;
-          }
-          next.Pack(&key, &more);
-          const int known = seen.Find(key, &hash);
-          const int16_t nextDepth = static_cast<int16_t>(depth + 1);
-          if (known >= 0) {
-            Node& k = seen.nodes[static_cast<size_t>(known)];
-            if (nextDepth >= k.depth) continue;
-            k.parent = id;
-            k.rope = static_cast<int8_t>(r);
-            k.socket = static_cast<int8_t>(s);
-            k.depth = nextDepth;
-            k.freedAny = freed;
-            open.Push(nextDepth + next.MovesAtLeast(), nextDepth, known);
-            continue;
-          }
-          const int added = seen.Add(key, more, hash,
-                                     {0, 0, 0, id, nextDepth, static_cast<int8_t>(r), static_cast<int8_t>(s), freed});
-          open.Push(nextDepth + next.MovesAtLeast(), nextDepth, added);
-        }
+      next.Pack(&key, &more);
+      const int known = seen.Find(key, &hash);
+      const int16_t nextDepth = static_cast<int16_t>(depth + 1);
+      if (known >= 0) {
+        Node& k = seen.nodes[static_cast<size_t>(known)];
+        if (nextDepth >= k.depth) continue;
+        k.parent = id;
+        k.rope = static_cast<int8_t>(r);
+        k.socket = static_cast<int8_t>(s);
+        k.depth = nextDepth;
+        k.freedAny = freed;
+        open.Push(nextDepth + next.MovesAtLeast(), nextDepth, known);
+        continue;
       }
+      const int added =
+          seen.Add(key, more, hash, {0, 0, 0, id, nextDepth, static_cast<int8_t>(r), static_cast<int8_t>(s), freed});
+      open.Push(nextDepth + next.MovesAtLeast(), nextDepth, added);
     }
   }
-  if (figures) {
-    figures->states = static_cast<long>(seen.nodes.size());
-    figures->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  if (found < 0) return false;
+  return true;
+}
+
+void BoardSearch::State::Finish(int found) {
+  status = Status::Failed;
+  if (found < 0) return;
   std::vector<BoardMove> way;
   for (int n = found; n > 0; n = seen.nodes[static_cast<size_t>(n)].parent)
     way.push_back({seen.nodes[static_cast<size_t>(n)].rope, seen.nodes[static_cast<size_t>(n)].socket});
   std::reverse(way.begin(), way.end());
-  if (!FreesEveryRope(from, socketCount, way)) return false;  // the one-in-10^15 coincidence
-  *solution = std::move(way);
-  return true;
+  if (!FreesEveryRope(from, socketCount, way)) return;  // the one-in-10^15 coincidence
+  solution = std::move(way);
+  status = Status::Found;
+}
+
+bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
+                      std::vector<BoardMove>* solution, SolveFigures* figures, long maxKeyBytes) {
+  BoardSearch search(from, socketCount, maxMoves, maxStates, maxKeyBytes);
+  const bool found = search.Run() == BoardSearch::Status::Found;
+  if (figures) *figures = search.figures();
+  if (found) *solution = search.solution();
+  return found;
+}
+
+std::unique_ptr<BoardSearch> StartHint(const BraidState& from, int socketCount) {
+  return std::make_unique<BoardSearch>(from, socketCount, kHintMoves, kHintStates, kHintKeyBytes);
+}
+
+HintOutcome HintOf(const BoardSearch& search, BoardMove* move) {
+  if (search.status() != BoardSearch::Status::Found) return HintOutcome::None;
+  if (search.solution().empty()) return HintOutcome::Solved;
+  *move = search.solution().front();
+  return HintOutcome::Move;
 }
 
 HintOutcome NextHint(const BraidState& from, int socketCount, BoardMove* move, SolveFigures* figures) {
-  std::vector<BoardMove> way;
-  if (!ShortestSolution(from, socketCount, kHintMoves, kHintStates, &way, figures, kHintKeyBytes))
-    return HintOutcome::None;
-  if (way.empty()) return HintOutcome::Solved;
-  *move = way.front();
-  return HintOutcome::Move;
+  const std::unique_ptr<BoardSearch> search = StartHint(from, socketCount);
+  search->Run();
+  if (figures) *figures = search->figures();
+  return HintOf(*search, move);
 }
 
 }  // namespace quorl

@@ -6,6 +6,7 @@
 // The shortest solution from any board (the hint) is a search over these states.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,43 @@ struct SolveFigures {
 bool ShortestSolution(const BraidState& from, int socketCount, int maxMoves, long maxStates,
                       std::vector<BoardMove>* solution, SolveFigures* figures = nullptr, long maxKeyBytes = 0);
 
-// How far a hint looks, so that a tap on Hint never holds up play (bench/bench_hint.cpp measures
-// the hardest boards): past either bound there is no hint rather than a guess.
+// The same search a slice at a time: the game spreads a deep board's search over frames, and
+// the way found is the same however it is sliced. ShortestSolution runs one to its end.
+class BoardSearch {
+ public:
+  enum class Status { Running, Found, Failed };
+  BoardSearch(const BraidState& from, int socketCount, int maxMoves, long maxStates, long maxKeyBytes = 0);
+  ~BoardSearch();
+  BoardSearch(const BoardSearch&) = delete;
+  BoardSearch& operator=(const BoardSearch&) = delete;
+  // Searches on until the way is found, a bound is reached or, when above 0, `seconds` have
+  // passed (then it stays Running, to be run again).
+  Status Run(double seconds = 0);
+  Status status() const;
+  const std::vector<BoardMove>& solution() const;  // once Found
+  const SolveFigures& figures() const;             // so far, over every run
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// How far a hint looks (bench/bench_hint.cpp measures the hardest boards): past a bound there is
+// no hint rather than a guess. The game searches for kHintFirstSeconds at the tap and goes on in
+// slices of kHintSliceSeconds a frame: a hint mostly appears at once, a very deep board's a
+// moment later, and play never stalls.
 constexpr int kHintMoves = 24;
-constexpr long kHintStates = 60000;
-constexpr long kHintKeyBytes = 40000000;  // about 530 bytes a state with four ropes
+constexpr long kHintStates = 400000;
+constexpr long kHintKeyBytes = 192L << 20;  // about 530 bytes a state with four ropes
+constexpr double kHintFirstSeconds = 0.08;
+constexpr double kHintSliceSeconds = 0.004;
 enum class HintOutcome { Move, Solved, None };
-// The first move of a shortest solution from `from`, within the hint's bounds: the game's Hint
-// button and `levelgen hint` both ask this. *move is set only for HintOutcome::Move.
+// The hint's search from `from`, within the hint's bounds, not run yet.
+std::unique_ptr<BoardSearch> StartHint(const BraidState& from, int socketCount);
+// What a finished hint search shows: the first move of its way (*move, for HintOutcome::Move).
+HintOutcome HintOf(const BoardSearch& search, BoardMove* move);
+// The hint's search run to its end: the game's Hint button (a slice at a time) and `levelgen
+// hint` (at once) give the same move.
 HintOutcome NextHint(const BraidState& from, int socketCount, BoardMove* move, SolveFigures* figures = nullptr);
 
 }  // namespace quorl

@@ -195,7 +195,7 @@ void QuorlGame::SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace) {
   if (_liftedFrom) _undoBoards.push_back(std::move(*_liftedFrom));
   _liftedFrom.reset();
   if (isInPlay()) ++_moves;
-  _hint.reset();  // the board it was for is gone
+  ForgetHint();  // the board it was for is gone
   Board::Seat(*rope, *plugPlace);
   rope->SetPlugged();
 }
@@ -226,7 +226,7 @@ void QuorlGame::Undo() {
     for (const auto& rope : rm->ropes())
       if (rope && !rope->isFree && rope->rodChecker) rope->rodChecker->RestartTest();
   _moves = std::max(0, _moves - 1);
-  _hint.reset();
+  ForgetHint();
   engine::Log::Info("@LOG Undo: " + std::to_string(undoCount()));
   GameSounds::Play(GameSound::Seat);
 }
@@ -239,16 +239,42 @@ void QuorlGame::ResetCount() {
 void QuorlGame::Hint() {
   // A board captured under a running plug motion or a free is about to change anyway.
   if (!isInPlay() || AnyPlugMoving() || AnyRopeFreeing()) return;
-  if (_hint) return;  // the hint on show still holds: no second charge for it
+  if (_hint || _hintSearch) return;  // the hint on show (or on its way) still holds: no second charge
   PlugPlacesManager* sockets = plugPlacesManager();
   if (!sockets) return;
   // A lift is no move yet: the hint is for the board the lifted plug left.
   const BraidState state = StateOf(_liftedFrom ? *_liftedFrom : Board::Capture());
+  _hintSearch = StartHint(state, static_cast<int>(sockets->plugPlaces.size()));
+  if (hintFirstSeconds > 0 && _hintSearch->Run(hintFirstSeconds) != BoardSearch::Status::Running) {
+    ShowHint(*_hintSearch);
+    _hintSearch.reset();
+    return;
+  }
+  engine::Log::Info("Hint: a deep board, searching on");
+  _hintTask = StartTask(SearchOnForHint());
+}
+
+engine::Task QuorlGame::SearchOnForHint() {
+  // A task runs at once up to its first wait: the tap has had its share already.
+  do co_await engine::NextFrame{};
+  while (_hintSearch && _hintSearch->Run(kHintSliceSeconds) == BoardSearch::Status::Running);
+  if (!_hintSearch) co_return;
+  ShowHint(*_hintSearch);
+  _hintSearch.reset();
+}
+
+void QuorlGame::ForgetHint() {
+  _hint.reset();
+  StopTask(_hintTask);
+  _hintSearch.reset();
+}
+
+void QuorlGame::ShowHint(const BoardSearch& search) {
   BoardMove move;
-  SolveFigures figures;
-  const HintOutcome outcome = NextHint(state, static_cast<int>(sockets->plugPlaces.size()), &move, &figures);
+  const HintOutcome outcome = HintOf(search, &move);
   char searched[96];
-  std::snprintf(searched, sizeof searched, "%ld states in %.1f ms", figures.states, 1000.0 * figures.seconds);
+  std::snprintf(searched, sizeof searched, "%ld states in %.1f ms", search.figures().states,
+                1000.0 * search.figures().seconds);
   if (outcome != HintOutcome::Move) {
     engine::Log::Warning(
         std::string("Hint: none, ") +
@@ -292,7 +318,7 @@ bool QuorlGame::hintSocketShown() const {
 void QuorlGame::ForgetMoves() {
   _undoBoards.clear();
   _liftedFrom.reset();
-  _hint.reset();
+  ForgetHint();
 }
 
 bool QuorlGame::AnyPlugMoving() const {

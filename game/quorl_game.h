@@ -2,6 +2,7 @@
 // freed ropes, the well-done sequence, the level number and the board dressing.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,7 +71,11 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   // tool's own): the hinted plug glows, then the socket to seat it in is marked. With a plug
   // lifted, the board is the one it left. Ignored while a plug moves or a rope is reeled in, and
   // outside play; past the search's bounds no hint is shown (and the log says so), never a guess.
+  // A deep board's search goes on over the next frames (hintSearching) and shows the hint when
+  // it is found, unless the board changed first.
   void Hint();
+  bool hintSearching() const { return _hintSearch != nullptr; }
+  double hintFirstSeconds = kHintFirstSeconds;  // the tap's own share of the search (0: none)
   // The hint on show until a move, an undo, a restart or a free changes the board.
   const std::optional<BoardMove>& hint() const { return _hint; }
   Rope* hintedRope() const;
@@ -102,6 +107,11 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   void ClipSystemForPrefabs();
   void SwapPlugPlace(RodPlugger* ropePlugger, PlugPlace* plugPlace);
   engine::Task ShowWellDone();
+  // The hint search under way, a slice a frame, then its hint shown.
+  engine::Task SearchOnForHint();
+  void ShowHint(const BoardSearch& search);
+  // No hint on show or on its way: the board it was for is gone.
+  void ForgetHint();
   int RopeCount() const;
   void SetCheckersOn();
   // A tap the rules ignore while a plug is lifted: the plug shakes.
@@ -132,6 +142,8 @@ class QuorlGame : public TaviSingleton<QuorlGame> {
   std::optional<BoardSnapshot> _liftedFrom;  // the board as the lifted plug left its socket
   std::optional<BoardMove> _hint;            // rope in roster order, socket index
   double _hintAt = 0;                        // when it was asked for
+  std::unique_ptr<BoardSearch> _hintSearch;  // for the board as it is, until found
+  engine::TaskHandle _hintTask;
 };
 
 }  // namespace quorl

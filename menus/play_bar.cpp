@@ -54,11 +54,14 @@ void PlayBar::Update() {
   _wasHinting = hinting;
   const int price = _hintPrice;
   const bool affordable = price <= _coins;
+  // A deep board's hint is still being searched for: the button says so.
+  const bool searching = game && game->hintSearching();
   if (engine::Button* hint = _hintButton.get())
-    hint->interactable = game && game->isInPlay() && !game->hint() && affordable;
-  if (engine::Text* label = _hintLabel.get(); label && price != _shownHintPrice) {
-    label->text = HintLabel(price);
+    hint->interactable = game && game->isInPlay() && !game->hint() && !searching && affordable;
+  if (engine::Text* label = _hintLabel.get(); label && (price != _shownHintPrice || searching != _shownSearching)) {
+    label->text = searching ? std::string("HINT \u2026") : HintLabel(price);
     _shownHintPrice = price;
+    _shownSearching = searching;
   }
   if (engine::Text* moves = _movesText.get(); moves && game) {
     const int score = game->score();

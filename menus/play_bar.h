@@ -43,6 +43,7 @@ class PlayBar : public engine::Component {
   engine::Ref<engine::Button> _hintButton;  // dimmed while a hint is on show or too dear
   engine::Ref<engine::Text> _hintLabel;
   int _shownHintPrice = -1;
+  bool _shownSearching = false;
   int _level = 0;      // as last announced, so a frame never reads the preference store
   int _coins = 0;      // likewise
   int _hintPrice = 0;  // read at start, on a coin change and after a hint

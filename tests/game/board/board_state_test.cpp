@@ -213,5 +213,31 @@ TEST(BraidModel, ShortestSolutionAgreesWithABreadthFirstSearchOnTangledBoards) {
   EXPECT_GT(compared, 20);  // most boards are within the plain search's reach
 }
 
+// The search run a sliver at a time, as the game spreads a deep board's over frames, finds the
+// way it finds at once, and its figures add up the slices.
+TEST(BraidModel, ASearchRunInSlicesFindsTheSameWay) {
+  std::mt19937 rng(11);
+  BraidState s;
+  std::vector<BoardMove> atOnce;
+  SolveFigures once;
+  for (int walk = 0; walk < 50 && once.states < 1000; ++walk) {  // a board deep enough to slice
+    s = BraidState{{0, 1, 2, 3}, Braid(4)};
+    for (int k = 0; k < 30; ++k) {
+      const std::vector<BoardMove> moves = MovesOf(s, 6);
+      BraidState n = Play(s, moves[rng() % moves.size()]);
+      if (!n.solved()) s = std::move(n);
+    }
+    ASSERT_TRUE(ShortestSolution(s, 6, 24, 1000000, &atOnce, &once)) << s.Key();
+  }
+  ASSERT_GE(once.states, 1000);
+  BoardSearch sliced(s, 6, 24, 1000000);
+  int slices = 0;
+  while (sliced.Run(1e-7) == BoardSearch::Status::Running) ++slices;
+  EXPECT_GT(slices, 1);
+  ASSERT_EQ(sliced.status(), BoardSearch::Status::Found);
+  EXPECT_EQ(sliced.solution(), atOnce);
+  EXPECT_EQ(sliced.figures().states, once.states);
+}
+
 }  // namespace
 }  // namespace quorl

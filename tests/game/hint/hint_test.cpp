@@ -112,5 +112,45 @@ TEST_F(HintPlay, FollowingTheHintsFromTheLevelZeroDetourFreesEveryRope) {
   EXPECT_EQ(game->totalFree(), 2) << "after " << hints << " hints";
 }
 
+// A deep board's search goes on over the frames after the tap (here every board's: the tap
+// searches none of it): a second tap starts nothing, the hint found is the one the level tool
+// gives, and a move made meanwhile ends the search with nothing shown or charged.
+TEST_F(HintPlay, AHintSearchedOnOverFramesIsTheSameHintAndAMoveEndsIt) {
+  Start(0);
+  KelGameUtilities::SetCoinGame(1000);
+  for (auto [r, k] : {std::pair{1, 5}, {1, 3}, {0, 4}, {0, 0}, {1, 1}}) Move(r, k);
+  BoardMove expected;
+  ASSERT_EQ(NextHint(StateOf(Board::Capture()), static_cast<int>(socketList->plugPlaces.size()), &expected),
+            HintOutcome::Move);
+  game->hintFirstSeconds = 0;
+  HintButton()->Click();
+  EXPECT_TRUE(game->hintSearching());
+  EXPECT_FALSE(game->hint().has_value()) << "nothing searched at the tap";
+  game->Hint();
+  EXPECT_EQ(game->hintsUsed(), 0) << "a tap while searching is no second search";
+  RunFrames(1);
+  for (int k = 0; k < 10 && game->hintSearching(); ++k) RunFrames(1);
+  ASSERT_FALSE(game->hintSearching());
+  ASSERT_TRUE(game->hint().has_value());
+  EXPECT_EQ(*game->hint(), expected);
+  EXPECT_EQ(game->hintsUsed(), 1);
+
+  // A plug seated while the search is under way ends it: nothing shown, nothing charged.
+  Move(expected.rope, expected.socket);
+  ASSERT_LT(game->totalFree(), 2);
+  BoardMove next;
+  ASSERT_EQ(NextHint(StateOf(Board::Capture()), static_cast<int>(socketList->plugPlaces.size()), &next),
+            HintOutcome::Move);
+  game->OnRodPluggerClicked(plug(next.rope));
+  RunSeconds(0.5);
+  HintButton()->Click();
+  ASSERT_TRUE(game->hintSearching()) << "for the board the lifted plug left";
+  game->OnPlugSlotClicked(socket(next.socket));
+  EXPECT_FALSE(game->hintSearching()) << "the board it was for is gone";
+  RunSeconds(1);
+  EXPECT_FALSE(game->hint().has_value());
+  EXPECT_EQ(game->hintsUsed(), 1);
+}
+
 }  // namespace
 }  // namespace quorl::test
