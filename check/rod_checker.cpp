@@ -58,6 +58,10 @@ void RodChecker::OnDisable() {
   _subscribedBody = nullptr;
   _interpolationToken = 0;
   KelGameUtilities::OnChangeMaterialRope -= IntHandler(this, &RodChecker::KelGameUtilities_OnChangeMaterialRope);
+  // Its boxes leave the board's tests, and come back where they will be.
+  ++s_boardMoves;
+  _boxRests.clear();
+  _marksHeld = false;
   if (impostors) impostors->Clear();
   material.reset();
   // The collider task is a task of this component: stopping it keeps one per enabling.
@@ -102,6 +106,7 @@ engine::Task RodChecker::UpdateColliderPosition() {
     co_await engine::WaitSeconds(kUpdateInterval);
     auto sample = updateCollidersPerfMarker().Auto();
     const engine::RopeMesh* shown = nullptr;
+    _boxMoved = false;
     if (impostors) {
       for (const engine::RopeMesh& mesh : impostors->meshes()) {
         shown = &mesh;
@@ -112,16 +117,27 @@ engine::Task RodChecker::UpdateColliderPosition() {
               count < _rodCheckBoxCollider2DListCount ? _rodCheckBoxCollider2DList[count].get() : CreateBoxCollider2D();
           const engine::Vec3& p = mesh.positions[v];
           if (box) box->transform()->setPosition({p.x, p.y, kBoxDepth});
+          NoteBoxMove(static_cast<size_t>(count), p);
           ++count;
         }
       }
     }
+    if (_boxRests.size() > static_cast<size_t>(count)) {
+      _boxRests.resize(static_cast<size_t>(count));
+      _boxMoved = true;
+    }
+    if (_boxMoved) ++s_boardMoves;
     CheckedHost* rope = _hostRope.get();
     const bool ready = _isCheckFree && rope && rope->readyForFreeTest();
     _settledTicks = ready ? _settledTicks + 1 : 0;
-    _marksNow.clear();
-    if (shown && _settledTicks >= kSettleTicks) MarkOverlaps(*shown);
-    KeepStillMarks();
+    const bool marking = shown && _settledTicks >= kSettleTicks;
+    if (!marking || !_marksHeld || _marksAtMove != s_boardMoves) {
+      _marksNow.clear();
+      if (marking) MarkOverlaps(*shown);
+      KeepStillMarks();
+      _marksHeld = marking;
+      _marksAtMove = s_boardMoves;
+    }
     if (ready) {
       if (CheckFree() && isFree) {
         _overlapMarks.clear();
@@ -132,7 +148,20 @@ engine::Task RodChecker::UpdateColliderPosition() {
   }
 }
 
+void RodChecker::NoteBoxMove(size_t box, const engine::Vec3& at) {
+  const float tolerance = engine::RopeSolver::kRestTolerance;
+  if (box < _boxRests.size()) {
+    const engine::Vec3 d = at - _boxRests[box];
+    if (std::fabs(d.x) <= tolerance && std::fabs(d.y) <= tolerance && std::fabs(d.z) <= tolerance) return;
+    _boxRests[box] = at;
+  } else {
+    _boxRests.resize(box + 1, at);
+  }
+  _boxMoved = true;
+}
+
 void RodChecker::RestartTest() {
+  _marksHeld = false;
   StopAllTasks();  // the tick and every confirmation under way
   _updateCorou = StartTask(UpdateColliderPosition());
 }

@@ -116,6 +116,9 @@ class RodChecker : public engine::Component {
   // The marks stay where they are drawn while every one is within the solver's rest tolerance of
   // where it is now, as a rope at rest keeps its tube: a settled board's wander draws nothing new.
   void KeepStillMarks();
+  // Counts a move of the board when a box of this rope left the rest tolerance of where it last
+  // moved (or the chain changed): the marks of every rope are computed again after one.
+  void NoteBoxMove(size_t box, const engine::Vec3& at);
   void DrawOverlapMarks();
   void ApplyStartMaterial();
   engine::RopeActorComponent* Body() const;
@@ -132,6 +135,13 @@ class RodChecker : public engine::Component {
   int _settledTicks = 0;
   std::vector<engine::Vec3> _overlapMarks;
   std::vector<engine::Vec3> _marksNow;  // this tick's, before KeepStillMarks
+  // Where each box last moved to, beyond the rest tolerance; and the board's moves when the marks
+  // were last computed: while no box of any rope moved since, the stitches are as they were.
+  std::vector<engine::Vec3> _boxRests;
+  bool _boxMoved = false;
+  bool _marksHeld = false;
+  uint64_t _marksAtMove = 0;
+  static inline uint64_t s_boardMoves = 0;
   std::shared_ptr<engine::Material> _markMaterial;
   std::shared_ptr<engine::Mesh> _markMesh;
   engine::Ref<engine::RopeActorComponent> _subscribedBody;

@@ -227,6 +227,23 @@ TEST_F(CheckerTest, SurplusBoxesKeepTheirPlacesAndStillTakePart) {
   EXPECT_EQ(game->totalFree(), 0);
 }
 
+// The stitches of a still rope follow the other ropes: one that moves away takes its crossing's
+// marks with it.
+TEST_F(CheckerTest, AStillRopesMarksFollowARopeThatMovesAway) {
+  SeatRopes({0, 1, 2});
+  SetParticles(0, Line({SocketX(0) - 0.5f, 1.3f, 1}, {SocketX(2) + 0.5f, 1.3f, 1}));
+  SetParticles(1, Vertical(SocketX(1)));
+  SetParticles(2, Vertical(SocketX(2)));
+  game->StartGame();
+  RunSeconds(1.5);
+  const size_t crossingTwo = checker(0)->overlapMarks().size();
+  ASSERT_GT(crossingTwo, 0u);
+  SetParticles(2, Vertical(SocketX(2) + 3));
+  RunSeconds(0.25);
+  EXPECT_LT(checker(0)->overlapMarks().size(), crossingTwo);
+  EXPECT_GT(checker(0)->overlapMarks().size(), 0u);
+}
+
 TEST_F(CheckerTest, TheListOnlyGrows) {
   SeatRopes({0});
   SetParticles(0, Line({0, 0, 0}, {0, 0.3f, 0}));
