@@ -66,10 +66,18 @@ CanvasScaler Canvas::ScalerFor(Vec2 screen) const {
   return s;
 }
 
-float Canvas::scaleFactor() const { return ScalerFor(ScreenSize()).ScaleFactor(ScreenSize()); }
-Vec2 Canvas::size() const { return ScalerFor(ScreenSize()).CanvasSize(ScreenSize()); }
-Vec2 Canvas::CanvasToScreen(Vec2 p) const { return ScalerFor(ScreenSize()).ReferenceToScreen(p, ScreenSize()); }
-Vec2 Canvas::ScreenToCanvas(Vec2 p) const { return ScalerFor(ScreenSize()).ScreenToReference(p, ScreenSize()); }
+float Canvas::scaleFactor() const {
+  const Vec2 screen = ScreenSize();
+  ScaleMemo& m = scaleMemo_;
+  if (!(m.screen == screen && m.referenceResolution == referenceResolution && m.scaleMode == scaleMode &&
+        m.matchWidthOrHeight == matchWidthOrHeight))
+    m = {screen, referenceResolution, scaleMode, matchWidthOrHeight, ScalerFor(screen).ScaleFactor(screen)};
+  return m.scale;
+}
+// As CanvasScaler's CanvasSize, ReferenceToScreen and ScreenToReference, with the kept factor.
+Vec2 Canvas::size() const { return ScreenSize() / scaleFactor(); }
+Vec2 Canvas::CanvasToScreen(Vec2 p) const { return p * scaleFactor(); }
+Vec2 Canvas::ScreenToCanvas(Vec2 p) const { return p / scaleFactor(); }
 Rect Canvas::safeRect() const {
   const Screen::Insets in = Screen::safeInsets();
   const float s = scaleFactor();

@@ -37,6 +37,17 @@ class Canvas final : public Component {
 
   // The same, for an explicit window size (tests, tools).
   CanvasScaler ScalerFor(Vec2 screen) const;
+
+ private:
+  // The scale factor and what it was computed from: every widget's layout and draw asks for it
+  // each frame, and it changes only with the window or these fields.
+  struct ScaleMemo {
+    Vec2 screen{-1, -1}, referenceResolution;
+    CanvasScaleMode scaleMode = CanvasScaleMode::FitReference;
+    float matchWidthOrHeight = 0;
+    float scale = 1;
+  };
+  mutable ScaleMemo scaleMemo_;
 };
 
 class RectTransform final : public Component {

@@ -12,6 +12,15 @@ namespace engine {
 
 RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
 
+const std::shared_ptr<const Material>& Graphic::MaterialOf(
+    const std::shared_ptr<Texture>& texture, std::shared_ptr<const Material> (*find)(const std::shared_ptr<Texture>&)) {
+  if (!material_ || materialTexture_ != texture.get()) {
+    material_ = find(texture);
+    materialTexture_ = texture.get();
+  }
+  return material_;
+}
+
 QUORL_DESCRIBE(Graphic) {
   t.Field("color", &Graphic::color);
   t.Field("raycastTarget", &Graphic::raycastTarget);
@@ -186,7 +195,7 @@ bool Image::Populate(const Rect& rect, Color tint, GraphicDraw* out) {
   }
   if (mesh_->vertexCount() == 0) return false;
   out->mesh = mesh_;
-  out->material = UI::ImageMaterial(s ? s->texture : nullptr);
+  out->material = MaterialOf(s ? s->texture : nullptr, UI::ImageMaterial);
   return out->material != nullptr;
 }
 
@@ -222,7 +231,7 @@ bool Text::Populate(const Rect& rect, Color tint, GraphicDraw* out) {
   }
   if (mesh_->vertexCount() == 0) return false;
   out->mesh = mesh_;
-  out->material = UI::TextMaterial(font->atlas());
+  out->material = MaterialOf(font->atlas(), UI::TextMaterial);
   return out->material != nullptr;
 }
 

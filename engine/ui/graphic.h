@@ -55,6 +55,17 @@ class Graphic : public Component {
   // caller places it), coloured color * tint; false
   // when there is nothing to draw. Meshes are rebuilt only when something changed.
   virtual bool Populate(const Rect& rect, Color tint, GraphicDraw* out) = 0;
+
+ protected:
+  // The shared material of `texture` (ImageMaterial or TextMaterial, as `find` gives), kept
+  // while the texture is the same: those registries never forget one.
+  const std::shared_ptr<const Material>& MaterialOf(
+      const std::shared_ptr<Texture>& texture,
+      std::shared_ptr<const Material> (*find)(const std::shared_ptr<Texture>&));
+
+ private:
+  std::shared_ptr<const Material> material_;
+  const Texture* materialTexture_ = nullptr;
 };
 
 class Image final : public Graphic {

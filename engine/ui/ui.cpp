@@ -331,7 +331,6 @@ void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
   for (const Element& e : elements) {
     const Color tint = TintFor(e.button);
     const float scale = e.canvas->scaleFactor();
-    const Mat4 matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {scale, scale, 1});
     const Mat4 placed = Mat4::TRS({e.rect.x * scale, e.rect.y * scale, 0}, Quat::Identity(), {scale, scale, 1});
     GraphicDraw draw;
     if (e.graphic->color.a * tint.a > 0 && e.graphic->Populate(e.rect, tint, &draw))
@@ -346,6 +345,7 @@ void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
     }
     s.caretMesh->Clear();
     AppendRoundedRect(caret, 0, focused->caretColor, Rect(0, 0, 1, 1), s.caretMesh.get());
+    const Mat4 matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {scale, scale, 1});
     items.push_back(DrawItem{s.caretMesh, matrix, ImageMaterial(nullptr), kLayer, order++});
   }
 }
