@@ -168,12 +168,18 @@ void RodChecker::RestartTest() {
 
 int RodChecker::CountForeignOverlaps(bool stopAtFirst) {
   int hits = 0;
-  for (const auto& ref : _rodCheckBoxCollider2DList) {
-    RodCheckBoxCollider2D* box = ref.get();
-    if (!box || !box->gameObject()->activeInHierarchy()) continue;
-    const int before = hits;
-    hits += OverlapsForeign(*box) ? 1 : 0;
-    if (hits > before && stopAtFirst) return hits;
+  // Whether any box touches is the same in any order: the search starts at the box that touched
+  // last time, where a still board's crossing still is.
+  const size_t n = _rodCheckBoxCollider2DList.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = (_lastOverlapBox + k) % n;
+    RodCheckBoxCollider2D* box = _rodCheckBoxCollider2DList[i].get();
+    if (!box || !box->gameObject()->activeInHierarchy() || !OverlapsForeign(*box)) continue;
+    ++hits;
+    if (stopAtFirst) {
+      _lastOverlapBox = i;
+      return hits;
+    }
   }
   return hits;
 }

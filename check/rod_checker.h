@@ -108,7 +108,7 @@ class RodChecker : public engine::Component {
  private:
   static const Materials* ThemeMaterials();
   // Counts the boxes of other ropes that touch this rope's boxes; stops at the first
-  // when stopAtFirst.
+  // when stopAtFirst (a count of 1, whichever box it is).
   int CountForeignOverlaps(bool stopAtFirst);
   bool OverlapsForeign(RodCheckBoxCollider2D& box);
   // The marks of the board as it is now; none unless the rope has settled in play.
@@ -128,6 +128,7 @@ class RodChecker : public engine::Component {
   bool _isCheckFree = false;
   std::vector<engine::Ref<RodCheckBoxCollider2D>> _rodCheckBoxCollider2DList;
   std::vector<engine::Ref<engine::BoxCollider2D>> colliders;
+  size_t _lastOverlapBox = 0;
   std::vector<std::shared_ptr<engine::Mesh>> _drawMeshes;
   bool _impostorsChanged = true;  // since _drawMeshes were copied from them
   engine::TaskHandle _updateCorou;

@@ -64,19 +64,25 @@ std::span<const DrawItem* const> SelectDraws(const RenderView& view, std::span<c
       continue;
     }
     if (item.mesh->vertexCount() == 0) continue;
-    const Vec3 centre = item.matrix.MultiplyPoint(item.mesh->bounds().center());
-    const float depth = -(view.view * Vec4(centre, 1.0f)).z;
+    float depth = 0;  // read only when depth orders the draws
+    if (!view.keepSubmissionOrder) {
+      const Vec3 centre = item.matrix.MultiplyPoint(item.mesh->bounds().center());
+      depth = -(view.view * Vec4(centre, 1.0f)).z;
+    }
     candidates.push_back({&item, item.material->renderQueue(), depth, static_cast<int>(candidates.size())});
   }
   const bool keepOrder = view.keepSubmissionOrder;
   // A plain sort with the submission order as the last key: the stable order without the
-  // stable sort's scratch buffer.
-  std::sort(candidates.begin(), candidates.end(), [keepOrder](const Candidate& a, const Candidate& b) {
+  // stable sort's scratch buffer. Without depths that order is total, so a list already in it
+  // (the overlay's, submitted in drawing order) is the sort's own result.
+  const auto before = [keepOrder](const Candidate& a, const Candidate& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     if (a.item->sortingOrder != b.item->sortingOrder) return a.item->sortingOrder < b.item->sortingOrder;
     if (!keepOrder && a.depth != b.depth) return a.queue >= kQueueTransparent ? a.depth > b.depth : a.depth < b.depth;
     return a.submitted < b.submitted;
-  });
+  };
+  if (!keepOrder || !std::is_sorted(candidates.begin(), candidates.end(), before))
+    std::sort(candidates.begin(), candidates.end(), before);
   out.clear();
   for (const Candidate& c : candidates) {
     out.push_back(c.item);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/lifecycle.h"
@@ -334,7 +335,7 @@ void UI::CollectDrawItems(std::vector<DrawItem>& items, RenderView& view) {
     const Mat4 placed = Mat4::TRS({e.rect.x * scale, e.rect.y * scale, 0}, Quat::Identity(), {scale, scale, 1});
     GraphicDraw draw;
     if (e.graphic->color.a * tint.a > 0 && e.graphic->Populate(e.rect, tint, &draw))
-      items.push_back(DrawItem{draw.mesh, placed, draw.material, kLayer, order++});
+      items.push_back(DrawItem{std::move(draw.mesh), placed, std::move(draw.material), kLayer, order++});
     if (e.graphic != caretText) continue;
     Rect caret;
     if (!caretText->CaretRect(e.rect, focused->caretWidth, &caret)) continue;
