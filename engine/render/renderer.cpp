@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "engine/log/log.h"
@@ -81,8 +82,25 @@ std::span<const DrawItem* const> SelectDraws(const RenderView& view, std::span<c
     if (!keepOrder && a.depth != b.depth) return a.queue >= kQueueTransparent ? a.depth > b.depth : a.depth < b.depth;
     return a.submitted < b.submitted;
   };
-  if (!keepOrder || !std::is_sorted(candidates.begin(), candidates.end(), before))
+  // The order found last time, checked against this frame's keys: a still board's draws keep it.
+  // With a NaN depth the order is not total, so only a sort decides.
+  static std::vector<int> lastOrder;  // the submission index of each place, in the depth order last sorted
+  static std::vector<Candidate> reordered;
+  bool sorted = keepOrder && std::is_sorted(candidates.begin(), candidates.end(), before);
+  if (!keepOrder && lastOrder.size() == candidates.size() &&
+      std::none_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return std::isnan(c.depth); })) {
+    reordered.clear();
+    for (int i : lastOrder) reordered.push_back(candidates[static_cast<size_t>(i)]);
+    sorted = std::is_sorted(reordered.begin(), reordered.end(), before);
+    if (sorted) candidates.swap(reordered);
+  }
+  if (!sorted) {
     std::sort(candidates.begin(), candidates.end(), before);
+    if (!keepOrder) {
+      lastOrder.clear();
+      for (const Candidate& c : candidates) lastOrder.push_back(c.submitted);
+    }
+  }
   out.clear();
   for (const Candidate& c : candidates) {
     out.push_back(c.item);

@@ -98,10 +98,20 @@ TEST(SelectDraws, OrdersByQueueThenDepth) {
       {box, At({0, 0, 6}), late, 0, 0},    // 5: later opaque queue
       {box, At({0, 0, -9}), lit, 0, -1},   // 6: lower sorting order first in its queue
   };
-  const auto order = SelectDraws(CameraAt({0, 0, 10}), items, nullptr);
-  std::vector<int> indices;
-  for (const DrawItem* d : order) indices.push_back(static_cast<int>(d - items.data()));
-  EXPECT_EQ(indices, (std::vector<int>{6, 3, 1, 5, 0, 2, 4}));
+  auto select = [&] {
+    std::vector<int> indices;
+    for (const DrawItem* d : SelectDraws(CameraAt({0, 0, 10}), items, nullptr))
+      indices.push_back(static_cast<int>(d - items.data()));
+    return indices;
+  };
+  EXPECT_EQ(select(), (std::vector<int>{6, 3, 1, 5, 0, 2, 4}));
+  EXPECT_EQ(select(), (std::vector<int>{6, 3, 1, 5, 0, 2, 4})) << "the same draws, the same order";
+  // Later frames move boxes past others: the order of the frame before does not hold.
+  items[1].matrix = At({0, 0, 8});
+  items[2].matrix = At({0, 0, 8});
+  EXPECT_EQ(select(), (std::vector<int>{6, 1, 3, 5, 0, 2, 4}));
+  items[0].matrix = At({0, 0, 9.5f});
+  EXPECT_EQ(select(), (std::vector<int>{6, 1, 3, 5, 2, 0, 4}));
 }
 
 TEST(SelectDraws, OverlaysCanKeepTheSubmissionOrder) {
