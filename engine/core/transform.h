@@ -31,6 +31,14 @@ class Transform final : public Component {
   // Grows with every change of any transform (and of the tree's shape), so caches of world
   // positions (the 2D physics hash) know when to look again.
   static uint64_t changeCount() { return changes_; }
+  // Grows with every change of the local values of this transform or of one above it (a new
+  // parent aside: GameObject::structureChanges counts those), so a cache of a world position can
+  // tell that nothing on the way up moved.
+  uint64_t chainVersion() const {
+    uint64_t sum = 0;
+    for (const Transform* t = this; t; t = t->parent_) sum += t->localVersion_;
+    return sum;
+  }
 
   Vec3 position() const;
   void setPosition(Vec3 world);

@@ -59,6 +59,7 @@ enum class Placement : uint8_t { None, Cells, Large };
 struct Proxy {
   BoxCollider2D* collider = nullptr;  // null: a free slot
   Vec2 position{};                    // the transform's world x, y at the last sync
+  uint64_t chain = 0;                 // the transform's chainVersion() at the last sync
   Vec2 size{}, offset{};
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
@@ -80,6 +81,9 @@ struct Physics2DWorld {
   // The transforms' change count the positions belong to; queries skip the re-read
   // while nothing moved.
   std::optional<uint64_t> syncedChangeCount;
+  // The scene's shape the proxies' chains belong to: while it stays, a box whose chain version
+  // stayed is where it was, and the sync skips it.
+  std::optional<uint64_t> syncedStructure;
 
   static Physics2DWorld& Get() {
     static auto* world = new Physics2DWorld();  // never destroyed: outlives scene teardown
@@ -120,6 +124,7 @@ struct Physics2DWorld {
   void Refresh(int32_t id) {
     QUORL_ASSERT(IsLive(id), "a box's proxy is one of the 2D world's live proxies");
     Proxy& p = proxies[static_cast<size_t>(id)];
+    p.chain = p.collider->transform()->chainVersion();
     p.position = WorldXY(p.collider->transform());
     p.size = p.collider->size_;
     p.offset = p.collider->offset_;
@@ -129,10 +134,16 @@ struct Physics2DWorld {
   // Every box's transform now; the change count seen is the one these positions belong to.
   void SyncAll() {
     syncedChangeCount = Transform::changeCount();
+    const bool sameShape = syncedStructure == GameObject::structureChanges();
+    syncedStructure = GameObject::structureChanges();
     for (size_t i = 0; i < proxies.size(); ++i) {
       Proxy& p = proxies[i];
       if (!p.collider) continue;
-      Vec2 pos = WorldXY(p.collider->transform());
+      const Transform* t = p.collider->transform();
+      const uint64_t chain = t->chainVersion();
+      if (sameShape && chain == p.chain && p.size == p.collider->size_ && p.offset == p.collider->offset_) continue;
+      p.chain = chain;
+      Vec2 pos = WorldXY(t);
       if (pos == p.position && p.size == p.collider->size_ && p.offset == p.collider->offset_) continue;
       p.position = pos;
       p.size = p.collider->size_;

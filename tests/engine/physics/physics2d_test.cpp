@@ -85,7 +85,8 @@ TEST_F(Physics2DTest, LayerTwoIsLeftOutByDefault) {
 }
 
 TEST_F(Physics2DTest, MovedBoxesAreFoundAtTheirNewPlaceAtOnce) {
-  GameObject* rope = CreateGameObject("rope");
+  GameObject* board = CreateGameObject("board");
+  GameObject* rope = CreateGameObject("rope", board->transform());
   BoxCollider2D* box = Box("box", {0, 0}, {0.1f, 0.1f}, rope->transform());
   struct Move {
     const char* what;
@@ -119,6 +120,11 @@ TEST_F(Physics2DTest, MovedBoxesAreFoundAtTheirNewPlaceAtOnce) {
          rope->transform()->setLocalScale({2, 2, 2});
        },
        {-5, -3}},
+      {"with the parent's parent",
+       [&] {
+         board->transform()->setLocalPosition({1, 0, 0});
+       },
+       {-4, -3}},
       {"to a new parent", [&] { box->transform()->SetParent(nullptr, false); }, {-2, 3}},
   };
   Vec2 before{0, 0};
