@@ -197,7 +197,9 @@ Shader::Shader(std::string name, std::string vertexSource, std::string fragmentS
       vertexSource_(std::move(vertexSource)),
       fragmentSource_(std::move(fragmentSource)),
       state_(state),
-      properties_(std::move(properties)) {}
+      properties_(std::move(properties)),
+      complete_(vertexSource_.find("void main") != std::string::npos &&
+                fragmentSource_.find("void main") != std::string::npos) {}
 
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
   const auto& builtins = Builtins();
@@ -219,9 +221,7 @@ const ShaderProperty* Shader::FindProperty(std::string_view name) const {
   return nullptr;
 }
 
-bool Shader::LooksComplete() const {
-  return vertexSource_.find("void main") != std::string::npos && fragmentSource_.find("void main") != std::string::npos;
-}
+bool Shader::LooksComplete() const { return complete_; }
 
 bool Shader::IsSupported() const { return Graphics::renderer().IsShaderSupported(*this); }
 

@@ -71,6 +71,7 @@ class Shader {
   std::string name_, vertexSource_, fragmentSource_;
   ShaderState state_;
   std::vector<ShaderProperty> properties_;
+  bool complete_;  // the sources never change: a renderer asks every frame (the checkers do)
   mutable std::unique_ptr<GpuResource> gpu_;
 };
 
