@@ -25,6 +25,9 @@ const TypeInfo& Transform::StaticType() {
 static const bool transformRegistered = Types::Register(Transform::StaticType());
 
 const Mat4& Transform::World() const {
+  // No transform anywhere changed since this one was last found current: nothing to walk.
+  if (worldStamp_ != 0 && checkedAtChange_ == changes_) return world_;
+  checkedAtChange_ = changes_;
   const Mat4* parentWorld = parent_ ? &parent_->World() : nullptr;
   const uint64_t parentStamp = parent_ ? parent_->worldStamp_ : 0;
   if (worldStamp_ != 0 && builtLocal_ == localVersion_ && builtParent_ == parent_ && builtFromParent_ == parentStamp)

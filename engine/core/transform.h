@@ -84,6 +84,7 @@ class Transform final : public Component {
   mutable uint64_t inverseStamp_ = 0;  // the worldStamp_ inverse_ was made from
   mutable uint64_t builtLocal_ = 0, builtFromParent_ = 0;
   mutable const Transform* builtParent_ = nullptr;
+  mutable uint64_t checkedAtChange_ = 0;  // changeCount() when world_ was last found current
   static inline uint64_t stamps_ = 0;
   static inline uint64_t changes_ = 0;
 };
