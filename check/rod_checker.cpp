@@ -326,7 +326,7 @@ const std::vector<engine::RopeMesh>* RodChecker::ParticleMeshes() const {
 
 std::vector<engine::RopeMesh>* RodChecker::listMeshes() {
   _impostorsChanged = true;  // the caller may write them
-  return impostors ? &impostors->meshes() : nullptr;
+  return impostors ? &impostors->EditMeshes() : nullptr;
 }
 
 void RodChecker::setListMeshes(std::vector<engine::RopeMesh> meshes) {

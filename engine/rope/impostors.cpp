@@ -38,6 +38,35 @@ bool ImpostorMeshBuilder::Update(const RopeActor& actor) {
   auto radii = actor.solver->radii();
   const Color color = actor.def.blueprint.color;
   static constexpr Vec2 kCorners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  bool sameLayout = laidOut_ && color == laidOutColor_ && meshes_.size() == static_cast<size_t>(meshCount);
+  for (int m = 0; sameLayout && m < meshCount; ++m) {
+    const int n = std::min(kMaxParticlesPerMesh, count - m * kMaxParticlesPerMesh);
+    sameLayout = meshes_[m].positions.size() == static_cast<size_t>(n) * 4;
+  }
+  if (sameLayout) {
+    // What the whole layout would write again, only where a particle moved or changed its radius.
+    bool changed = false;
+    for (int m = 0; m < meshCount; ++m) {
+      const int first = m * kMaxParticlesPerMesh;
+      const int n = std::min(kMaxParticlesPerMesh, count - first);
+      RopeMesh& mesh = meshes_[m];
+      for (int p = 0; p < n; ++p) {
+        const int slot = actor.solverIndices[first + p];
+        const Vec4& x = positions[slot];
+        const Vec3 at{x.x, x.y, x.z};
+        const size_t v = static_cast<size_t>(p) * 4;
+        if (!(mesh.positions[v] == at)) {
+          std::fill_n(mesh.positions.begin() + static_cast<std::ptrdiff_t>(v), 4, at);
+          changed = true;
+        }
+        if (mesh.radii[v] != radii[slot]) {
+          std::fill_n(mesh.radii.begin() + static_cast<std::ptrdiff_t>(v), 4, radii[slot]);
+          changed = true;
+        }
+      }
+    }
+    return changed;
+  }
   bool held = meshes_.size() == static_cast<size_t>(meshCount);
   for (int m = 0; held && m < meshCount; ++m) {
     const int first = m * kMaxParticlesPerMesh;
@@ -77,12 +106,15 @@ bool ImpostorMeshBuilder::Update(const RopeActor& actor) {
       }
     }
   }
+  laidOut_ = true;
+  laidOutColor_ = color;
   return true;
 }
 
 void ImpostorMeshBuilder::Clear() {
   meshes_.clear();
   meshes_.shrink_to_fit();
+  laidOut_ = false;
 }
 
 }  // namespace engine

@@ -25,11 +25,22 @@ class ImpostorMeshBuilder {
   void Clear();  // destroys the meshes at once
 
   const std::vector<RopeMesh>& meshes() const { return meshes_; }
-  std::vector<RopeMesh>& meshes() { return meshes_; }
-  void SetMeshes(std::vector<RopeMesh> meshes) { meshes_ = std::move(meshes); }
+  // For a caller that writes them: the next Update lays every vertex out again.
+  std::vector<RopeMesh>& EditMeshes() {
+    laidOut_ = false;
+    return meshes_;
+  }
+  void SetMeshes(std::vector<RopeMesh> meshes) {
+    meshes_ = std::move(meshes);
+    laidOut_ = false;
+  }
 
  private:
   std::vector<RopeMesh> meshes_;
+  // Every vertex of meshes_ is as the last full Update laid it out in this colour, so a rope
+  // that only moved gets only its moved particles written.
+  bool laidOut_ = false;
+  Color laidOutColor_{};
 };
 
 }  // namespace engine

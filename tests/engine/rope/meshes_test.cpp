@@ -64,7 +64,16 @@ TEST(RopeImpostors, AStillRopeKeepsThemAndAnyMoveRebuildsThem) {
   solver.Interpolate(1.0f);
   EXPECT_TRUE(impostors.Update(*rope));
   const Vec4& moved = solver.renderPositions()[rope->solverIndices[3]];
-  EXPECT_EQ(impostors.meshes()[0].positions[12], (Vec3{moved.x, moved.y, moved.z}));
+  for (int corner = 0; corner < 4; ++corner)
+    EXPECT_EQ(impostors.meshes()[0].positions[12 + corner], (Vec3{moved.x, moved.y, moved.z}));
+  // Meshes the caller wrote are laid out whole again at the next move.
+  impostors.EditMeshes()[0].uvs[13] = {5, 5};
+  impostors.EditMeshes()[0].positions[1] = {7, 7, 7};
+  solver.positions()[rope->solverIndices[0]].y += 1e-6f;
+  solver.Interpolate(1.0f);
+  EXPECT_TRUE(impostors.Update(*rope));
+  EXPECT_EQ(impostors.meshes()[0].uvs[13], (Vec2{1, -1}));
+  EXPECT_EQ(impostors.meshes()[0].positions[1], impostors.meshes()[0].positions[0]);
 }
 
 TEST(RopeImpostors, FollowTheCursorAndSplitLongRopes) {
