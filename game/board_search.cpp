@@ -236,14 +236,17 @@ class TripleMoves {
   }
   // Breadth first out from the boards in at[k] (k moves each) into `table`, within its reach.
   void Spread(std::vector<std::vector<Board>>* at, int ropes, MovesTable* table) const {
-    for (int k = 0; k < table->reach(); ++k)
-      for (size_t i = 0; i < (*at)[static_cast<size_t>(k)].size(); ++i) {
-        const Board b = (*at)[static_cast<size_t>(k)][i];
+    for (int k = 0; k < table->reach(); ++k) {
+      const auto& here = (*at)[static_cast<size_t>(k)];
+      auto& after = (*at)[static_cast<size_t>(k) + 1];
+      for (size_t i = 0; i < here.size(); ++i) {
+        const Board b = here[i];
         if (table->AtLeast(Key(b.t, b.taken)) != k) continue;  // reached in fewer since
         ForMoves(b, ropes, [&](const Board& next) {
-          if (table->Add(Key(next.t, next.taken), k + 1)) (*at)[static_cast<size_t>(k + 1)].push_back(next);
+          if (table->Add(Key(next.t, next.taken), k + 1)) after.push_back(next);
         });
       }
+    }
   }
   explicit TripleMoves(int sockets) : sockets_(sockets), pairs_(kPairReach), triples_(kReach) {
     Triple straight, pairStraight;
