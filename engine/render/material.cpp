@@ -1,7 +1,13 @@
 #include "engine/render/material.h"
 
+#include <atomic>
+#include <cstring>
+
 namespace engine {
 namespace {
+std::atomic<uint64_t> g_nextVersion{1};
+uint64_t NextVersion() { return g_nextVersion.fetch_add(1, std::memory_order_relaxed); }
+
 template <typename T>
 T* FindValue(std::vector<std::pair<std::string, T>>& list, std::string_view name) {
   for (auto& [key, value] : list)
@@ -14,18 +20,38 @@ const T* FindValue(const std::vector<std::pair<std::string, T>>& list, std::stri
     if (key == name) return &value;
   return nullptr;
 }
+// False when the property already had the value.
 template <typename T>
-void SetValue(std::vector<std::pair<std::string, T>>& list, std::string_view name, T value) {
-  if (T* slot = FindValue(list, name)) *slot = value;
-  else list.emplace_back(std::string(name), value);
+bool SetValue(std::vector<std::pair<std::string, T>>& list, std::string_view name, T value) {
+  if (T* slot = FindValue(list, name)) {
+    if (std::memcmp(slot, &value, sizeof value) == 0) return false;
+    *slot = value;
+  } else {
+    list.emplace_back(std::string(name), value);
+  }
+  return true;
 }
 }  // namespace
 
-Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) {
+Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)), version_(NextVersion()) {
   if (shader_) name = shader_->name();
 }
 
-void Material::SetFloat(std::string_view name, float value) { SetValue(floats_, name, value); }
+void Material::SetShader(std::shared_ptr<Shader> shader) {
+  if (shader == shader_) return;
+  shader_ = std::move(shader);
+  version_ = NextVersion();
+}
+
+void Material::SetRenderQueue(int queue) {
+  if (queue == renderQueue_) return;
+  renderQueue_ = queue;
+  version_ = NextVersion();
+}
+
+void Material::SetFloat(std::string_view name, float value) {
+  if (SetValue(floats_, name, value)) version_ = NextVersion();
+}
 
 float Material::GetFloat(std::string_view name) const {
   if (const float* v = FindValue(floats_, name)) return *v;
@@ -34,7 +60,9 @@ float Material::GetFloat(std::string_view name) const {
   return 0.0f;
 }
 
-void Material::SetColor(std::string_view name, Color value) { SetValue(colors_, name, value); }
+void Material::SetColor(std::string_view name, Color value) {
+  if (SetValue(colors_, name, value)) version_ = NextVersion();
+}
 
 Color Material::GetColor(std::string_view name) const {
   if (const Color* v = FindValue(colors_, name)) return *v;
@@ -57,7 +85,10 @@ Material::TextureSlot& Material::TextureSlotFor(std::string_view name) {
 }
 
 void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> texture) {
-  TextureSlotFor(name).texture = std::move(texture);
+  TextureSlot& slot = TextureSlotFor(name);
+  if (slot.texture == texture) return;
+  slot.texture = std::move(texture);
+  version_ = NextVersion();
 }
 
 std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
@@ -65,14 +96,24 @@ std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
   return slot ? slot->texture : nullptr;
 }
 
-void Material::SetTextureOffset(std::string_view name, Vec2 offset) { TextureSlotFor(name).offset = offset; }
+void Material::SetTextureOffset(std::string_view name, Vec2 offset) {
+  Vec2& slot = TextureSlotFor(name).offset;
+  if (std::memcmp(&slot, &offset, sizeof offset) == 0) return;
+  slot = offset;
+  version_ = NextVersion();
+}
 
 Vec2 Material::GetTextureOffset(std::string_view name) const {
   const TextureSlot* slot = FindTexture(name);
   return slot ? slot->offset : Vec2{0, 0};
 }
 
-void Material::SetTextureScale(std::string_view name, Vec2 scale) { TextureSlotFor(name).scale = scale; }
+void Material::SetTextureScale(std::string_view name, Vec2 scale) {
+  Vec2& slot = TextureSlotFor(name).scale;
+  if (std::memcmp(&slot, &scale, sizeof scale) == 0) return;
+  slot = scale;
+  version_ = NextVersion();
+}
 
 Vec2 Material::GetTextureScale(std::string_view name) const {
   const TextureSlot* slot = FindTexture(name);

@@ -27,7 +27,7 @@ class Material : public Object {
   std::string name;
 
   const std::shared_ptr<Shader>& shader() const { return shader_; }
-  void SetShader(std::shared_ptr<Shader> shader) { shader_ = std::move(shader); }
+  void SetShader(std::shared_ptr<Shader> shader);
 
   void SetFloat(std::string_view name, float value);
   float GetFloat(std::string_view name) const;
@@ -52,7 +52,12 @@ class Material : public Object {
 
   // The shader's queue unless set here.
   int renderQueue() const;
-  void SetRenderQueue(int queue) { renderQueue_ = queue; }
+  void SetRenderQueue(int queue);
+
+  // Moves on with every change of the shader or a property (a set to the value it has is no
+  // change): a back end that kept what it drew with this material knows it is still right.
+  // A copy starts with its original's version; the two are told apart by address.
+  uint64_t version() const { return version_; }
 
   // What the back ends read. Texture slots keep their offset and scale.
   struct TextureSlot {
@@ -74,6 +79,7 @@ class Material : public Object {
   std::vector<std::pair<std::string, Color>> colors_;
   std::vector<TextureSlot> textures_;
   int renderQueue_ = -1;
+  uint64_t version_;
 };
 
 }  // namespace engine

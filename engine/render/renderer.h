@@ -52,6 +52,7 @@ struct FrameStats {
   int views = 0;
   int drawCalls = 0;  // items drawn
   int batches = 0;    // GPU draws they took once merged (DrawBatcher; none without a GPU)
+  int redrawn = 0;    // of those, drawn again this frame (the GPU back end keeps what did not change)
   int triangles = 0;
   int culledByLayer = 0;
   int skipped = 0;  // invalid meshes, missing materials, unsupported shaders

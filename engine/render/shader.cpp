@@ -175,6 +175,7 @@ std::map<std::string, std::shared_ptr<Shader>, std::less<>> MakeBuiltins() {
 
   ShaderState impostor;
   impostor.cull = CullMode::None;
+  impostor.movesVerticesPastMesh = true;
   add("Quorl/ParticleImpostor", kImpostorVertex, kImpostorFragment, impostor,
       {ColorProperty("_Color"), FloatProperty("_RadiusScale", 1.0f)});
 

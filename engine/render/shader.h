@@ -39,6 +39,9 @@ struct ShaderState {
   bool depthTest = true;
   bool depthWrite = true;
   int queue = kQueueGeometry;
+  // Its vertex stage puts vertices outside the mesh's bounds (impostors grow discs from their
+  // centres): what it draws is not known to stay in the bounds' screen box.
+  bool movesVerticesPastMesh = false;
 };
 
 class Shader {

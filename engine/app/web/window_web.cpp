@@ -56,7 +56,11 @@ void OnFocus(GLFWwindow* w, int focused) {
 
 void WindowPlatform::AdaptOptions(WindowOptions* window) { window->openGlEs = true; }
 
-void WindowPlatform::AdaptRenderer(GlRendererOptions* renderer) { renderer->errorCheckInterval = 600; }
+// A canvas not drawn to in an animation frame keeps showing its last image.
+void WindowPlatform::AdaptRenderer(GlRendererOptions* renderer) {
+  renderer->errorCheckInterval = 600;
+  renderer->screenKeepsImage = true;
+}
 
 void WindowPlatform::Connect(GLFWwindow* window, const WindowEvents& events) {
   g_events = events;

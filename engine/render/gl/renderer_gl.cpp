@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/log/assert.h"
 #include "engine/log/log.h"
@@ -77,28 +78,44 @@ void GlRenderer::BeginFrame(int width, int height) {
   stats_ = FrameStats{};
   width_ = width;
   height_ = height;
+  views_.clear();
+  draws_.clear();
   drawing_ = width > 0 && height > 0 && EnsureTargets(width, height);
-  if (drawing_) state_.BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msFbo_ : fbo_);
+  damage_.BeginFrame(width, height);
 }
 
 void GlRenderer::EndFrame() {
   QUORL_ASSERT(inFrame_, "a frame ends only after it began");
   inFrame_ = false;
+  bool called = false;  // any GL call this frame
   if (drawing_) {
-    if (samples_ > 0) {
-      state_.BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-      state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-      gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (std::memcmp(&light_, &drawnLight_, sizeof light_) != 0) damage_.RedrawAll();
+    drawnLight_ = light_;
+    const std::span<const PixelBox> damage = damage_.EndFrame();
+    const GLuint target = samples_ > 0 ? msFbo_ : fbo_;
+    if (!damage.empty()) {
+      state_.BindFramebuffer(GL_FRAMEBUFFER, target);
+      // Each box is drawn whole, as if it were the frame: boxes that overlap are simply drawn twice.
+      for (const PixelBox& box : damage)
+        for (const KeptView& view : views_) Redraw(view, box);
+      state_.Set(GL_SCISSOR_TEST, false);  // a blit is scissored too
     }
-    state_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    state_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The screen gets the whole kept frame (a canvas drawn to starts blank, a swapped back buffer
+    // holds nothing), resolved straight from the multisampled frame: a browser's GPU process does
+    // that in one step, where a copy of a single-sampled frame costs it some ten times as much.
+    if (!damage.empty() || !options_.screenKeepsImage) {
+      state_.BindFramebuffer(GL_READ_FRAMEBUFFER, target);
+      state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      state_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+      called = true;
+    }
     hasFrame_ = true;
     frameWidth_ = width_;
     frameHeight_ = height_;
   }
-  const bool check = ++frameCount_ % static_cast<uint64_t>(std::max(1, options_.errorCheckInterval)) == 0;
+  // Only after a frame that called GL: a still frame makes no call, this one neither.
+  const bool check = called && ++frameCount_ % static_cast<uint64_t>(std::max(1, options_.errorCheckInterval)) == 0;
   for (GLenum e = check ? gl_.GetError() : GL_NO_ERROR; e != GL_NO_ERROR; e = gl_.GetError())
     if (warnedErrors_.insert(e).second) {
       char code[16];
@@ -107,11 +124,19 @@ void GlRenderer::EndFrame() {
     }
   batcher_.EndFrame();
   lastStats_ = stats_;
+  draws_.clear();  // drop the frame's references to meshes and materials
 }
 
 Status GlRenderer::ReadFrame(Texture* out) {
   if (!hasFrame_) return Status::Fail("no frame has been drawn yet");
   out->Reinitialize(frameWidth_, frameHeight_, TextureFormat::RGBA32);
+  if (samples_ > 0) {  // the frame is resolved only when it is read
+    state_.Set(GL_SCISSOR_TEST, false);
+    state_.BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    state_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    gl_.BlitFramebuffer(0, 0, frameWidth_, frameHeight_, 0, 0, frameWidth_, frameHeight_, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+  }
   state_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl_.ReadPixels(0, 0, frameWidth_, frameHeight_, GL_RGBA, GL_UNSIGNED_BYTE, out->EditData().data());
@@ -193,6 +218,7 @@ bool GlRenderer::EnsureTargets(int w, int h) {
   }
   targetWidth_ = w;
   targetHeight_ = h;
+  damage_.RedrawAll();  // the new targets hold nothing yet
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The OpenGL back end (3.3 core on the desktop; the same code runs on OpenGL ES
 // 3.0). It draws into an offscreen frame (multisampled when it can), shows it on
-// EndFrame and keeps it readable for screenshots.
+// EndFrame and keeps it readable for screenshots. The frame is kept from one frame to the
+// next: only the box where the draws changed is drawn again (see frame_damage.h).
 #pragma once
 
 #include <memory>
@@ -20,6 +21,10 @@ struct GlRendererOptions {
   int msaaSamples = 4;  // 0 turns multisampling off
   // Frames between error checks: in a browser each check waits for the GPU process.
   int errorCheckInterval = 1;
+  // The screen shows its last image until it is drawn to again (a browser's canvas): a frame in
+  // which nothing changed makes no GL call at all. Otherwise (a window's swapped back buffer
+  // holds nothing) the kept frame is shown on every frame.
+  bool screenKeepsImage = false;
 };
 
 // The context must be current on this thread, and stay alive until the renderer is

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/render/draw_batches.h"
+#include "engine/render/frame_damage.h"
 #include "engine/render/gl/gl_api.h"
 #include "engine/render/gl/renderer_gl.h"
 
@@ -204,14 +205,30 @@ class GlRenderer final : public Renderer {
   GlMesh* MeshFor(const Mesh& mesh);
   GlTexture* TextureFor(Texture& texture);
 
-  // Drawing (renderer_gl_draw.cpp).
+  // Drawing (renderer_gl_draw.cpp). A view's draws are kept until EndFrame, which knows what
+  // changed since the last frame and draws only that, over the frame it kept.
+  struct KeptView {
+    RenderView view;
+    PixelBox viewport;
+    size_t first = 0, count = 0;  // its draws in draws_
+  };
+  struct KeptDraw {
+    BatchedDraw draw;
+    GlProgram* program;
+    PixelBox box;  // the pixels it can touch
+  };
   void ApplyState(const ShaderState& s);
   void BindMaterial(GlProgram& p, const Material& material);
-  void Draw(const BatchedDraw& draw, const RenderView& view);
+  void Redraw(const KeptView& view, const PixelBox& damage);
+  void Draw(const KeptDraw& draw, const RenderView& view);
 
   Api gl_;
   GlStateCache state_{&gl_};
   DrawBatcher batcher_;
+  FrameDamage damage_;
+  std::vector<KeptView> views_;
+  std::vector<KeptDraw> draws_;
+  DirectionalLight drawnLight_;  // the light of the last frame drawn
   GlRendererOptions options_;
   uint64_t id_;
   std::shared_ptr<Garbage> garbage_;

@@ -1,33 +1,50 @@
 // One view's draws: pipeline state, the engine's and the material's uniforms, the call.
-#include <cmath>
-
 #include "engine/log/assert.h"
 #include "engine/render/gl/renderer_gl_backend.h"
 
 namespace engine::gl {
 
 void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> items) {
-  // The GL calls below draw into the frame's target, bound only inside a frame.
   QUORL_ASSERT(inFrame_, "views are drawn only between BeginFrame and EndFrame");
   ++stats_.views;
   const std::span<const DrawItem* const> draws = SelectDraws(view, items, &stats_);
   if (!drawing_) return;
-  const GLint x = static_cast<GLint>(std::lround(view.viewport.x * static_cast<float>(width_)));
-  const GLint y = static_cast<GLint>(std::lround(view.viewport.y * static_cast<float>(height_)));
-  const GLsizei w = static_cast<GLsizei>(std::lround(view.viewport.width * static_cast<float>(width_)));
-  const GLsizei h = static_cast<GLsizei>(std::lround(view.viewport.height * static_cast<float>(height_)));
-  if (w <= 0 || h <= 0) return;
-  state_.Viewport(x, y, w, h);
+  // Kept for EndFrame, which draws them where the frame changed. Every view and draw counts
+  // towards that, those of an empty viewport too (they draw nothing, but a change of one is
+  // a change of the frame's views).
+  damage_.AddView(view);
+  KeptView& kept = views_.emplace_back(KeptView{view, ViewportBox(view.viewport, width_, height_), draws_.size(), 0});
+  for (const BatchedDraw& draw : batcher_.Batch(view, draws)) {
+    GlProgram* p = ProgramFor(*draw.item.material->shader());
+    if (!p || !p->ok) {
+      stats_.drawCalls -= draw.parts;
+      stats_.triangles -= draw.item.mesh->triangleCount();
+      stats_.skipped += draw.parts;
+      continue;
+    }
+    ++stats_.batches;
+    draws_.push_back({draw, p, damage_.AddDraw(draw.item)});
+  }
+  kept.count = draws_.size() - kept.first;
+}
+
+void GlRenderer::Redraw(const KeptView& kept, const PixelBox& damage) {
+  const PixelBox clip = kept.viewport.Intersect(damage);
+  if (clip.empty()) return;
+  const RenderView& view = kept.view;
+  state_.Viewport(kept.viewport.x0, kept.viewport.y0, kept.viewport.width(), kept.viewport.height());
+  // The scissor keeps the clear and every draw inside the box; outside it the kept frame stays.
+  state_.Set(GL_SCISSOR_TEST, true);
+  state_.Scissor(clip.x0, clip.y0, clip.width(), clip.height());
   if (view.clearColor || view.clearDepth) {
-    state_.Set(GL_SCISSOR_TEST, true);
-    state_.Scissor(x, y, w, h);
     state_.ColorMask(true);
     state_.DepthMask(true);
     state_.ClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
     gl_.Clear((view.clearColor ? GL_COLOR_BUFFER_BIT : 0u) | (view.clearDepth ? GL_DEPTH_BUFFER_BIT : 0u));
-    state_.Set(GL_SCISSOR_TEST, false);
   }
-  for (const BatchedDraw& draw : batcher_.Batch(view, draws)) Draw(draw, view);
+  // In order, every draw that can touch the box: a draw that cannot leaves no pixel in it.
+  for (size_t i = kept.first; i < kept.first + kept.count; ++i)
+    if (draws_[i].box.Touches(clip)) Draw(draws_[i], view);
 }
 
 void GlRenderer::ApplyState(const ShaderState& s) {
@@ -101,17 +118,11 @@ void GlRenderer::BindMaterial(GlProgram& p, const Material& material) {
   state_.ActiveTexture(0);
 }
 
-void GlRenderer::Draw(const BatchedDraw& draw, const RenderView& view) {
-  const DrawItem& item = draw.item;
+void GlRenderer::Draw(const KeptDraw& draw, const RenderView& view) {
+  const DrawItem& item = draw.draw.item;
   const Material& material = *item.material;
   const Shader& shader = *material.shader();
-  GlProgram* p = ProgramFor(shader);
-  if (!p || !p->ok) {
-    stats_.drawCalls -= draw.parts;
-    stats_.triangles -= item.mesh->triangleCount();
-    stats_.skipped += draw.parts;
-    return;
-  }
+  GlProgram* p = draw.program;
   GlMesh* m = MeshFor(*item.mesh);
   QUORL_ASSERT(m->indexCount % 3 == 0 && (m->indexCount > 0 || m->vertexCount % 3 == 0),
                "a mesh reaching the GPU was checked to be whole triangles");
@@ -144,7 +155,7 @@ void GlRenderer::Draw(const BatchedDraw& draw, const RenderView& view) {
       const float* d = kAttributeDefaults[a];
       state_.VertexAttrib4f(static_cast<GLuint>(a), d);
     }
-  ++stats_.batches;
+  ++stats_.redrawn;
   if (m->indexCount > 0) gl_.DrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
   else gl_.DrawArrays(GL_TRIANGLES, 0, m->vertexCount);
 }
