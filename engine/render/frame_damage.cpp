@@ -90,8 +90,8 @@ PixelBox ScreenBox(const DrawItem& item, const RenderView& view, const PixelBox&
   const Mat4 toClip = view.projection * view.view * item.matrix;
   float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
   for (int c = 0; c < 8; ++c) {
-    const Vec4 p = toClip * Vec4((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y,
-                                 (c & 4) ? b.max.z : b.min.z, 1.0f);
+    const Vec4 p =
+        toClip * Vec4((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z, 1.0f);
     // A corner behind the eye projects to the wrong side: the draw may cover anything.
     if (!(p.w > 1e-6f) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.w)) return viewport;
     const float x = p.x / p.w, y = p.y / p.w;
@@ -138,8 +138,13 @@ PixelBox FrameDamage::AddDraw(const DrawItem& item) {
   RenderView view;
   view.view = v.view;
   view.projection = v.projection;
-  DrawKey k{item.mesh->version(), item.material.get(), 0, item.matrix, ScreenBox(item, view, v.viewport),
-            static_cast<int>(views_.size()) - 1, 0};
+  DrawKey k{item.mesh->version(),
+            item.material.get(),
+            0,
+            item.matrix,
+            ScreenBox(item, view, v.viewport),
+            static_cast<int>(views_.size()) - 1,
+            0};
   if (item.material) {
     k.look = item.material->version();
     for (const Material::TextureSlot& slot : item.material->textures())

@@ -2,10 +2,13 @@
 // impostor particles, confetti quads, a UI panel and a text line; writes the
 // screenshot and checks known pixels. Runs under a virtual display (Mesa's software
 // GL); skipped when there is no display.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine//app/window_glfw.h"
@@ -441,6 +444,53 @@ TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
   EXPECT_GT(tubePixel.g, 0.4f);
   EXPECT_GT(tubePixel.g, tubePixel.r + 0.2f);
   EXPECT_GT(tubePixel.g, tubePixel.b + 0.2f);
+}
+
+// A frame draws again only where its draws changed, over the frame it kept: after changes of
+// several kinds the kept frame is, pixel for pixel, what a fresh renderer draws whole, and a frame
+// in which nothing changed draws nothing.
+TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
+  WindowOptions options;
+  options.visible = false;
+  std::string error;
+  auto opened = GlfwWindow::Open(options);
+  error = opened.message();
+  std::unique_ptr<GlfwWindow> window;
+  if (opened) window = *std::move(opened);
+  ASSERT_TRUE(window) << error;
+  Renderer& r = Graphics::renderer();
+  Scene s = BuildScene();
+  RenderFrame(s);
+  // The turned box moves and the UI panel changes colour, at the top: the tubes below are kept.
+  s.world[1].matrix = Mat4::TRS({1.6f, 4.0f, -1}, Quat::Euler(25, 50, 0), {0.8f, 0.8f, 0.8f});
+  std::const_pointer_cast<Material>(s.ui[0].material)->SetColor({0, 0, 0.3f, 0.6f});
+  RenderFrame(s);
+  EXPECT_GT(r.stats().redrawn, 0);
+  EXPECT_LT(r.stats().redrawn, r.stats().batches) << "what did not change was not drawn again";
+  // A tube changes colour and the confetti is gone.
+  std::const_pointer_cast<Material>(s.world[3].material)->SetColor({0.9f, 0.3f, 0.3f, 1});
+  s.world.pop_back();
+  RenderFrame(s);
+  RenderFrame(s);
+  EXPECT_EQ(r.stats().redrawn, 0) << "nothing changed";
+  Texture kept(1, 1);
+  ASSERT_TRUE(engine::test::Ok(r.ReadFrame(&kept)));
+
+  GlRendererOptions same;
+  same.msaaSamples = options.msaaSamples;
+  auto made = CreateGlRenderer(glfwGetProcAddress, same);
+  ASSERT_TRUE(made) << made.message();
+  std::unique_ptr<Renderer> fresh = *std::move(made);
+  fresh->BeginFrame(kWidth, kHeight);
+  fresh->DrawView(s.camera, s.world);
+  fresh->DrawView(s.overlay, s.ui);
+  fresh->EndFrame();
+  Texture whole(1, 1);
+  ASSERT_TRUE(engine::test::Ok(fresh->ReadFrame(&whole)));
+  ASSERT_EQ(kept.data().size(), whole.data().size());
+  int differ = 0;
+  for (size_t i = 0; i < kept.data().size(); i += 4) differ += std::memcmp(&kept.data()[i], &whole.data()[i], 4) != 0;
+  EXPECT_EQ(differ, 0) << "pixels of the kept frame that differ from the whole frame";
 }
 
 TEST_F(GlRender, TheFrameFollowsTheWindowSize) {
