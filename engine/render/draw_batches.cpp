@@ -75,18 +75,29 @@ std::span<const BatchedDraw> DrawBatcher::Batch(const RenderView& view, std::spa
       return a.submitted < b.submitted;
     });
   }
+  partItems_.clear();
   for (size_t i = 0; i < n;) {
     size_t end = i + 1;
     while (end < n && joins(parts_[i], parts_[end])) ++end;
     if (end - i == 1) {
-      out_.push_back({*parts_[i].item, 1});
+      out_.push_back({*parts_[i].item, 1, {}, {}});
     } else {
       run_.clear();
       for (size_t k = i; k < end; ++k) run_.push_back(parts_[k].item);
-      out_.push_back({Merge(run_), static_cast<int>(end - i)});
+      const Merged& m = Merge(run_);
+      // The parts' span is set below, once partItems_ has stopped growing.
+      out_.push_back({DrawItem{m.mesh, m.matrix, run_[0]->material, run_[0]->layer, run_[0]->sortingOrder},
+                      static_cast<int>(end - i), std::span<const DrawItem* const>(), m.firstIndex});
+      partItems_.insert(partItems_.end(), run_.begin(), run_.end());
     }
     i = end;
   }
+  size_t at = 0;
+  for (BatchedDraw& d : out_)
+    if (d.parts > 1) {
+      d.partItems = std::span<const DrawItem* const>(partItems_).subspan(at, static_cast<size_t>(d.parts));
+      at += static_cast<size_t>(d.parts);
+    }
   return out_;
 }
 
@@ -108,7 +119,7 @@ DrawBatcher::Merged& DrawBatcher::SlotFor(std::span<const DrawItem* const> run) 
   return merged_.emplace_back();
 }
 
-DrawItem DrawBatcher::Merge(std::span<const DrawItem* const> run) {
+DrawBatcher::Merged& DrawBatcher::Merge(std::span<const DrawItem* const> run) {
   Merged& m = SlotFor(run);
   const bool same = m.mesh && m.parts.size() == run.size() && m.drawnFrame != 0 &&
                     std::equal(m.parts.begin(), m.parts.end(), run.begin(), [](const Key& k, const DrawItem* d) {
@@ -135,8 +146,10 @@ DrawItem DrawBatcher::Merge(std::span<const DrawItem* const> run) {
     std::vector<Vec4>& uv2 = mesh.EditUv2();
     std::vector<uint32_t>& indices = mesh.EditIndices();
     positions.clear(), normals.clear(), uvs.clear(), colors.clear(), uv2.clear(), indices.clear();
+    m.firstIndex.clear();
     for (const DrawItem* d : run) {
       const Mesh& part = *d->mesh;
+      m.firstIndex.push_back(static_cast<uint32_t>(indices.size()));
       const uint32_t base = static_cast<uint32_t>(positions.size());
       if (oneMatrix) {
         positions.insert(positions.end(), part.positions().begin(), part.positions().end());
@@ -158,7 +171,7 @@ DrawItem DrawBatcher::Merge(std::span<const DrawItem* const> run) {
         for (uint32_t index : part.indices()) indices.push_back(base + index);
     }
   }
-  return DrawItem{m.mesh, m.matrix, run[0]->material, run[0]->layer, run[0]->sortingOrder};
+  return m;
 }
 
 void DrawBatcher::EndFrame() {

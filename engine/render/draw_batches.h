@@ -18,6 +18,11 @@ namespace engine {
 struct BatchedDraw {
   DrawItem item;  // a merged mesh drawn at its matrix, or the one item as it came
   int parts = 1;  // how many of the view's items it draws
+  // A merged mesh's parts in its order (until the next Batch), and where each one's triangles
+  // start in its indices (the next one's start ends it, the mesh's end the last): a back end
+  // that draws only a part of the screen draws only the parts there. Empty for one item.
+  std::span<const DrawItem* const> partItems;
+  std::span<const uint32_t> partFirstIndex;  // while the merged mesh lives
 };
 
 class DrawBatcher {
@@ -44,6 +49,7 @@ class DrawBatcher {
     std::vector<Key> parts;
     Mat4 matrix;
     std::shared_ptr<Mesh> mesh;
+    std::vector<uint32_t> firstIndex;  // of each part
     uint64_t drawnFrame = 0;
   };
   struct Part {
@@ -54,14 +60,14 @@ class DrawBatcher {
     int level = 0, rank = 0, submitted = 0;
   };
   int SteadyFrames(const DrawItem& item) const;  // how long it was drawn so before this frame
-  DrawItem Merge(std::span<const DrawItem* const> run);
+  Merged& Merge(std::span<const DrawItem* const> run);
   Merged& SlotFor(std::span<const DrawItem* const> run);
 
   std::vector<Key> drawnLast_, drawnNow_;  // drawnLast_ sorted by version
   std::vector<Merged> merged_;
   uint64_t frame_ = 1;
   std::vector<Part> parts_;
-  std::vector<const DrawItem*> run_;
+  std::vector<const DrawItem*> run_, partItems_;
   std::vector<BatchedDraw> out_;
 };
 

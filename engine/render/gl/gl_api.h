@@ -27,6 +27,8 @@ namespace engine::gl {
   X(PFNGLSCISSORPROC, Scissor)                                               \
   X(PFNGLCLEARCOLORPROC, ClearColor)                                         \
   X(PFNGLCLEARPROC, Clear)                                                   \
+  X(PFNGLCLEARSTENCILPROC, ClearStencil)                                     \
+  X(PFNGLSTENCILFUNCPROC, StencilFunc)                                       \
   X(PFNGLFINISHPROC, Finish)                                                 \
   X(PFNGLGENBUFFERSPROC, GenBuffers)                                         \
   X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                   \

@@ -80,6 +80,7 @@ void GlRenderer::BeginFrame(int width, int height) {
   height_ = height;
   views_.clear();
   draws_.clear();
+  parts_.clear();
   drawing_ = width > 0 && height > 0 && EnsureTargets(width, height);
   damage_.BeginFrame(width, height);
 }
@@ -96,8 +97,7 @@ void GlRenderer::EndFrame() {
     if (!damage.empty()) {
       state_.BindFramebuffer(GL_FRAMEBUFFER, target);
       // Each box is drawn whole, as if it were the frame: boxes that overlap are simply drawn twice.
-      for (const PixelBox& box : damage)
-        for (const KeptView& view : views_) Redraw(view, box);
+      for (const PixelBox& box : damage) RedrawBox(box);
       state_.Set(GL_SCISSOR_TEST, false);  // a blit is scissored too
     }
     // The screen gets the whole kept frame (a canvas drawn to starts blank, a swapped back buffer
@@ -219,6 +219,7 @@ bool GlRenderer::EnsureTargets(int w, int h) {
   targetWidth_ = w;
   targetHeight_ = h;
   damage_.RedrawAll();  // the new targets hold nothing yet
+  boxMark_ = 255;       // nor a known stencil
   return true;
 }
 

@@ -91,7 +91,7 @@ class GlStateCache {
   void BindFramebuffer(GLenum target, GLuint fbo);  // GL_FRAMEBUFFER binds both
   void ActiveTexture(int unit);
   void BindTexture2D(GLuint texture);    // on the active unit
-  void Set(GLenum capability, bool on);  // GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST
+  void Set(GLenum capability, bool on);  // GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST
   void BlendFuncSeparate(GLenum srcRgb, GLenum dstRgb, GLenum srcAlpha, GLenum dstAlpha);
   void CullFace(GLenum face);
   void DepthFunc(GLenum func);
@@ -100,6 +100,8 @@ class GlStateCache {
   void Viewport(GLint x, GLint y, GLsizei w, GLsizei h);
   void Scissor(GLint x, GLint y, GLsizei w, GLsizei h);
   void ClearColor(float r, float g, float b, float a);
+  void ClearStencil(GLint value);
+  void StencilEqual(GLint value);                     // the test passes where the stencil holds the value
   void VertexAttrib4f(GLuint index, const float* v);  // the value of an attribute a mesh lacks
   void PixelStoreUnpack(GLint alignment);
   // Deleted objects: a binding of one reverts to none in GL.
@@ -113,7 +115,8 @@ class GlStateCache {
     int unit = -1;
     GLuint textures[kUnits] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown,
                                kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
-    int blend = -1, cull = -1, depthTest = -1, scissorTest = -1, depthMask = -1, colorMask = -1;
+    int blend = -1, cull = -1, depthTest = -1, scissorTest = -1, stencilTest = -1, depthMask = -1, colorMask = -1;
+    GLint clearStencil = -1, stencilEqual = -1;
     GLenum blendFunc[4] = {kUnknown, kUnknown, kUnknown, kUnknown};
     GLenum cullFace = kUnknown, depthFunc = kUnknown;
     GLint viewport[4] = {-1, -1, -1, -1}, scissor[4] = {-1, -1, -1, -1};
@@ -212,15 +215,22 @@ class GlRenderer final : public Renderer {
     PixelBox viewport;
     size_t first = 0, count = 0;  // its draws in draws_
   };
+  struct KeptPart {  // of a merged mesh
+    PixelBox box;
+    uint32_t firstIndex, indexCount;
+  };
   struct KeptDraw {
     BatchedDraw draw;
     GlProgram* program;
-    PixelBox box;  // the pixels it can touch
+    PixelBox box;                     // the pixels it can touch
+    size_t firstPart = 0, parts = 0;  // in parts_; none for a mesh drawn whole
   };
   void ApplyState(const ShaderState& s);
   void BindMaterial(GlProgram& p, const Material& material);
+  bool Touches(const KeptDraw& draw, const PixelBox& clip) const;
+  void RedrawBox(const PixelBox& box);
   void Redraw(const KeptView& view, const PixelBox& damage);
-  void Draw(const KeptDraw& draw, const RenderView& view);
+  void Draw(const KeptDraw& draw, const RenderView& view, const PixelBox& clip);
 
   Api gl_;
   GlStateCache state_{&gl_};
@@ -228,7 +238,9 @@ class GlRenderer final : public Renderer {
   FrameDamage damage_;
   std::vector<KeptView> views_;
   std::vector<KeptDraw> draws_;
+  std::vector<KeptPart> parts_;
   DirectionalLight drawnLight_;  // the light of the last frame drawn
+  GLint boxMark_ = 255;          // the stencil value of the box drawn last; past 255 all is cleared
   GlRendererOptions options_;
   uint64_t id_;
   std::shared_ptr<Garbage> garbage_;

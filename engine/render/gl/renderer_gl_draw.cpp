@@ -13,7 +13,8 @@ void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> item
   // towards that, those of an empty viewport too (they draw nothing, but a change of one is
   // a change of the frame's views).
   damage_.AddView(view);
-  KeptView& kept = views_.emplace_back(KeptView{view, ViewportBox(view.viewport, width_, height_), draws_.size(), 0});
+  const PixelBox viewport = ViewportBox(view.viewport, width_, height_);
+  KeptView& kept = views_.emplace_back(KeptView{view, viewport, draws_.size(), 0});
   for (const BatchedDraw& draw : batcher_.Batch(view, draws)) {
     GlProgram* p = ProgramFor(*draw.item.material->shader());
     if (!p || !p->ok) {
@@ -23,9 +24,40 @@ void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> item
       continue;
     }
     ++stats_.batches;
-    draws_.push_back({draw, p, damage_.AddDraw(draw.item)});
+    KeptDraw& k = draws_.emplace_back(KeptDraw{draw, p, damage_.AddDraw(draw.item), parts_.size(), 0});
+    // A merged mesh may span the screen while few of its parts lie where the frame changed.
+    const auto total = static_cast<uint32_t>(draw.item.mesh->indexCount());
+    for (size_t i = 0; i < draw.partItems.size() && draw.partFirstIndex.size() == draw.partItems.size(); ++i) {
+      const uint32_t first = draw.partFirstIndex[i];
+      const uint32_t end = i + 1 < draw.partFirstIndex.size() ? draw.partFirstIndex[i + 1] : total;
+      parts_.push_back({ScreenBox(*draw.partItems[i], view, viewport), first, end - first});
+      ++k.parts;
+    }
+    k.draw.partItems = {};  // they live only as long as this call
+    k.draw.partFirstIndex = {};
   }
   kept.count = draws_.size() - kept.first;
+}
+
+void GlRenderer::RedrawBox(const PixelBox& box) {
+  // The scissor alone does not bound a draw everywhere (Mesa's llvmpipe lets a multisampled draw
+  // reach a pixel past the box's low edges), so the box is also marked in the stencil, which is
+  // tested per sample, with a value of its own that no earlier box left behind.
+  if (boxMark_ >= 255) {  // every value used: the whole stencil back to 0 first
+    state_.Set(GL_SCISSOR_TEST, false);
+    state_.ClearStencil(0);
+    gl_.Clear(GL_STENCIL_BUFFER_BIT);
+    boxMark_ = 0;
+  }
+  ++boxMark_;
+  state_.Set(GL_SCISSOR_TEST, true);
+  state_.Scissor(box.x0, box.y0, box.width(), box.height());
+  state_.ClearStencil(boxMark_);
+  gl_.Clear(GL_STENCIL_BUFFER_BIT);
+  state_.Set(GL_STENCIL_TEST, true);
+  state_.StencilEqual(boxMark_);
+  for (const KeptView& view : views_) Redraw(view, box);
+  state_.Set(GL_STENCIL_TEST, false);
 }
 
 void GlRenderer::Redraw(const KeptView& kept, const PixelBox& damage) {
@@ -44,7 +76,15 @@ void GlRenderer::Redraw(const KeptView& kept, const PixelBox& damage) {
   }
   // In order, every draw that can touch the box: a draw that cannot leaves no pixel in it.
   for (size_t i = kept.first; i < kept.first + kept.count; ++i)
-    if (draws_[i].box.Touches(clip)) Draw(draws_[i], view);
+    if (Touches(draws_[i], clip)) Draw(draws_[i], view, clip);
+}
+
+bool GlRenderer::Touches(const KeptDraw& draw, const PixelBox& clip) const {
+  if (!draw.box.Touches(clip)) return false;
+  if (draw.parts == 0) return true;
+  for (size_t i = draw.firstPart; i < draw.firstPart + draw.parts; ++i)
+    if (parts_[i].box.Touches(clip)) return true;
+  return false;
 }
 
 void GlRenderer::ApplyState(const ShaderState& s) {
@@ -118,7 +158,7 @@ void GlRenderer::BindMaterial(GlProgram& p, const Material& material) {
   state_.ActiveTexture(0);
 }
 
-void GlRenderer::Draw(const KeptDraw& draw, const RenderView& view) {
+void GlRenderer::Draw(const KeptDraw& draw, const RenderView& view, const PixelBox& clip) {
   const DrawItem& item = draw.draw.item;
   const Material& material = *item.material;
   const Shader& shader = *material.shader();
@@ -156,8 +196,24 @@ void GlRenderer::Draw(const KeptDraw& draw, const RenderView& view) {
       state_.VertexAttrib4f(static_cast<GLuint>(a), d);
     }
   ++stats_.redrawn;
-  if (m->indexCount > 0) gl_.DrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
-  else gl_.DrawArrays(GL_TRIANGLES, 0, m->vertexCount);
+  if (draw.parts > 0) {
+    // The parts that touch the box, a run of neighbours in one call.
+    for (size_t i = draw.firstPart, end = draw.firstPart + draw.parts; i < end;) {
+      if (!parts_[i].box.Touches(clip)) {
+        ++i;
+        continue;
+      }
+      const uint32_t first = parts_[i].firstIndex;
+      uint32_t count = 0;
+      for (; i < end && parts_[i].box.Touches(clip); ++i) count += parts_[i].indexCount;
+      gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(uintptr_t{first} * sizeof(uint32_t)));  // NOLINT
+    }
+  } else if (m->indexCount > 0) {
+    gl_.DrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
+  } else {
+    gl_.DrawArrays(GL_TRIANGLES, 0, m->vertexCount);
+  }
 }
 
 }  // namespace engine::gl

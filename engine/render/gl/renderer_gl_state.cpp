@@ -49,6 +49,7 @@ void GlStateCache::Set(GLenum capability, bool on) {
                : capability == GL_CULL_FACE    ? &k_.cull
                : capability == GL_DEPTH_TEST   ? &k_.depthTest
                : capability == GL_SCISSOR_TEST ? &k_.scissorTest
+               : capability == GL_STENCIL_TEST ? &k_.stencilTest
                                                : nullptr;
   if (known && *known == static_cast<int>(on)) return;
   if (known) *known = on;
@@ -105,6 +106,18 @@ void GlStateCache::Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {
 void GlStateCache::ClearColor(float r, float g, float b, float a) {
   const float want[4] = {r, g, b, a};
   if (k_.clearColor.Changed(want, 4)) gl_->ClearColor(r, g, b, a);
+}
+
+void GlStateCache::ClearStencil(GLint value) {
+  if (k_.clearStencil == value) return;
+  k_.clearStencil = value;
+  gl_->ClearStencil(value);
+}
+
+void GlStateCache::StencilEqual(GLint value) {
+  if (k_.stencilEqual == value) return;
+  k_.stencilEqual = value;
+  gl_->StencilFunc(GL_EQUAL, value, 0xFF);
 }
 
 void GlStateCache::VertexAttrib4f(GLuint index, const float* v) {

@@ -36,7 +36,8 @@ struct Board {
   Board() {
     for (auto& m : {ma, mb, mc}) m->SetColor(Color::White());
     mb->SetMainTexture(texture);
-    items = {{quad, At(20.5f, 30.5f), ma, 0, 0}, {quad, At(24.5f, 34.5f), mc, 0, 0}, {quad, At(70.5f, 50.5f), mb, 0, 0}};
+    items = {
+        {quad, At(20.5f, 30.5f), ma, 0, 0}, {quad, At(24.5f, 34.5f), mc, 0, 0}, {quad, At(70.5f, 50.5f), mb, 0, 0}};
   }
 };
 
@@ -92,19 +93,38 @@ TEST(FrameDamage, OnlyWhatChangedIsRedrawn) {
   const std::vector<Case> cases = {
       {"nothing", [](Board&) {}, {}},
       {"a colour set to the value it has", [](Board& b) { b.ma->SetColor(b.ma->color()); }, {}},
-      {"a colour", [](Board& b) { b.ma->SetColor({1, 0, 0, 1}); }, {kA}},
+      {"a colour",
+       [](Board& b) {
+         b.ma->SetColor({1, 0, 0, 1});
+       },
+       {kA}},
       {"a texture's pixels", [](Board& b) { b.texture->Apply(); }, {kB}},
-      {"a texture offset", [](Board& b) { b.mb->SetMainTextureOffset({0.5f, 0}); }, {kB}},
+      {"a texture offset",
+       [](Board& b) {
+         b.mb->SetMainTextureOffset({0.5f, 0});
+       },
+       {kB}},
       {"a mesh edited in place", [](Board& b) { b.quad->Touch(); }, {kA.Union(kC), kB}},
       {"a draw moved (where it was and where it is)",
        [](Board& b) { b.items[2].matrix = At(75.5f, 50.5f); },
        {{64, 44, 82, 57}}},
       {"a draw gone", [](Board& b) { b.items.pop_back(); }, {kB}},
-      {"a draw added", [](Board& b) { b.items.push_back({b.quad, At(70.5f, 10.5f), b.ma, 0, 0}); }, {{64, 4, 77, 17}}},
+      {"a draw added",
+       [](Board& b) {
+         b.items.push_back({b.quad, At(70.5f, 10.5f), b.ma, 0, 0});
+       },
+       {{64, 4, 77, 17}}},
       // Of two overlapping draws that swapped, one is redrawn, over what lies under it.
       {"two draws in another order", [](Board& b) { std::swap(b.items[0], b.items[1]); }, {kA}},
-      {"two far apart", [](Board& b) { b.ma->SetColor({1, 0, 0, 1}), b.mb->SetColor({0, 1, 0, 1}); }, {kA, kB}},
-      {"two close together", [](Board& b) { b.ma->SetColor({1, 0, 0, 1}), b.mc->SetColor({0, 1, 0, 1}); },
+      {"two far apart",
+       [](Board& b) {
+         b.ma->SetColor({1, 0, 0, 1}), b.mb->SetColor({0, 1, 0, 1});
+       },
+       {kA, kB}},
+      {"two close together",
+       [](Board& b) {
+         b.ma->SetColor({1, 0, 0, 1}), b.mc->SetColor({0, 1, 0, 1});
+       },
        {kA.Union(kC)}},
   };
   for (const Case& c : cases) {
@@ -147,8 +167,8 @@ TEST(FrameDamage, ManyFarChangesShareAtMostAFewBoxesThatHoldThemAll) {
   std::vector<DrawItem> items;
   for (int i = 0; i < 9; ++i) {
     materials.push_back(std::make_shared<Material>(Shader::Find("Quorl/Unlit")));
-    items.push_back({quad, At(5.0f + 11.0f * static_cast<float>(i), 5.0f + 8.0f * static_cast<float>(i)),
-                     materials.back(), 0, 0});
+    items.push_back(
+        {quad, At(5.0f + 11.0f * static_cast<float>(i), 5.0f + 8.0f * static_cast<float>(i)), materials.back(), 0, 0});
   }
   FrameDamage damage;
   Frame(damage, PixelView(), items);

@@ -14,6 +14,7 @@
 #include "engine//app/window_glfw.h"
 #include "engine/log/log.h"
 #include "engine/render/canvas_math.h"
+#include "engine/render/draw_batches.h"
 #include "engine/render/font.h"
 #include "engine/render/gl/renderer_gl.h"
 #include "engine/render/particles.h"
@@ -447,8 +448,8 @@ TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
 }
 
 // A frame draws again only where its draws changed, over the frame it kept: after changes of
-// several kinds the kept frame is, pixel for pixel, what a fresh renderer draws whole, and a frame
-// in which nothing changed draws nothing.
+// several kinds, to single draws and to parts of merged ones, the kept frame is, pixel for pixel,
+// what a fresh renderer draws of the same scene, and a frame in which nothing changed draws nothing.
 TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
   WindowOptions options;
   options.visible = false;
@@ -460,18 +461,31 @@ TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
   ASSERT_TRUE(window) << error;
   Renderer& r = Graphics::renderer();
   Scene s = BuildScene();
-  RenderFrame(s);
+  // A row of buttons of one material along the bottom, merged into one draw once still.
+  auto buttonMaterial = Make("Quorl/UI", {0.2f, 0.6f, 0.3f, 0.8f});
+  auto button = std::make_shared<Mesh>(MakeQuadMesh(120, 80));
+  for (int i = 0; i < 6; ++i)
+    s.ui.push_back({button, Mat4::TRS({140.0f + 160.0f * static_cast<float>(i), 200, 0}, Quat::Identity(), {1, 1, 1}),
+                    buttonMaterial, 0, 0});
+  // A bar over the third and fourth buttons, which changes colour: only those two are drawn again.
+  auto bar = Make("Quorl/UI", {0.8f, 0.2f, 0.2f, 0.9f});
+  s.ui.push_back({std::make_shared<Mesh>(MakeQuadMesh(200, 40)), Mat4::TRS({540, 200, 0}, Quat::Identity(), {1, 1, 1}),
+                  bar, 0, 0});
+  const int settle = DrawBatcher::kSteadyFrames + 2;  // what stays still is merged by then
+  for (int i = 0; i < settle; ++i) RenderFrame(s);
   // The turned box moves and the UI panel changes colour, at the top: the tubes below are kept.
   s.world[1].matrix = Mat4::TRS({1.6f, 4.0f, -1}, Quat::Euler(25, 50, 0), {0.8f, 0.8f, 0.8f});
   std::const_pointer_cast<Material>(s.ui[0].material)->SetColor({0, 0, 0.3f, 0.6f});
   RenderFrame(s);
   EXPECT_GT(r.stats().redrawn, 0);
   EXPECT_LT(r.stats().redrawn, r.stats().batches) << "what did not change was not drawn again";
+  for (int i = 0; i < settle; ++i) RenderFrame(s);
+  bar->SetColor({0.9f, 0.9f, 0.2f, 0.9f});
+  RenderFrame(s);
   // A tube changes colour and the confetti is gone.
   std::const_pointer_cast<Material>(s.world[3].material)->SetColor({0.9f, 0.3f, 0.3f, 1});
   s.world.pop_back();
-  RenderFrame(s);
-  RenderFrame(s);
+  for (int i = 0; i < settle; ++i) RenderFrame(s);
   EXPECT_EQ(r.stats().redrawn, 0) << "nothing changed";
   Texture kept(1, 1);
   ASSERT_TRUE(engine::test::Ok(r.ReadFrame(&kept)));
@@ -481,10 +495,12 @@ TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
   auto made = CreateGlRenderer(glfwGetProcAddress, same);
   ASSERT_TRUE(made) << made.message();
   std::unique_ptr<Renderer> fresh = *std::move(made);
-  fresh->BeginFrame(kWidth, kHeight);
-  fresh->DrawView(s.camera, s.world);
-  fresh->DrawView(s.overlay, s.ui);
-  fresh->EndFrame();
+  for (int i = 0; i < settle; ++i) {
+    fresh->BeginFrame(kWidth, kHeight);
+    fresh->DrawView(s.camera, s.world);
+    fresh->DrawView(s.overlay, s.ui);
+    fresh->EndFrame();
+  }
   Texture whole(1, 1);
   ASSERT_TRUE(engine::test::Ok(fresh->ReadFrame(&whole)));
   ASSERT_EQ(kept.data().size(), whole.data().size());
