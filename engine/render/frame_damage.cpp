@@ -86,8 +86,11 @@ PixelBox ViewportBox(const ViewportRect& viewport, int width, int height) {
 PixelBox ScreenBox(const DrawItem& item, const RenderView& view, const PixelBox& viewport) {
   if (item.material && item.material->shader() && item.material->shader()->state().movesVerticesPastMesh)
     return viewport;
-  const Bounds b = item.mesh->bounds();
-  const Mat4 toClip = view.projection * view.view * item.matrix;
+  return ScreenBox(item.mesh->bounds(), item.matrix, view, viewport);
+}
+
+PixelBox ScreenBox(const Bounds& b, const Mat4& matrix, const RenderView& view, const PixelBox& viewport) {
+  const Mat4 toClip = view.projection * view.view * matrix;
   float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
   for (int c = 0; c < 8; ++c) {
     const Vec4 p =

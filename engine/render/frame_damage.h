@@ -32,6 +32,8 @@ PixelBox ViewportBox(const ViewportRect& viewport, int width, int height);
 // out to whole pixels and one more for rounding, within the viewport. The whole viewport when the
 // bounds reach behind the camera, are not finite, or the shader moves vertices past the mesh.
 PixelBox ScreenBox(const DrawItem& item, const RenderView& view, const PixelBox& viewport);
+// The same for bounds placed by a matrix (a part of a mesh), whatever the shader.
+PixelBox ScreenBox(const Bounds& bounds, const Mat4& matrix, const RenderView& view, const PixelBox& viewport);
 
 class FrameDamage {
  public:

@@ -45,6 +45,10 @@ struct GlMesh final : GlResource {
   size_t vboBytes = 0, eboBytes = 0;
   bool has[kAttributeCount] = {};
   GLsizei indexCount = 0, vertexCount = 0;
+  // A big mesh's bounds by runs of kChunkTriangles of its triangles, as of chunksVersion.
+  static constexpr uint32_t kChunkTriangles = 256;
+  uint64_t chunksVersion = ~uint64_t{0};
+  std::vector<Bounds> chunks;
   ~GlMesh() override {
     if (auto g = garbage.lock()) {
       g->buffers.insert(g->buffers.end(), {vbo, ebo});
@@ -215,7 +219,7 @@ class GlRenderer final : public Renderer {
     PixelBox viewport;
     size_t first = 0, count = 0;  // its draws in draws_
   };
-  struct KeptPart {  // of a merged mesh
+  struct KeptPart {  // of a merged mesh, or a run of a big mesh's triangles
     PixelBox box;
     uint32_t firstIndex, indexCount;
   };
@@ -227,6 +231,7 @@ class GlRenderer final : public Renderer {
   };
   void ApplyState(const ShaderState& s);
   void BindMaterial(GlProgram& p, const Material& material);
+  void KeepParts(const BatchedDraw& draw, const RenderView& view, const PixelBox& viewport, KeptDraw* kept);
   bool Touches(const KeptDraw& draw, const PixelBox& clip) const;
   void RedrawBox(const PixelBox& box);
   void Redraw(const KeptView& view, const PixelBox& damage);

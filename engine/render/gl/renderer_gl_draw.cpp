@@ -1,4 +1,6 @@
 // One view's draws: pipeline state, the engine's and the material's uniforms, the call.
+#include <algorithm>
+
 #include "engine/log/assert.h"
 #include "engine/render/gl/renderer_gl_backend.h"
 
@@ -25,18 +27,52 @@ void GlRenderer::DrawView(const RenderView& view, std::span<const DrawItem> item
     }
     ++stats_.batches;
     KeptDraw& k = draws_.emplace_back(KeptDraw{draw, p, damage_.AddDraw(draw.item), parts_.size(), 0});
-    // A merged mesh may span the screen while few of its parts lie where the frame changed.
-    const auto total = static_cast<uint32_t>(draw.item.mesh->indexCount());
-    for (size_t i = 0; i < draw.partItems.size() && draw.partFirstIndex.size() == draw.partItems.size(); ++i) {
-      const uint32_t first = draw.partFirstIndex[i];
-      const uint32_t end = i + 1 < draw.partFirstIndex.size() ? draw.partFirstIndex[i + 1] : total;
-      parts_.push_back({ScreenBox(*draw.partItems[i], view, viewport), first, end - first});
-      ++k.parts;
-    }
+    KeepParts(draw, view, viewport, &k);
     k.draw.partItems = {};  // they live only as long as this call
     k.draw.partFirstIndex = {};
   }
   kept.count = draws_.size() - kept.first;
+}
+
+void GlRenderer::KeepParts(const BatchedDraw& draw, const RenderView& view, const PixelBox& viewport, KeptDraw* kept) {
+  // A merged mesh may span the screen while few of its parts lie where the frame changed; so may
+  // a big mesh (a rope's tube) while few of its triangles do, which are drawn by runs.
+  const Mesh& mesh = *draw.item.mesh;
+  const auto total = static_cast<uint32_t>(mesh.indexCount());
+  if (!draw.partItems.empty() && draw.partFirstIndex.size() == draw.partItems.size()) {
+    for (size_t i = 0; i < draw.partItems.size(); ++i) {
+      const uint32_t first = draw.partFirstIndex[i];
+      const uint32_t end = i + 1 < draw.partFirstIndex.size() ? draw.partFirstIndex[i + 1] : total;
+      parts_.push_back({ScreenBox(*draw.partItems[i], view, viewport), first, end - first});
+      ++kept->parts;
+    }
+    return;
+  }
+  constexpr uint32_t chunk = GlMesh::kChunkTriangles * 3;
+  const Shader& shader = *draw.item.material->shader();
+  if (total < 2 * chunk || shader.state().movesVerticesPastMesh) return;
+  GlMesh* m = MeshFor(mesh);
+  if (m->chunksVersion != mesh.version()) {
+    m->chunksVersion = mesh.version();
+    m->chunks.clear();
+    const std::vector<Vec3>& positions = mesh.positions();
+    const std::vector<uint32_t>& indices = mesh.indices();
+    for (uint32_t first = 0; first < total; first += chunk) {
+      Bounds b{positions[indices[first]], positions[indices[first]]};
+      for (uint32_t i = first; i < std::min(total, first + chunk); ++i) {
+        const Vec3& v = positions[indices[i]];
+        b.min = {std::min(b.min.x, v.x), std::min(b.min.y, v.y), std::min(b.min.z, v.z)};
+        b.max = {std::max(b.max.x, v.x), std::max(b.max.y, v.y), std::max(b.max.z, v.z)};
+      }
+      m->chunks.push_back(b);
+    }
+  }
+  for (size_t i = 0; i < m->chunks.size(); ++i) {
+    const auto first = static_cast<uint32_t>(i) * chunk;
+    parts_.push_back(
+        {ScreenBox(m->chunks[i], draw.item.matrix, view, viewport), first, std::min(chunk, total - first)});
+    ++kept->parts;
+  }
 }
 
 void GlRenderer::RedrawBox(const PixelBox& box) {

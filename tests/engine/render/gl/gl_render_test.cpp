@@ -467,6 +467,19 @@ TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
   for (int i = 0; i < 6; ++i)
     s.ui.push_back({button, Mat4::TRS({140.0f + 160.0f * static_cast<float>(i), 200, 0}, Quat::Identity(), {1, 1, 1}),
                     buttonMaterial, 0, 0});
+  // A long strip of 2,000 triangles, in order along it, under the turned box: a big mesh is
+  // drawn again only by the runs of its triangles where the frame changed.
+  auto strip = std::make_shared<Mesh>();
+  for (int i = 0; i <= 1000; ++i) {
+    const float x = -4.0f + 8.0f * static_cast<float>(i) / 1000.0f;
+    strip->EditPositions().insert(strip->EditPositions().end(), {{x, 3.9f, 0.5f}, {x, 4.3f, 0.5f}});
+    strip->EditUvs().insert(strip->EditUvs().end(), {{0, 0}, {0, 1}});
+    if (i > 0) {
+      const auto b = static_cast<uint32_t>(2 * i - 2);
+      strip->EditIndices().insert(strip->EditIndices().end(), {b, b + 2, b + 1, b + 1, b + 2, b + 3});
+    }
+  }
+  s.world.insert(s.world.begin() + 2, {strip, Mat4::Identity(), Make("Quorl/Unlit", {0.3f, 0.9f, 0.9f, 0.5f}), 0, 0});
   // A bar over the third and fourth buttons, which changes colour: only those two are drawn again.
   auto bar = Make("Quorl/UI", {0.8f, 0.2f, 0.2f, 0.9f});
   s.ui.push_back({std::make_shared<Mesh>(MakeQuadMesh(200, 40)), Mat4::TRS({540, 200, 0}, Quat::Identity(), {1, 1, 1}),
@@ -483,7 +496,7 @@ TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
   bar->SetColor({0.9f, 0.9f, 0.2f, 0.9f});
   RenderFrame(s);
   // A tube changes colour and the confetti is gone.
-  std::const_pointer_cast<Material>(s.world[3].material)->SetColor({0.9f, 0.3f, 0.3f, 1});
+  std::const_pointer_cast<Material>(s.world[4].material)->SetColor({0.9f, 0.3f, 0.3f, 1});
   s.world.pop_back();
   for (int i = 0; i < settle; ++i) RenderFrame(s);
   EXPECT_EQ(r.stats().redrawn, 0) << "nothing changed";
