@@ -175,12 +175,21 @@ std::span<const PixelBox> FrameDamage::EndFrame() {
     // changed); one whose match comes before a match already made was drawn in another order
     // (of two draws that swapped, the later-found one is redrawn, over everything under it). The
     // last frame's draws left unmatched are gone.
+    // Mostly the draw after the last one matched is the one: the others are looked up by hash.
     matched_.assign(last_.size(), 0);
+    bool sorted = false;
     int64_t latest = -1;
     for (const DrawKey& k : draws_) {
-      auto it = std::lower_bound(lastByHash_.begin(), lastByHash_.end(), k.hash,
-                                 [&](uint32_t i, uint64_t h) { return last_[i].hash < h; });
       int64_t found = -1;
+      const auto next = static_cast<size_t>(latest + 1);
+      if (next < last_.size() && !matched_[next] && last_[next] == k) found = latest + 1;
+      if (found < 0 && !sorted) {
+        SortByHash();
+        sorted = true;
+      }
+      auto it = found >= 0 ? lastByHash_.end()
+                           : std::lower_bound(lastByHash_.begin(), lastByHash_.end(), k.hash,
+                                              [&](uint32_t i, uint64_t h) { return last_[i].hash < h; });
       for (; it != lastByHash_.end() && last_[*it].hash == k.hash; ++it)
         if (!matched_[*it] && last_[*it] == k) {
           found = *it;
@@ -201,13 +210,16 @@ std::span<const PixelBox> FrameDamage::EndFrame() {
   lastHeight_ = height_;
   lastViews_.swap(views_);
   last_.swap(draws_);
+  return boxes_;
+}
+
+void FrameDamage::SortByHash() {
   lastByHash_.resize(last_.size());
   for (size_t i = 0; i < last_.size(); ++i) lastByHash_[i] = static_cast<uint32_t>(i);
   // Equal hashes keep their drawing order, so of equal draws the first is matched first.
   std::sort(lastByHash_.begin(), lastByHash_.end(), [&](uint32_t a, uint32_t b) {
     return last_[a].hash != last_[b].hash ? last_[a].hash < last_[b].hash : a < b;
   });
-  return boxes_;
 }
 
 }  // namespace engine

@@ -74,11 +74,13 @@ class FrameDamage {
     bool operator==(const DrawKey& o) const;
   };
 
+  void SortByHash();  // of last_, into lastByHash_
+
   int width_ = 0, height_ = 0, lastWidth_ = -1, lastHeight_ = -1;
   bool redrawAll_ = true;
   std::vector<ViewKey> views_, lastViews_;
   std::vector<DrawKey> draws_, last_;
-  std::vector<uint32_t> lastByHash_;  // indices into last_, by hash
+  std::vector<uint32_t> lastByHash_;  // indices into last_, by hash (sorted when first needed)
   std::vector<uint8_t> matched_;      // per entry of last_, this frame
   std::vector<PixelBox> boxes_;
 };
