@@ -2,7 +2,8 @@
 // every collision on), a stress board of ropes of 128 particles at 4, 16, 64 and 256 ropes, the
 // allocations of a steady frame, and Box2D 2.4's b2Rope stepping the same 2D chain as ours, our
 // chain both fresh (swinging) and settled (hung still for 120 s, where unflushed subnormals
-// would slow it down), and how far that chain has stretched after 10 s. The last line printed
+// would slow it down), and how far that chain has stretched after 10 s. It prints the stress
+// board's cost per rope and how it grows with the ropes (stress_exponent); the last line printed
 // is ratio_vs_b2rope=R (our step time over b2Rope's).
 #include <benchmark/benchmark.h>
 
@@ -94,18 +95,23 @@ void BM_GameBoardFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameBoardFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+constexpr int kStressFrames = 300;  // 5 s of play: the plugs' sweeps take 2 and 3.4 s
+
 void BM_StressFrame(benchmark::State& state) {
   Board board(static_cast<int>(state.range(0)), 128);
   for (auto _ : state) board.Frame();
   state.counters["particles"] = static_cast<double>(state.range(0) * 128);
 }
+// The same frames at every size and in every build: the board keeps moving, so a count of frames
+// left to the timer would time a faster build over later, calmer frames than a slower one.
 BENCHMARK(BM_StressFrame)
     ->Arg(4)
     ->Arg(16)
     ->Arg(64)
     ->Arg(256)
+    ->Iterations(kStressFrames)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The peer chain: 128 particles in the x-y plane, particle 0 pinned, gravity, no collisions,
@@ -282,8 +288,15 @@ int main(int argc, char** argv) {
     return it == reporter.ms.end() ? -1.0 : it->second;
   };
   std::printf("board_frame_ms=%.4f (budget 0.5)\n", get("BM_GameBoardFrame"));
-  std::printf("stress_frame_ms: 4=%.3f 16=%.3f 64=%.3f 256=%.3f (budget 8 at 64)\n", get("BM_StressFrame/4"),
-              get("BM_StressFrame/16"), get("BM_StressFrame/64"), get("BM_StressFrame/256"));
+  const double stress4 = get("BM_StressFrame/4"), stress16 = get("BM_StressFrame/16");
+  const double stress64 = get("BM_StressFrame/64"), stress256 = get("BM_StressFrame/256");
+  std::printf("stress_frame_ms: 4=%.3f 16=%.3f 64=%.3f 256=%.3f (budget 8 at 64)\n", stress4, stress16, stress64,
+              stress256);
+  std::printf("stress_ms_per_rope: 4=%.4f 16=%.4f 64=%.4f 256=%.4f\n", stress4 / 4, stress16 / 16, stress64 / 64,
+              stress256 / 256);
+  // The frame's cost grows as ropes^exponent (1 when every rope costs the same however many there are).
+  std::printf("stress_exponent: 4->256=%.3f 64->256=%.3f\n", std::log(stress256 / stress4) / std::log(64.0),
+              std::log(stress256 / stress64) / std::log(4.0));
   std::printf("allocations_in_120_steady_frames=%ld\n", AllocationsInSteadyFrames());
   double fresh = get("BM_ChainOurs/0"), settled = get("BM_ChainOurs/1"), peer = get("BM_ChainB2Rope");
   std::printf("chain_step_us (%d particles, %d substeps, %d iteration): fresh=%.2f settled=%.2f b2rope=%.2f\n",
