@@ -70,6 +70,60 @@ namespace {
 }
 }  // namespace
 
+#if defined(__SSE2__)
+namespace {
+
+// Four pairs side by side: each lane does exactly what the scalar code does for its pair; both
+// sides of every branch are computed and the lane keeps its own.
+struct Lanes3 {
+  __m128 x, y, z;
+};
+
+// The point at `point` of each of four candidates, as x, y and z across the lanes.
+inline Lanes3 Gather(const Vec4* v, const Candidate* c, int Candidate::*point) {
+  __m128 p0 = _mm_loadu_ps(&v[c[0].*point].x), p1 = _mm_loadu_ps(&v[c[1].*point].x);
+  __m128 p2 = _mm_loadu_ps(&v[c[2].*point].x), p3 = _mm_loadu_ps(&v[c[3].*point].x);
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  return {p0, p1, p2};
+}
+inline Lanes3 operator-(Lanes3 a, Lanes3 b) {
+  return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+inline Lanes3 operator+(Lanes3 a, Lanes3 b) {
+  return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+inline Lanes3 operator*(Lanes3 a, __m128 s) { return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)}; }
+inline __m128 Dot(Lanes3 a, Lanes3 b) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+inline __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+// ClosestPoints for four pairs.
+inline void ClosestPointsFour(Lanes3 p0, Lanes3 p1, Lanes3 q0, Lanes3 q1, __m128& s, __m128& t) {
+  const Lanes3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+  const __m128 a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r), c = Dot(d1, r), b = Dot(d1, d2);
+  const __m128 eps = _mm_set1_ps(1e-12f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 aSmall = _mm_cmple_ps(a, eps), eSmall = _mm_cmple_ps(e, eps);
+  const __m128 minusCOverA = Clamp01(_mm_div_ps(_mm_xor_ps(c, _mm_set1_ps(-0.0f)), a));
+  // Both long enough.
+  const __m128 denom = _mm_sub_ps(_mm_mul_ps(a, e), _mm_mul_ps(b, b));
+  const __m128 sOpen = _mm_and_ps(_mm_cmpgt_ps(denom, _mm_mul_ps(_mm_mul_ps(eps, a), e)),
+                                  Clamp01(_mm_div_ps(_mm_sub_ps(_mm_mul_ps(b, f), _mm_mul_ps(c, e)), denom)));
+  const __m128 tOpen = _mm_div_ps(_mm_add_ps(_mm_mul_ps(b, sOpen), f), e);
+  const __m128 below = _mm_cmplt_ps(tOpen, zero), above = _mm_cmpgt_ps(tOpen, one);
+  __m128 sv = Select(below, minusCOverA, Select(above, Clamp01(_mm_div_ps(_mm_sub_ps(b, c), a)), sOpen));
+  __m128 tv = Select(below, zero, Select(above, one, tOpen));
+  // Only the second long enough; only the first; neither.
+  sv = Select(eSmall, minusCOverA, sv), tv = Select(eSmall, zero, tv);
+  sv = Select(aSmall, zero, sv), tv = Select(aSmall, Clamp01(_mm_div_ps(f, e)), tv);
+  const __m128 both = _mm_and_ps(aSmall, eSmall);
+  s = Select(both, zero, sv), t = Select(both, zero, tv);
+}
+
+}  // namespace
+#endif
+
 namespace {
 
 // A pair is a candidate when its segments' closest points (ClosestPoints) are within range.
@@ -103,56 +157,16 @@ class WithinRange {
 
  private:
 #if defined(__SSE2__)
-  // One point of each pair, as x, y and z across the lanes.
-  void Load(int Candidate::*point, __m128& px, __m128& py, __m128& pz) const {
-    __m128 p0 = _mm_loadu_ps(&x_[pending_[0].*point].x), p1 = _mm_loadu_ps(&x_[pending_[1].*point].x);
-    __m128 p2 = _mm_loadu_ps(&x_[pending_[2].*point].x), p3 = _mm_loadu_ps(&x_[pending_[3].*point].x);
-    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-    px = p0, py = p1, pz = p2;
-  }
-  static __m128 Dot(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
-  }
-  static __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
-  static __m128 Select(__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  }
-
   // Lanes whose pair is within range, as bits.
   int TestFour() const {
-    __m128 p0x, p0y, p0z, p1x, p1y, p1z, q0x, q0y, q0z, q1x, q1y, q1z;
-    Load(&Candidate::a0, p0x, p0y, p0z);
-    Load(&Candidate::a1, p1x, p1y, p1z);
-    Load(&Candidate::b0, q0x, q0y, q0z);
-    Load(&Candidate::b1, q1x, q1y, q1z);
-    const __m128 d1x = _mm_sub_ps(p1x, p0x), d1y = _mm_sub_ps(p1y, p0y), d1z = _mm_sub_ps(p1z, p0z);
-    const __m128 d2x = _mm_sub_ps(q1x, q0x), d2y = _mm_sub_ps(q1y, q0y), d2z = _mm_sub_ps(q1z, q0z);
-    const __m128 rx = _mm_sub_ps(p0x, q0x), ry = _mm_sub_ps(p0y, q0y), rz = _mm_sub_ps(p0z, q0z);
-    const __m128 a = Dot(d1x, d1y, d1z, d1x, d1y, d1z), e = Dot(d2x, d2y, d2z, d2x, d2y, d2z);
-    const __m128 f = Dot(d2x, d2y, d2z, rx, ry, rz), c = Dot(d1x, d1y, d1z, rx, ry, rz);
-    const __m128 b = Dot(d1x, d1y, d1z, d2x, d2y, d2z);
-    const __m128 eps = _mm_set1_ps(1e-12f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 aSmall = _mm_cmple_ps(a, eps), eSmall = _mm_cmple_ps(e, eps);
-    const __m128 minusCOverA = Clamp01(_mm_div_ps(_mm_xor_ps(c, _mm_set1_ps(-0.0f)), a));
-    // Both long enough.
-    const __m128 denom = _mm_sub_ps(_mm_mul_ps(a, e), _mm_mul_ps(b, b));
-    const __m128 sOpen = _mm_and_ps(_mm_cmpgt_ps(denom, _mm_mul_ps(_mm_mul_ps(eps, a), e)),
-                                    Clamp01(_mm_div_ps(_mm_sub_ps(_mm_mul_ps(b, f), _mm_mul_ps(c, e)), denom)));
-    const __m128 tOpen = _mm_div_ps(_mm_add_ps(_mm_mul_ps(b, sOpen), f), e);
-    const __m128 below = _mm_cmplt_ps(tOpen, zero), above = _mm_cmpgt_ps(tOpen, one);
-    __m128 sv = Select(below, minusCOverA, Select(above, Clamp01(_mm_div_ps(_mm_sub_ps(b, c), a)), sOpen));
-    __m128 tv = Select(below, zero, Select(above, one, tOpen));
-    // Only the second long enough; only the first; neither.
-    sv = Select(eSmall, minusCOverA, sv), tv = Select(eSmall, zero, tv);
-    sv = Select(aSmall, zero, sv), tv = Select(aSmall, Clamp01(_mm_div_ps(f, e)), tv);
-    const __m128 both = _mm_and_ps(aSmall, eSmall);
-    sv = Select(both, zero, sv), tv = Select(both, zero, tv);
+    const Lanes3 p0 = Gather(x_, pending_, &Candidate::a0), p1 = Gather(x_, pending_, &Candidate::a1);
+    const Lanes3 q0 = Gather(x_, pending_, &Candidate::b0), q1 = Gather(x_, pending_, &Candidate::b1);
+    __m128 sv, tv;
+    ClosestPointsFour(p0, p1, q0, q1, sv, tv);
     // Lerp(a0, a1, s) - Lerp(b0, b1, t)
-    const __m128 gx = _mm_sub_ps(_mm_add_ps(p0x, _mm_mul_ps(d1x, sv)), _mm_add_ps(q0x, _mm_mul_ps(d2x, tv)));
-    const __m128 gy = _mm_sub_ps(_mm_add_ps(p0y, _mm_mul_ps(d1y, sv)), _mm_add_ps(q0y, _mm_mul_ps(d2y, tv)));
-    const __m128 gz = _mm_sub_ps(_mm_add_ps(p0z, _mm_mul_ps(d1z, sv)), _mm_add_ps(q0z, _mm_mul_ps(d2z, tv)));
+    const Lanes3 g = (p0 + (p1 - p0) * sv) - (q0 + (q1 - q0) * tv);
     const __m128 range = _mm_loadu_ps(range_);
-    return _mm_movemask_ps(_mm_cmpngt_ps(Dot(gx, gy, gz, gx, gy, gz), _mm_mul_ps(range, range)));
+    return _mm_movemask_ps(_mm_cmpngt_ps(Dot(g, g), _mm_mul_ps(range, range)));
   }
 
   Candidate pending_[4];
@@ -281,11 +295,11 @@ void FindCandidates(RopeSolverState& s) {
   }
 }
 
-void SolveContacts(RopeSolverState& s) {
-  Vec4* x = s.positions.data();
-  const Vec4* prev = s.prevPositions.data();
-  const float* w = s.w.data();
-  for (const Candidate& c : s.candidates) {
+namespace {
+
+// One contact, as the substep meets it; whether it moved the particles.
+bool SolveContact(Vec4* x, const Vec4* prev, const float* w, const Candidate& c) {
+  {
     const float reach = c.reach;
     // Capsules whose boxes are apart now cannot be touching.
 #if defined(__SSE2__)
@@ -295,7 +309,7 @@ void SolveContacts(RopeSolverState& s) {
       const __m128 r = _mm_set1_ps(reach);
       const __m128 apart = _mm_or_ps(_mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pa1, pa0), r), _mm_min_ps(pb1, pb0)),
                                      _mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pb1, pb0), r), _mm_min_ps(pa1, pa0)));
-      if (_mm_movemask_ps(apart) & 7) continue;
+      if (_mm_movemask_ps(apart) & 7) return false;
     }
     Vec3 a0 = Xyz(x[c.a0]), a1 = Xyz(x[c.a1]), b0 = Xyz(x[c.b0]), b1 = Xyz(x[c.b1]);
 #else
@@ -303,7 +317,7 @@ void SolveContacts(RopeSolverState& s) {
     if (std::max(a0.x, a1.x) + reach < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) + reach < std::min(a0.x, a1.x) ||
         std::max(a0.y, a1.y) + reach < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) + reach < std::min(a0.y, a1.y) ||
         std::max(a0.z, a1.z) + reach < std::min(b0.z, b1.z) || std::max(b0.z, b1.z) + reach < std::min(a0.z, a1.z))
-      continue;
+      return false;
 #endif
 
     Vec3 pa0 = Xyz(prev[c.a0]), pa1 = Xyz(prev[c.a1]), pb0 = Xyz(prev[c.b0]), pb1 = Xyz(prev[c.b1]);
@@ -326,12 +340,12 @@ void SolveContacts(RopeSolverState& s) {
       }
     }
     float gap = Dot(cA - cB, n) - reach;
-    if (gap >= 0) continue;
+    if (gap >= 0) return false;
 
     float ga0 = 1 - u, ga1 = u, gb0 = 1 - v, gb1 = v;
     float wa0 = w[c.a0] * ga0, wa1 = w[c.a1] * ga1, wb0 = w[c.b0] * gb0, wb1 = w[c.b1] * gb1;
     float weight = wa0 * ga0 + wa1 * ga1 + wb0 * gb0 + wb1 * gb1;
-    if (weight < 1e-9f) continue;
+    if (weight < 1e-9f) return false;
     float dl = -gap / weight;
     a0 += n * (wa0 * dl);
     a1 += n * (wa1 * dl);
@@ -355,7 +369,68 @@ void SolveContacts(RopeSolverState& s) {
     x[c.a1] = WithXyz(a1, x[c.a1].w);
     x[c.b0] = WithXyz(b0, x[c.b0].w);
     x[c.b1] = WithXyz(b1, x[c.b1].w);
+    return true;
   }
+}
+
+#if defined(__SSE2__)
+// Of `lanes` (1 to 4) contacts from c, those SolveContact may act on, as bits: it leaves every
+// other one alone (boxes apart, or centrelines that were apart and are now beyond reach), as these
+// lanes find with its own arithmetic. The rest, and any whose centrelines met, go through it.
+int MayTouchFour(const Vec4* x, const Vec4* prev, const Candidate* c, int lanes) {
+  Candidate four[4];
+  for (int l = 0; l < 4; ++l) four[l] = c[l < lanes ? l : 0];
+  const Lanes3 a0 = Gather(x, four, &Candidate::a0), a1 = Gather(x, four, &Candidate::a1);
+  const Lanes3 b0 = Gather(x, four, &Candidate::b0), b1 = Gather(x, four, &Candidate::b1);
+  const __m128 reach = _mm_setr_ps(four[0].reach, four[1].reach, four[2].reach, four[3].reach);
+  auto apart = [&reach](__m128 p0, __m128 p1, __m128 q0, __m128 q1) {  // as SolveContact's box test
+    return _mm_or_ps(_mm_cmplt_ps(_mm_add_ps(_mm_max_ps(p1, p0), reach), _mm_min_ps(q1, q0)),
+                     _mm_cmplt_ps(_mm_add_ps(_mm_max_ps(q1, q0), reach), _mm_min_ps(p1, p0)));
+  };
+  const __m128 boxesApart =
+      _mm_or_ps(_mm_or_ps(apart(a0.x, a1.x, b0.x, b1.x), apart(a0.y, a1.y, b0.y, b1.y)), apart(a0.z, a1.z, b0.z, b1.z));
+  const int laneMask = (1 << lanes) - 1;
+  int may = ~_mm_movemask_ps(boxesApart) & laneMask;
+  if (may == 0) return 0;
+  const Lanes3 pa0 = Gather(prev, four, &Candidate::a0), pa1 = Gather(prev, four, &Candidate::a1);
+  const Lanes3 pb0 = Gather(prev, four, &Candidate::b0), pb1 = Gather(prev, four, &Candidate::b1);
+  __m128 u, v;
+  ClosestPointsFour(pa0, pa1, pb0, pb1, u, v);
+  const Lanes3 pA = pa0 + (pa1 - pa0) * u, pB = pb0 + (pb1 - pb0) * v;
+  const Lanes3 cA = a0 + (a1 - a0) * u, cB = b0 + (b1 - b0) * v;
+  const Lanes3 d = pA - pB;
+  const __m128 len = _mm_sqrt_ps(Dot(d, d));
+  const Lanes3 n{_mm_div_ps(d.x, len), _mm_div_ps(d.y, len), _mm_div_ps(d.z, len)};
+  const __m128 gap = _mm_sub_ps(Dot(cA - cB, n), reach);
+  const __m128 beyond = _mm_and_ps(_mm_cmpgt_ps(len, _mm_set1_ps(1e-7f)), _mm_cmpge_ps(gap, _mm_setzero_ps()));
+  return may & ~_mm_movemask_ps(beyond);
+}
+#endif
+
+}  // namespace
+
+void SolveContacts(RopeSolverState& s) {
+  Vec4* x = s.positions.data();
+  const Vec4* prev = s.prevPositions.data();
+  const float* w = s.w.data();
+  const Candidate* c = s.candidates.data();
+  const int count = static_cast<int>(s.candidates.size());
+#if defined(__SSE2__)
+  // Most candidates are not touching: four at a time are set aside, and the contacts left are
+  // solved in order. One that moves particles sends the lanes after it to be looked at again.
+  for (int k = 0; k < count; k += 4) {
+    const int lanes = std::min(4, count - k);
+    int may = MayTouchFour(x, prev, c + k, lanes);
+    while (may != 0) {
+      const int l = __builtin_ctz(static_cast<unsigned>(may));
+      if (SolveContact(x, prev, w, c[k + l]) && l + 1 < lanes)
+        may = MayTouchFour(x, prev, c + k + l + 1, lanes - l - 1) << (l + 1);
+      else may &= may - 1;
+    }
+  }
+#else
+  for (int k = 0; k < count; ++k) SolveContact(x, prev, w, c[k]);
+#endif
 }
 
 void SolveColliders(RopeSolverState& s) {
