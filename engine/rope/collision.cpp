@@ -25,6 +25,17 @@ inline uint32_t CellHash(int cx, int cy) {
   return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u;
 }
 
+inline bool BoxesApart(const GridEntry& a, const GridEntry& b) {
+#if defined(__SSE2__)
+  const __m128 aMin = _mm_loadu_ps(&a.min.x), aMax = _mm_loadu_ps(&a.max.x);
+  const __m128 bMin = _mm_loadu_ps(&b.min.x), bMax = _mm_loadu_ps(&b.max.x);
+  return (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(aMin, bMax), _mm_cmpgt_ps(bMin, aMax))) & 7) != 0;
+#else
+  return a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y || a.min.z > b.max.z ||
+         b.min.z > a.max.z;
+#endif
+}
+
 // Distance from a point to a box (box space), or minus the depth when inside.
 float BoxDistance(Vec3 local, Vec3 half) {
   Vec3 q{std::fabs(local.x) - half.x, std::fabs(local.y) - half.y, std::fabs(local.z) - half.z};
@@ -222,7 +233,7 @@ void FindCandidates(RopeSolverState& s) {
       const Segment& seg = s.segments[i];
       for (int cx = x0; cx <= x1 && cx <= x0 + 1; ++cx)
         for (int cy = y0; cy <= y1 && cy <= y0 + 1; ++cy)
-          s.gridEntries.push_back({i, cx, cy, seg.actor, seg.index, box.min, box.max});
+          s.gridEntries.push_back({box.min, i, box.max, seg.actor, cx, cy});
     }
     size_t buckets = 1;
     while (buckets < s.gridEntries.size() * 2) buckets <<= 1;
@@ -253,9 +264,7 @@ void FindCandidates(RopeSolverState& s) {
           if (!ci.collides && ej->segment >= ci.segmentEnd) break;  // nothing past its own rope
           // Pure tests, so in the order that rejects soonest: boxes apart, other cells, ropes that
           // do not meet. What is left of ei's own rope is past the exclusion (stepped over above).
-          if (ei->min.x > ej->max.x || ej->min.x > ei->max.x || ei->min.y > ej->max.y || ej->min.y > ei->max.y ||
-              ei->min.z > ej->max.z || ej->min.z > ei->max.z)
-            continue;
+          if (BoxesApart(*ei, *ej)) continue;
           if (ej->cx != ei->cx || ej->cy != ei->cy) continue;
           if (ej->segment >= ci.segmentEnd && !(ci.collides && s.actorCollision[ej->actor].collides)) continue;
           // A pair sharing several cells is kept only in the cell holding its overlap's corner.

@@ -99,10 +99,11 @@ struct ActorCollision {  // per actor index, rebuilt with the constraints
   int segmentEnd;  // one past the actor's last segment in the segment array
 };
 struct GridEntry {  // a segment in one grid cell, with what the pair test needs at hand
-  int segment;
+  Vec3 min;
+  int segment;  // after min and max, so that each loads as four floats
+  Vec3 max;
+  int actor;
   int cx, cy;
-  int actor, index;
-  Vec3 min, max;
 };
 
 struct Aabb {
