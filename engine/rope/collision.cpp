@@ -306,20 +306,26 @@ void FindCandidates(RopeSolverState& s) {
 
 namespace {
 
+#if defined(__SSE2__)
+// The scalar test in SolveContact, the three axes at once (max(b, a) and min(b, a) pick as
+// std::max(a, b), std::min(a, b)).
+inline bool BoxesApartNow(const Vec4* x, const Candidate& c) {
+  const __m128 pa0 = _mm_loadu_ps(&x[c.a0].x), pa1 = _mm_loadu_ps(&x[c.a1].x);
+  const __m128 pb0 = _mm_loadu_ps(&x[c.b0].x), pb1 = _mm_loadu_ps(&x[c.b1].x);
+  const __m128 r = _mm_set1_ps(c.reach);
+  const __m128 apart = _mm_or_ps(_mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pa1, pa0), r), _mm_min_ps(pb1, pb0)),
+                                 _mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pb1, pb0), r), _mm_min_ps(pa1, pa0)));
+  return (_mm_movemask_ps(apart) & 7) != 0;
+}
+#endif
+
 // One contact, as the substep meets it; whether it moved the particles.
 bool SolveContact(Vec4* x, const Vec4* prev, const float* w, const Candidate& c) {
   {
     const float reach = c.reach;
     // Capsules whose boxes are apart now cannot be touching.
 #if defined(__SSE2__)
-    {  // the test below, the three axes at once (max(b, a) and min(b, a) pick as std::max(a, b), std::min(a, b))
-      const __m128 pa0 = _mm_loadu_ps(&x[c.a0].x), pa1 = _mm_loadu_ps(&x[c.a1].x);
-      const __m128 pb0 = _mm_loadu_ps(&x[c.b0].x), pb1 = _mm_loadu_ps(&x[c.b1].x);
-      const __m128 r = _mm_set1_ps(reach);
-      const __m128 apart = _mm_or_ps(_mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pa1, pa0), r), _mm_min_ps(pb1, pb0)),
-                                     _mm_cmplt_ps(_mm_add_ps(_mm_max_ps(pb1, pb0), r), _mm_min_ps(pa1, pa0)));
-      if (_mm_movemask_ps(apart) & 7) return false;
-    }
+    if (BoxesApartNow(x, c)) return false;
     Vec3 a0 = Xyz(x[c.a0]), a1 = Xyz(x[c.a1]), b0 = Xyz(x[c.b0]), b1 = Xyz(x[c.b1]);
 #else
     Vec3 a0 = Xyz(x[c.a0]), a1 = Xyz(x[c.a1]), b0 = Xyz(x[c.b0]), b1 = Xyz(x[c.b1]);
@@ -383,24 +389,15 @@ bool SolveContact(Vec4* x, const Vec4* prev, const float* w, const Candidate& c)
 }
 
 #if defined(__SSE2__)
-// Of `lanes` (1 to 4) contacts from c, those SolveContact may act on, as bits: it leaves every
-// other one alone (boxes apart, or centrelines that were apart and are now beyond reach), as these
-// lanes find with its own arithmetic. The rest, and any whose centrelines met, go through it.
-int MayTouchFour(const Vec4* x, const Vec4* prev, const Candidate* c, int lanes) {
-  Candidate four[4];
-  for (int l = 0; l < 4; ++l) four[l] = c[l < lanes ? l : 0];
+// Of `lanes` (1 to 4) contacts whose boxes meet (four of them, the rest copies), those SolveContact
+// may act on, as bits: it leaves every other one alone (centrelines that were apart and are now
+// beyond reach), as these lanes find with its own arithmetic. The rest, and any whose centrelines
+// met, go through it.
+int MayTouchFour(const Vec4* x, const Vec4* prev, const Candidate* four, int lanes) {
   const Lanes3 a0 = Gather(x, four, &Candidate::a0), a1 = Gather(x, four, &Candidate::a1);
   const Lanes3 b0 = Gather(x, four, &Candidate::b0), b1 = Gather(x, four, &Candidate::b1);
   const __m128 reach = _mm_setr_ps(four[0].reach, four[1].reach, four[2].reach, four[3].reach);
-  auto apart = [&reach](__m128 p0, __m128 p1, __m128 q0, __m128 q1) {  // as SolveContact's box test
-    return _mm_or_ps(_mm_cmplt_ps(_mm_add_ps(_mm_max_ps(p1, p0), reach), _mm_min_ps(q1, q0)),
-                     _mm_cmplt_ps(_mm_add_ps(_mm_max_ps(q1, q0), reach), _mm_min_ps(p1, p0)));
-  };
-  const __m128 boxesApart =
-      _mm_or_ps(_mm_or_ps(apart(a0.x, a1.x, b0.x, b1.x), apart(a0.y, a1.y, b0.y, b1.y)), apart(a0.z, a1.z, b0.z, b1.z));
-  const int laneMask = (1 << lanes) - 1;
-  int may = ~_mm_movemask_ps(boxesApart) & laneMask;
-  if (may == 0) return 0;
+  const int may = (1 << lanes) - 1;
   const Lanes3 pa0 = Gather(prev, four, &Candidate::a0), pa1 = Gather(prev, four, &Candidate::a1);
   const Lanes3 pb0 = Gather(prev, four, &Candidate::b0), pb1 = Gather(prev, four, &Candidate::b1);
   __m128 u, v;
@@ -425,16 +422,25 @@ void SolveContacts(RopeSolverState& s) {
   const Candidate* c = s.candidates.data();
   const int count = static_cast<int>(s.candidates.size());
 #if defined(__SSE2__)
-  // Most candidates are not touching: four at a time are set aside, and the contacts left are
-  // solved in order. One that moves particles sends the lanes after it to be looked at again.
-  for (int k = 0; k < count; k += 4) {
-    const int lanes = std::min(4, count - k);
-    int may = MayTouchFour(x, prev, c + k, lanes);
+  // Most candidates are not touching: those whose boxes are apart are passed over, the others
+  // tested four at a time and the contacts among them solved in order. After one that moves
+  // particles, what comes after it is looked at again.
+  int k = 0;
+  while (k < count) {
+    Candidate four[4];
+    int at[4], lanes = 0;
+    for (; k < count && lanes < 4; ++k)
+      if (!BoxesApartNow(x, c[k])) at[lanes] = k, four[lanes++] = c[k];
+    if (lanes == 0) break;
+    for (int l = lanes; l < 4; ++l) four[l] = four[0];
+    int may = MayTouchFour(x, prev, four, lanes);
     while (may != 0) {
       const int l = __builtin_ctz(static_cast<unsigned>(may));
-      if (SolveContact(x, prev, w, c[k + l]) && l + 1 < lanes)
-        may = MayTouchFour(x, prev, c + k + l + 1, lanes - l - 1) << (l + 1);
-      else may &= may - 1;
+      may &= may - 1;
+      if (SolveContact(x, prev, w, c[at[l]])) {
+        k = at[l] + 1;
+        break;
+      }
     }
   }
 #else
