@@ -238,14 +238,18 @@ void FindCandidates(RopeSolverState& s) {
     size_t buckets = 1;
     while (buckets < s.gridEntries.size() * 2) buckets <<= 1;
     const uint32_t mask = static_cast<uint32_t>(buckets - 1);
+    // Each bucket's end, then the entries placed from the last back, so that a bucket's entries
+    // stay in segment order and its cursor ends where it starts.
+    const size_t entries = s.gridEntries.size();
     s.gridBucketStart.assign(buckets + 1, 0);
-    for (const GridEntry& e : s.gridEntries) ++s.gridBucketStart[(CellHash(e.cx, e.cy) & mask) + 1];
-    for (size_t b = 0; b < buckets; ++b) s.gridBucketStart[b + 1] += s.gridBucketStart[b];
-    s.gridSorted.resize(s.gridEntries.size());
-    // Place entries using the bucket starts as cursors, then shift them back.
-    for (const GridEntry& e : s.gridEntries) s.gridSorted[s.gridBucketStart[CellHash(e.cx, e.cy) & mask]++] = e;
-    for (size_t b = buckets; b > 0; --b) s.gridBucketStart[b] = s.gridBucketStart[b - 1];
-    s.gridBucketStart[0] = 0;
+    for (const GridEntry& e : s.gridEntries) ++s.gridBucketStart[CellHash(e.cx, e.cy) & mask];
+    for (size_t b = 1; b < buckets; ++b) s.gridBucketStart[b] += s.gridBucketStart[b - 1];
+    s.gridBucketStart[buckets] = static_cast<int>(entries);
+    s.gridSorted.resize(entries);
+    for (size_t k = entries; k-- > 0;) {
+      const GridEntry& e = s.gridEntries[k];
+      s.gridSorted[--s.gridBucketStart[CellHash(e.cx, e.cy) & mask]] = e;
+    }
 
     // Boxes of slanted segments overlap far more often than the capsules can meet: the pairs
     // left go through the exact test, and on into the candidates in their order.
