@@ -7,13 +7,14 @@
 // medians over alternating rounds, the game's ms per frame on level 0's still board, the trivial
 // page's, and their ratio.
 //
-//   node bench/web_gpu.mjs [--rounds N] [--dpr 1,3] [--seconds S] BUILD_WEB_DIR...
+//   node bench/web_gpu.mjs [--rounds N] [--dpr 1,3] [--seconds S] [--settle S] BUILD_WEB_DIR...
 import { chromiumArgs, chromiumPath, median, sleep, startServer, takeOption, waitFor, webBuilds } from '../tests/web/page_support.mjs';
 
 const args = process.argv.slice(2);
 const rounds = Number(takeOption(args, '--rounds', '3'));
 const ratios = takeOption(args, '--dpr', '1,3').split(',').map(Number);
 const seconds = Number(takeOption(args, '--seconds', '3'));
+const settle = Number(takeOption(args, '--settle', '6'));  // game seconds before the board counts as still
 const builds = webBuilds(args, 'web_gpu');
 const page = { width: 390, height: 844 };
 const { chromium } = await import('playwright-core');
@@ -79,7 +80,7 @@ async function measure(browser, port, dpr) {
   if (port) {
     await tab.goto(`http://127.0.0.1:${port}/quorl.html`);
     frames = () => tab.evaluate(() => (window.Module && Module.quorlFrames ? Module.quorlFrames.count : 0));
-    await waitFor('a still board', () => tab.evaluate(() => window.Module && Module.quorlFrames && Module.quorlFrames.gameTime >= 6), 90000, 50);
+    await waitFor('a still board', () => tab.evaluate((t) => window.Module && Module.quorlFrames && Module.quorlFrames.gameTime >= t, settle), 90000, 50);
   } else {
     await tab.setContent(trivialPage);
     frames = () => tab.evaluate(() => window.frames);
