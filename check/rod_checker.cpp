@@ -1,5 +1,6 @@
 #include "check/rod_checker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "check/rod_check_box_collider_2d.h"
@@ -133,6 +134,7 @@ engine::Task RodChecker::UpdateColliderPosition() {
     const bool marking = shown && _settledTicks >= kSettleTicks;
     if (!marking || !_marksHeld || _marksAtMove != s_boardMoves) {
       _marksNow.clear();
+      _markBoxesNow.clear();
       if (marking) MarkOverlaps(*shown);
       KeepStillMarks();
       _marksHeld = marking;
@@ -141,6 +143,7 @@ engine::Task RodChecker::UpdateColliderPosition() {
     if (ready) {
       if (CheckFree() && isFree) {
         _overlapMarks.clear();
+        _markBoxes.clear();
         rope->ReportFree();
         co_return;
       }
@@ -200,24 +203,46 @@ bool RodChecker::OverlapsForeign(RodCheckBoxCollider2D& box) {
 }
 
 void RodChecker::MarkOverlaps(const engine::RopeMesh& mesh) {
-  int overlapping = 0;
-  const int boxes = static_cast<int>(_rodCheckBoxCollider2DList.size());
-  for (int i = 0, v = 0; i < boxes && v < mesh.VertexCount(); ++i, v += 4) {
-    RodCheckBoxCollider2D* box = _rodCheckBoxCollider2DList[i].get();
-    if (!box || !box->gameObject()->activeInHierarchy() || !OverlapsForeign(*box)) continue;
-    // In front of the rope's middle, toward the camera, so it sits on the rope.
-    if (overlapping++ % kMarkEvery == 0) _marksNow.push_back(mesh.positions[v] + engine::Vec3(0, 0, kMarkSize));
+  const int boxes = std::min(static_cast<int>(_rodCheckBoxCollider2DList.size()), (mesh.VertexCount() + 3) / 4);
+  int stretch = -1;  // the first box of the stretch under way
+  bool marked = false;
+  for (int i = 0; i <= boxes; ++i) {
+    RodCheckBoxCollider2D* box = i < boxes ? _rodCheckBoxCollider2DList[static_cast<size_t>(i)].get() : nullptr;
+    if (box && box->gameObject()->activeInHierarchy() && OverlapsForeign(*box)) {
+      if (stretch < 0) {
+        stretch = i;
+        marked = false;
+      }
+      if (i % kMarkEvery == 0) {
+        AddMark(mesh, i);
+        marked = true;
+      }
+      continue;
+    }
+    if (stretch >= 0 && !marked) AddMark(mesh, stretch);
+    stretch = -1;
   }
 }
 
+void RodChecker::AddMark(const engine::RopeMesh& mesh, int box) {
+  // In front of the rope's middle, toward the camera, so it sits on the rope.
+  _marksNow.push_back(mesh.positions[static_cast<size_t>(box) * 4] + engine::Vec3(0, 0, kMarkSize));
+  _markBoxesNow.push_back(box);
+}
+
 void RodChecker::KeepStillMarks() {
-  bool still = _marksNow.size() == _overlapMarks.size();
   const float tolerance = engine::RopeSolver::kRestTolerance;
-  for (size_t i = 0; i < _marksNow.size() && still; ++i) {
-    const engine::Vec3 d = _marksNow[i] - _overlapMarks[i];
-    still = std::fabs(d.x) <= tolerance && std::fabs(d.y) <= tolerance && std::fabs(d.z) <= tolerance;
+  // Both lists run along the rope: a walk through the old one finds each box's last mark.
+  size_t old = 0;
+  for (size_t i = 0; i < _marksNow.size(); ++i) {
+    while (old < _markBoxes.size() && _markBoxes[old] < _markBoxesNow[i]) ++old;
+    if (old == _markBoxes.size() || _markBoxes[old] != _markBoxesNow[i]) continue;
+    const engine::Vec3 d = _marksNow[i] - _overlapMarks[old];
+    if (std::fabs(d.x) <= tolerance && std::fabs(d.y) <= tolerance && std::fabs(d.z) <= tolerance)
+      _marksNow[i] = _overlapMarks[old];
   }
-  if (!still) _overlapMarks.swap(_marksNow);
+  _overlapMarks.swap(_marksNow);
+  _markBoxes.swap(_markBoxesNow);
 }
 
 void RodChecker::DrawOverlapMarks() {
@@ -228,6 +253,7 @@ void RodChecker::DrawOverlapMarks() {
     if (!loaded) {
       engine::Log::Warning("RodChecker: no overlap mark (" + loaded.message() + ")");
       _overlapMarks.clear();
+      _markBoxes.clear();
       return;
     }
     _markMaterial = *loaded;

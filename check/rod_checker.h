@@ -92,7 +92,9 @@ class RodChecker : public engine::Component {
   static constexpr float kConfirmDelay = 0.3f;
   static constexpr float kBoxDepth = 5.0f;
   // A settled rope (its plug seated this long) marks the stretches where it still overlaps
-  // another rope: a small pale stitch on every kMarkEvery-th box of such a stretch.
+  // another rope: a small pale stitch on every kMarkEvery-th box of the rope in such a stretch
+  // (counted along the rope, so a box at a stretch's end coming and going moves no other stitch),
+  // and on the first box of a stretch too short to hold one.
   static constexpr int kSettleTicks = 10;
   static constexpr int kMarkEvery = 2;
   static constexpr float kMarkSize = 0.055f;  // world units, under the rope's thickness
@@ -113,8 +115,10 @@ class RodChecker : public engine::Component {
   bool OverlapsForeign(RodCheckBoxCollider2D& box);
   // The marks of the board as it is now; none unless the rope has settled in play.
   void MarkOverlaps(const engine::RopeMesh& mesh);
-  // The marks stay where they are drawn while every one is within the solver's rest tolerance of
-  // where it is now, as a rope at rest keeps its tube: a settled board's wander draws nothing new.
+  void AddMark(const engine::RopeMesh& mesh, int box);
+  // A mark stays where it is drawn while it is within the solver's rest tolerance of where it is
+  // now, as a rope at rest keeps its tube: a settled board's wander draws nothing new, and a
+  // settling one only the marks that moved.
   void KeepStillMarks();
   // Counts a move of the board when a box of this rope left the rest tolerance of where it last
   // moved (or the chain changed): the marks of every rope are computed again after one.
@@ -135,7 +139,9 @@ class RodChecker : public engine::Component {
   int _interpolationToken = 0;
   int _settledTicks = 0;
   std::vector<engine::Vec3> _overlapMarks;
+  std::vector<int> _markBoxes;          // the box each of _overlapMarks is on
   std::vector<engine::Vec3> _marksNow;  // this tick's, before KeepStillMarks
+  std::vector<int> _markBoxesNow;
   // Where each box last moved to, beyond the rest tolerance; and the board's moves when the marks
   // were last computed: while no box of any rope moved since, the stitches are as they were.
   std::vector<engine::Vec3> _boxRests;
