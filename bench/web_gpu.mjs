@@ -80,7 +80,7 @@ async function measure(browser, port, dpr) {
   if (port) {
     await tab.goto(`http://127.0.0.1:${port}/quorl.html`);
     frames = () => tab.evaluate(() => (window.Module && Module.quorlFrames ? Module.quorlFrames.count : 0));
-    await waitFor('a still board', () => tab.evaluate((t) => window.Module && Module.quorlFrames && Module.quorlFrames.gameTime >= t, settle), 90000, 50);
+    await waitFor('a still board', () => tab.evaluate((t) => window.Module && Module.quorlFrames && Module.quorlFrames.gameTime >= t, settle), Math.max(90000, settle * 10000), 50);
   } else {
     await tab.setContent(trivialPage);
     frames = () => tab.evaluate(() => window.frames);

@@ -99,10 +99,12 @@ struct RopeSolverSettings {
 
 class RopeSolver {
  public:
-  // Per axis, in world units: a fifth of a pixel on a phone at three device pixels per CSS pixel
-  // (the board 390 CSS px wide), above the wander of a settled board's contacts (about 1e-4 every
-  // few steps on level 0, which at 1e-4 rebuilt two tubes nearly every frame).
-  static constexpr float kRestTolerance = 5e-4f;
+  // Per axis, in world units: three fifths of a pixel on a phone at three device pixels per CSS
+  // pixel (the board 390 CSS px wide), above the wander of a settled board's contacts (about 1e-4
+  // every few steps on level 0, which at 1e-4 rebuilt two tubes nearly every frame) and of a board
+  // still settling (at 5e-4, level 0 redrew a tube or a stitch nearly every frame until 17 s of
+  // play; now until 9 s). What is shown only: the physics and the checkers read the particles.
+  static constexpr float kRestTolerance = 1.5e-3f;
 
   explicit RopeSolver(const RopeSolverSettings& settings = {});
   ~RopeSolver();
