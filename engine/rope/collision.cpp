@@ -36,12 +36,14 @@ inline bool BoxesApart(const GridEntry& a, const GridEntry& b) {
 #endif
 }
 
+#if !defined(__SSE2__)
 // Distance from a point to a box (box space), or minus the depth when inside.
 float BoxDistance(Vec3 local, Vec3 half) {
   Vec3 q{std::fabs(local.x) - half.x, std::fabs(local.y) - half.y, std::fabs(local.z) - half.z};
   Vec3 outside{std::max(q.x, 0.0f), std::max(q.y, 0.0f), std::max(q.z, 0.0f)};
   return outside.Length() + std::min(std::max(q.x, std::max(q.y, q.z)), 0.0f);
 }
+#endif
 
 }  // namespace
 
@@ -130,6 +132,32 @@ inline void ClosestPointsFour(Lanes3 p0, Lanes3 p1, Lanes3 q0, Lanes3 q1, __m128
   sv = Select(aSmall, zero, sv), tv = Select(aSmall, Clamp01(_mm_div_ps(f, e)), tv);
   const __m128 both = _mm_and_ps(aSmall, eSmall);
   s = Select(both, zero, sv), t = Select(both, zero, tv);
+}
+
+// How far four points are from a collider (a plane's signed distance, BoxDistance for a box),
+// with the arithmetic of Quat * Vec3 and BoxDistance lane by lane (std::max(a, b) picks as
+// _mm_max_ps(b, a), std::min(a, b) as _mm_min_ps(b, a)).
+inline __m128 ColliderDistanceFour(const Collider& c, Lanes3 x) {
+  const Lanes3 center{_mm_set1_ps(c.center.x), _mm_set1_ps(c.center.y), _mm_set1_ps(c.center.z)};
+  const Lanes3 v = x - center;
+  if (c.shape == ColliderShape::Plane)
+    return Dot(v, Lanes3{_mm_set1_ps(c.normal.x), _mm_set1_ps(c.normal.y), _mm_set1_ps(c.normal.z)});
+  const Quat r = c.rotation.Conjugate();
+  const __m128 qx = _mm_set1_ps(r.x), qy = _mm_set1_ps(r.y), qz = _mm_set1_ps(r.z), qw = _mm_set1_ps(r.w);
+  const auto cross = [&](Lanes3 b) {  // Cross(q, b)
+    return Lanes3{_mm_sub_ps(_mm_mul_ps(qy, b.z), _mm_mul_ps(qz, b.y)),
+                  _mm_sub_ps(_mm_mul_ps(qz, b.x), _mm_mul_ps(qx, b.z)),
+                  _mm_sub_ps(_mm_mul_ps(qx, b.y), _mm_mul_ps(qy, b.x))};
+  };
+  const Lanes3 t = cross(v) * _mm_set1_ps(2.0f);
+  const Lanes3 local = (v + t * qw) + cross(t);
+  const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+  const __m128 qxl = _mm_sub_ps(_mm_andnot_ps(sign, local.x), _mm_set1_ps(c.halfExtents.x));
+  const __m128 qyl = _mm_sub_ps(_mm_andnot_ps(sign, local.y), _mm_set1_ps(c.halfExtents.y));
+  const __m128 qzl = _mm_sub_ps(_mm_andnot_ps(sign, local.z), _mm_set1_ps(c.halfExtents.z));
+  const Lanes3 outside{_mm_max_ps(zero, qxl), _mm_max_ps(zero, qyl), _mm_max_ps(zero, qzl)};
+  const __m128 inside = _mm_min_ps(zero, _mm_max_ps(_mm_max_ps(qzl, qyl), qxl));
+  return _mm_add_ps(_mm_sqrt_ps(Dot(outside, outside)), inside);
 }
 
 }  // namespace
@@ -288,16 +316,44 @@ void FindCandidates(RopeSolverState& s) {
     within.Flush();
   }
 
-  // Particles near static colliders.
+  // Particles near static colliders, in slot order and, for each, in collider order.
   if (!s.colliders.AnyLive()) return;
+  const int colliderCount = static_cast<int>(s.colliders.size());
   for (auto& actorPtr : s.actors.values()) {
     if (!actorPtr) continue;
-    for (int p = 0; p < actorPtr->particleCount; ++p) {
-      int slot = actorPtr->solverIndices[p];
+    const int* idx = actorPtr->solverIndices.data();
+    const int n = actorPtr->particleCount;
+#if defined(__SSE2__)
+    // Four particles at a time, each lane with the scalar arithmetic below.
+    int* hits = s.colliderHits.data();
+    for (int p = 0; p < n; p += 4) {
+      const int lanes = std::min(4, n - p);
+      int slot[4];
+      for (int l = 0; l < 4; ++l) slot[l] = idx[p + std::min(l, lanes - 1)];
+      __m128 x0 = _mm_loadu_ps(&s.positions[slot[0]].x), x1 = _mm_loadu_ps(&s.positions[slot[1]].x);
+      __m128 x2 = _mm_loadu_ps(&s.positions[slot[2]].x), x3 = _mm_loadu_ps(&s.positions[slot[3]].x);
+      _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+      const Lanes3 x{x0, x1, x2};
+      const __m128 radius = _mm_setr_ps(s.radii[slot[0]], s.radii[slot[1]], s.radii[slot[2]], s.radii[slot[3]]);
+      const __m128 travel = _mm_setr_ps(s.travel[slot[0]], s.travel[slot[1]], s.travel[slot[2]], s.travel[slot[3]]);
+      const __m128 reach = _mm_add_ps(_mm_mul_ps(radius, _mm_set1_ps(1.0f + kSkinFactor)), travel);
+      for (int ci = 0; ci < colliderCount; ++ci)
+        hits[ci] = s.colliders.live(ci)
+                       ? _mm_movemask_ps(_mm_cmplt_ps(ColliderDistanceFour(s.colliders.at(ci), x), reach))
+                       : 0;
+      for (int l = 0; l < lanes; ++l) {
+        if (s.w[slot[l]] == 0) continue;
+        for (int ci = 0; ci < colliderCount; ++ci)
+          if (hits[ci] & (1 << l)) s.colliderCandidates.push_back({slot[l], ci});
+      }
+    }
+#else
+    for (int p = 0; p < n; ++p) {
+      int slot = idx[p];
       if (s.w[slot] == 0) continue;
       Vec3 x = Xyz(s.positions[slot]);
       float reach = s.radii[slot] * (1.0f + kSkinFactor) + s.travel[slot];
-      for (int ci = 0; ci < static_cast<int>(s.colliders.size()); ++ci) {
+      for (int ci = 0; ci < colliderCount; ++ci) {
         if (!s.colliders.live(ci)) continue;
         const Collider& c = s.colliders.at(ci);
         float d = c.shape == ColliderShape::Plane ? Dot(x - c.center, c.normal)
@@ -305,6 +361,7 @@ void FindCandidates(RopeSolverState& s) {
         if (d < reach) s.colliderCandidates.push_back({slot, ci});
       }
     }
+#endif
   }
 }
 

@@ -99,6 +99,7 @@ void ReserveStepStorage(RopeSolverState& s) {
   // The only list without a tight bound: room for 16 pairs a segment, ample for tangled piles.
   s.candidates.reserve(std::max(s.candidates.capacity(), segs * 16));
   s.colliderCandidates.reserve(std::max(s.colliderCandidates.capacity(), particles * (s.colliders.size() + 1)));
+  s.colliderHits.resize(std::max(s.colliderHits.size(), static_cast<size_t>(s.colliders.size())));
   s.stepPins.reserve(s.pins.size());
   s.actorCollision.reserve(s.actors.size());
 }

@@ -165,6 +165,7 @@ struct RopeSolverState {
   std::vector<int> gridBucketStart;
   std::vector<rope_detail::Candidate> candidates;
   std::vector<rope_detail::ColliderCandidate> colliderCandidates;
+  std::vector<int> colliderHits;  // per collider, the lanes of four particles near it
 
   int stepCount = 0;
   RopeSolver::SubstepObserver observer = nullptr;
