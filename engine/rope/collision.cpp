@@ -252,39 +252,66 @@ void FindCandidates(RopeSolverState& s) {
   // lies in at most four cells. Counting sort keeps everything in flat arrays.
   if (segCount > 0 && cell > 0) {
     const float invCell = 1.0f / cell;
-    s.gridEntries.clear();
+    // Each segment's first cell and how many it spans (up to two a side), then every entry's
+    // bucket, counted, in the order the entries run: segments in order, x then y.
+    s.segmentCells.resize(segCount);
+    size_t entries = 0;
     for (int i = 0; i < segCount; ++i) {
       const Aabb& box = s.segmentBounds[i];
+      SegmentCells& cells = s.segmentCells[i];
+      cells = {};
       if (box.min.x > box.max.x) continue;
-      int x0 = CellOf(box.min.x, invCell), x1 = CellOf(box.max.x, invCell);
-      int y0 = CellOf(box.min.y, invCell), y1 = CellOf(box.max.y, invCell);
-      const Segment& seg = s.segments[i];
-      for (int cx = x0; cx <= x1 && cx <= x0 + 1; ++cx)
-        for (int cy = y0; cy <= y1 && cy <= y0 + 1; ++cy)
-          s.gridEntries.push_back({box.min, i, box.max, seg.actor, cx, cy});
+      const int x0 = CellOf(box.min.x, invCell), x1 = CellOf(box.max.x, invCell);
+      const int y0 = CellOf(box.min.y, invCell), y1 = CellOf(box.max.y, invCell);
+      const auto span = [](int from, int to) { return to < from ? 0 : to > from ? 2 : 1; };
+      cells = {x0, y0, span(x0, x1), span(y0, y1)};
+      entries += static_cast<size_t>(cells.nx * cells.ny);
     }
     size_t buckets = 1;
-    while (buckets < s.gridEntries.size() * 2) buckets <<= 1;
+    while (buckets < entries * 2) buckets <<= 1;
     const uint32_t mask = static_cast<uint32_t>(buckets - 1);
-    // Each bucket's end, then the entries placed from the last back, so that a bucket's entries
-    // stay in segment order and its cursor ends where it starts.
-    const size_t entries = s.gridEntries.size();
-    s.gridBucketStart.assign(buckets + 1, 0);
-    for (const GridEntry& e : s.gridEntries) ++s.gridBucketStart[CellHash(e.cx, e.cy) & mask];
-    for (size_t b = 1; b < buckets; ++b) s.gridBucketStart[b] += s.gridBucketStart[b - 1];
-    s.gridBucketStart[buckets] = static_cast<int>(entries);
+    s.gridBucketStart.assign(buckets, 0);
+    s.gridBucketBits.assign(buckets / 64 + 1, 0);
+    s.gridEntryBucket.resize(entries);
+    uint32_t* bucketOf = s.gridEntryBucket.data();
+    for (int i = 0; i < segCount; ++i) {
+      const SegmentCells& cells = s.segmentCells[i];
+      for (int cx = cells.x0; cx < cells.x0 + cells.nx; ++cx)
+        for (int cy = cells.y0; cy < cells.y0 + cells.ny; ++cy) {
+          const uint32_t b = CellHash(cx, cy) & mask;
+          ++s.gridBucketStart[b];
+          s.gridBucketBits[b >> 6] |= uint64_t{1} << (b & 63);
+          *bucketOf++ = b;
+        }
+    }
+    // Only the buckets holding entries, in bucket order, each with its end; then the entries
+    // placed from the last back, so that a bucket's entries stay in segment order and its cursor
+    // ends where it starts.
+    s.gridFilled.clear();
+    int filledEnd = 0;
+    for (size_t word = 0; word < s.gridBucketBits.size(); ++word)
+      for (uint64_t bits = s.gridBucketBits[word]; bits != 0; bits &= bits - 1) {
+        const int b = static_cast<int>(word * 64) + __builtin_ctzll(bits);
+        s.gridFilled.push_back(b);
+        s.gridBucketStart[b] = filledEnd += s.gridBucketStart[b];
+      }
     s.gridSorted.resize(entries);
-    for (size_t k = entries; k-- > 0;) {
-      const GridEntry& e = s.gridEntries[k];
-      s.gridSorted[--s.gridBucketStart[CellHash(e.cx, e.cy) & mask]] = e;
+    for (int i = segCount; i-- > 0;) {
+      const SegmentCells& cells = s.segmentCells[i];
+      const Aabb& box = s.segmentBounds[i];
+      const int actor = s.segments[i].actor;
+      for (int cx = cells.x0 + cells.nx; cx-- > cells.x0;)
+        for (int cy = cells.y0 + cells.ny; cy-- > cells.y0;)
+          s.gridSorted[--s.gridBucketStart[*--bucketOf]] = {box.min, i, box.max, actor, cx, cy};
     }
 
     // Boxes of slanted segments overlap far more often than the capsules can meet: the pairs
     // left go through the exact test, and on into the candidates in their order.
     WithinRange within{s.positions.data(), s.candidates};
-    for (size_t b = 0; b < buckets; ++b) {
-      const GridEntry* first = s.gridSorted.data() + s.gridBucketStart[b];
-      const GridEntry* last = s.gridSorted.data() + s.gridBucketStart[b + 1];
+    for (size_t f = 0; f < s.gridFilled.size(); ++f) {
+      const GridEntry* first = s.gridSorted.data() + s.gridBucketStart[s.gridFilled[f]];
+      const GridEntry* last =
+          s.gridSorted.data() + (f + 1 < s.gridFilled.size() ? s.gridBucketStart[s.gridFilled[f + 1]] : entries);
       for (const GridEntry* ei = first; ei < last; ++ei) {
         const ActorCollision& ci = s.actorCollision[ei->actor];
         // A bucket's entries run in segment order, so the rope's own near neighbours, which never

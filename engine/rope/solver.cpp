@@ -91,11 +91,14 @@ void ReserveStepStorage(RopeSolverState& s) {
   s.laneBendC.resize(s.laneBendA.size());
   s.laneRest.resize(s.laneBendA.size());
   s.segmentBounds.reserve(segs);
-  s.gridEntries.reserve(segs * 4);
+  s.segmentCells.reserve(segs);
+  s.gridEntryBucket.reserve(segs * 4);
+  s.gridFilled.reserve(segs * 4);
   s.gridSorted.reserve(segs * 4);
   size_t buckets = 1;
   while (buckets < segs * 8) buckets <<= 1;
-  s.gridBucketStart.reserve(buckets + 1);
+  s.gridBucketStart.reserve(buckets);
+  s.gridBucketBits.reserve(buckets / 64 + 1);
   // The only list without a tight bound: room for 16 pairs a segment, ample for tangled piles.
   s.candidates.reserve(std::max(s.candidates.capacity(), segs * 16));
   s.colliderCandidates.reserve(std::max(s.colliderCandidates.capacity(), particles * (s.colliders.size() + 1)));

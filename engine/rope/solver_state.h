@@ -106,6 +106,10 @@ struct GridEntry {  // a segment in one grid cell, with what the pair test needs
   int cx, cy;
 };
 
+struct SegmentCells {  // the grid cells of a segment's box: nx by ny from (x0, y0)
+  int x0, y0, nx, ny;
+};
+
 struct Aabb {
   Vec3 min, max;
 };
@@ -161,7 +165,11 @@ struct RopeSolverState {
 
   // Collision detection, once per step.
   std::vector<rope_detail::Aabb> segmentBounds;
-  std::vector<rope_detail::GridEntry> gridEntries, gridSorted;
+  std::vector<rope_detail::SegmentCells> segmentCells;
+  std::vector<uint32_t> gridEntryBucket;  // each entry's bucket, segments in order
+  std::vector<uint64_t> gridBucketBits;   // the buckets holding entries
+  std::vector<int> gridFilled;            // those buckets, in order
+  std::vector<rope_detail::GridEntry> gridSorted;
   std::vector<int> gridBucketStart;
   std::vector<rope_detail::Candidate> candidates;
   std::vector<rope_detail::ColliderCandidate> colliderCandidates;
