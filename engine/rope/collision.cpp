@@ -21,6 +21,20 @@ inline bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v
 
 inline int CellOf(float v, float invCell) { return static_cast<int>(std::floor(Clamp(v * invCell, -1e9f, 1e9f))); }
 
+// CellOf for four coordinates at once: the same product and clamp, and floor as a truncation
+// stepped down where it rounded up (exact within the clamp, far inside the int range).
+inline void CellsOf(float a, float b, float c, float d, float invCell, int out[4]) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_min_ps(
+      _mm_set1_ps(1e9f), _mm_max_ps(_mm_set1_ps(-1e9f), _mm_mul_ps(_mm_setr_ps(a, b, c, d), _mm_set1_ps(invCell))));
+  const __m128i cut = _mm_cvttps_epi32(v);
+  const __m128i down = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(cut), v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(cut, down));
+#else
+  out[0] = CellOf(a, invCell), out[1] = CellOf(b, invCell), out[2] = CellOf(c, invCell), out[3] = CellOf(d, invCell);
+#endif
+}
+
 inline uint32_t CellHash(int cx, int cy) {
   return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u;
 }
@@ -261,10 +275,10 @@ void FindCandidates(RopeSolverState& s) {
       SegmentCells& cells = s.segmentCells[i];
       cells = {};
       if (box.min.x > box.max.x) continue;
-      const int x0 = CellOf(box.min.x, invCell), x1 = CellOf(box.max.x, invCell);
-      const int y0 = CellOf(box.min.y, invCell), y1 = CellOf(box.max.y, invCell);
+      int c[4];  // x0, x1, y0, y1
+      CellsOf(box.min.x, box.max.x, box.min.y, box.max.y, invCell, c);
       const auto span = [](int from, int to) { return to < from ? 0 : to > from ? 2 : 1; };
-      cells = {x0, y0, span(x0, x1), span(y0, y1)};
+      cells = {c[0], c[2], span(c[0], c[1]), span(c[2], c[3])};
       entries += static_cast<size_t>(cells.nx * cells.ny);
     }
     size_t buckets = 1;
