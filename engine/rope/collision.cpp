@@ -333,24 +333,34 @@ void FindCandidates(RopeSolverState& s) {
         const int skipTo = ci.selfCollides ? std::min(ei->segment + ci.selfExclusion, ci.segmentEnd) : ci.segmentEnd;
         const GridEntry* ej = ei + 1;
         while (ej < last && ej->segment < skipTo) ++ej;
-        for (; ej < last; ++ej) {
-          if (!ci.collides && ej->segment >= ci.segmentEnd) break;  // nothing past its own rope
-          // Pure tests, so in the order that rejects soonest: boxes apart, other cells, ropes that
-          // do not meet. What is left of ei's own rope is past the exclusion (stepped over above).
-          if (BoxesApart(*ei, *ej)) continue;
-          if (ej->cx != ei->cx || ej->cy != ei->cy) continue;
-          if (ej->segment >= ci.segmentEnd && !(ci.collides && s.actorCollision[ej->actor].collides)) continue;
-          // A pair sharing several cells is kept only in the cell holding its overlap's corner.
-          if (CellOf(std::max(ei->min.x, ej->min.x), invCell) != ei->cx ||
-              CellOf(std::max(ei->min.y, ej->min.y), invCell) != ei->cy)
-            continue;
-          const Segment& sa = s.segments[std::min(ei->segment, ej->segment)];
-          const Segment& sb = s.segments[std::max(ei->segment, ej->segment)];
-          float reach = sa.radius + sb.radius;
-          float range = reach * (1.0f + kSkinFactor) + std::max(s.travel[sa.a], s.travel[sa.b]) +
-                        std::max(s.travel[sb.a], s.travel[sb.b]);
-          float friction = 0.5f * (ci.friction + s.actorCollision[ej->actor].friction);
-          within.Add({sa.a, sa.b, sb.a, sb.b, reach, friction}, range);
+        // Pure tests, so in the order that rejects soonest: boxes apart (a run of entries at a
+        // time, the meeting ones set aside without a branch each), other cells, ropes that do not
+        // meet (a rope that collides with nothing meets nothing past its own segments). What is
+        // left of ei's own rope is past the exclusion (stepped over above).
+        while (ej < last) {
+          constexpr int kRun = 32;
+          const GridEntry* meeting[kRun];
+          int count = 0;
+          for (const GridEntry* stop = std::min(last, ej + kRun); ej < stop; ++ej) {
+            meeting[count] = ej;
+            count += !BoxesApart(*ei, *ej);
+          }
+          for (int m = 0; m < count; ++m) {
+            const GridEntry* other = meeting[m];
+            if (other->cx != ei->cx || other->cy != ei->cy) continue;
+            if (other->segment >= ci.segmentEnd && !(ci.collides && s.actorCollision[other->actor].collides)) continue;
+            // A pair sharing several cells is kept only in the cell holding its overlap's corner.
+            if (CellOf(std::max(ei->min.x, other->min.x), invCell) != ei->cx ||
+                CellOf(std::max(ei->min.y, other->min.y), invCell) != ei->cy)
+              continue;
+            const Segment& sa = s.segments[std::min(ei->segment, other->segment)];
+            const Segment& sb = s.segments[std::max(ei->segment, other->segment)];
+            float reach = sa.radius + sb.radius;
+            float range = reach * (1.0f + kSkinFactor) + std::max(s.travel[sa.a], s.travel[sa.b]) +
+                          std::max(s.travel[sb.a], s.travel[sb.b]);
+            float friction = 0.5f * (ci.friction + s.actorCollision[other->actor].friction);
+            within.Add({sa.a, sa.b, sb.a, sb.b, reach, friction}, range);
+          }
         }
       }
     }
