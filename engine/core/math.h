@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace engine {
 
@@ -257,6 +259,14 @@ inline Mat4 Mat4::Inverse() const {
   float invDet = 1.0f / det;
   for (int i = 0; i < 16; ++i) r.m[i] = inv[i] * invDet;
   return r;
+}
+
+// Whether two values hold the very same bits, for "did it change" checks: a NaN is the same as
+// itself, and -0 is not the same as 0.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison): the bits are the point
 }
 
 }  // namespace engine

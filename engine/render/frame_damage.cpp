@@ -7,8 +7,6 @@
 namespace engine {
 namespace {
 
-bool SameBits(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
-
 uint64_t Mix(uint64_t h, uint64_t v) {
   // splitmix64's finaliser over the running value: close keys land far apart.
   uint64_t z = h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
@@ -115,8 +113,7 @@ PixelBox ScreenBox(const Bounds& b, const Mat4& matrix, const RenderView& view, 
 
 bool FrameDamage::ViewKey::operator==(const ViewKey& o) const {
   return SameBits(view, o.view) && SameBits(projection, o.projection) && viewport == o.viewport &&
-         clearColor == o.clearColor && clearDepth == o.clearDepth &&
-         std::memcmp(&background, &o.background, sizeof background) == 0;
+         clearColor == o.clearColor && clearDepth == o.clearDepth && SameBits(background, o.background);
 }
 
 bool FrameDamage::DrawKey::operator==(const DrawKey& o) const {

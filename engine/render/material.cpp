@@ -1,7 +1,6 @@
 #include "engine/render/material.h"
 
 #include <atomic>
-#include <cstring>
 
 namespace engine {
 namespace {
@@ -24,7 +23,7 @@ const T* FindValue(const std::vector<std::pair<std::string, T>>& list, std::stri
 template <typename T>
 bool SetValue(std::vector<std::pair<std::string, T>>& list, std::string_view name, T value) {
   if (T* slot = FindValue(list, name)) {
-    if (std::memcmp(slot, &value, sizeof value) == 0) return false;
+    if (SameBits(*slot, value)) return false;
     *slot = value;
   } else {
     list.emplace_back(std::string(name), value);
@@ -98,7 +97,7 @@ std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
 
 void Material::SetTextureOffset(std::string_view name, Vec2 offset) {
   Vec2& slot = TextureSlotFor(name).offset;
-  if (std::memcmp(&slot, &offset, sizeof offset) == 0) return;
+  if (SameBits(slot, offset)) return;
   slot = offset;
   version_ = NextVersion();
 }
@@ -110,7 +109,7 @@ Vec2 Material::GetTextureOffset(std::string_view name) const {
 
 void Material::SetTextureScale(std::string_view name, Vec2 scale) {
   Vec2& slot = TextureSlotFor(name).scale;
-  if (std::memcmp(&slot, &scale, sizeof scale) == 0) return;
+  if (SameBits(slot, scale)) return;
   slot = scale;
   version_ = NextVersion();
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/log/assert.h"
 #include "engine/log/log.h"
@@ -90,7 +89,7 @@ void GlRenderer::EndFrame() {
   inFrame_ = false;
   bool called = false;  // any GL call this frame
   if (drawing_) {
-    if (std::memcmp(&light_, &drawnLight_, sizeof light_) != 0) damage_.RedrawAll();
+    if (!SameBits(light_, drawnLight_)) damage_.RedrawAll();
     drawnLight_ = light_;
     const std::span<const PixelBox> damage = damage_.EndFrame();
     const GLuint target = samples_ > 0 ? msFbo_ : fbo_;
