@@ -6,7 +6,7 @@
 // time: the wasm and the WebGL calls it makes) and the time to the first frame after navigation. Several build folders are measured side by side in the same run.
 //
 //   node bench/web_frame.mjs [--rounds N] [--dpr 1,3] [--frames N] BUILD_WEB_DIR...
-import { chromiumArgs, chromiumPath, median, startServer, takeOption, waitFor, webBuilds } from '../tests/web/page_support.mjs';
+import { chromiumArgs, chromiumPath, median, startServers, takeOption, waitFor, webBuilds } from '../tests/web/page_support.mjs';
 
 const args = process.argv.slice(2);
 const rounds = Number(takeOption(args, '--rounds', '3'));
@@ -131,15 +131,9 @@ async function measure(browser, port, dpr) {
   return { calls: of('calls'), redundant: of('redundant'), draws: of('draws'), bytes: of('bytes'), ms: of('ms'), first: firstAt };
 }
 
+const { ports, stop } = await startServers(builds);
 const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
-const servers = [];
 try {
-  const ports = [];
-  for (const dir of builds) {
-    const started = await startServer(dir);
-    servers.push(started);
-    ports.push(started.port);
-  }
   // The browser's first WebGL context starts its GPU process (a few hundred ms, once a browser):
   // a page of each build is loaded first, unmeasured, so that start is in no round's figure.
   for (const port of ports) await (await openToFirstFrame(browser, port, 1)).context.close();
@@ -158,5 +152,5 @@ try {
     }
 } finally {
   await browser.close();
-  for (const server of servers) server.stop();
+  stop();
 }

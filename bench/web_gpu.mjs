@@ -8,7 +8,7 @@
 // page's, and their ratio.
 //
 //   node bench/web_gpu.mjs [--rounds N] [--dpr 1,3] [--seconds S] [--settle S] BUILD_WEB_DIR...
-import { chromiumArgs, chromiumPath, median, sleep, startServer, takeOption, waitFor, webBuilds } from '../tests/web/page_support.mjs';
+import { chromiumArgs, chromiumPath, median, sleep, startServers, takeOption, waitFor, webBuilds } from '../tests/web/page_support.mjs';
 
 const args = process.argv.slice(2);
 const rounds = Number(takeOption(args, '--rounds', '3'));
@@ -96,15 +96,9 @@ async function measure(browser, port, dpr) {
   return { ms: busy / n, fps: n / seconds };
 }
 
+const { ports, stop } = await startServers(builds);
 const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
-const servers = [];
 try {
-  const ports = [];
-  for (const dir of builds) {
-    const started = await startServer(dir);
-    servers.push(started);
-    ports.push(started.port);
-  }
   const targets = [...ports, 0];  // the builds, then the trivial page
   const results = targets.map(() => ratios.map(() => []));
   for (let r = 0; r < rounds; ++r)
@@ -123,5 +117,5 @@ try {
   }
 } finally {
   await browser.close();
-  for (const server of servers) server.stop();
+  stop();
 }

@@ -27,6 +27,20 @@ export function startServer(dir) {
   });
 }
 
+// A server for each build folder, in order: their ports, and one stop for them all (the servers
+// started before one that fails are stopped too).
+export async function startServers(dirs) {
+  const servers = [];
+  const stop = () => { for (const server of servers) server.stop(); };
+  try {
+    for (const dir of dirs) servers.push(await startServer(dir));
+  } catch (e) {
+    stop();
+    throw e;
+  }
+  return { ports: servers.map((s) => s.port), stop };
+}
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function waitFor(what, test, timeoutMs = 60000, everyMs = 100) {
