@@ -196,17 +196,20 @@ class GlRender : public ::testing::Test {
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no display; run under xvfb-run -a";
   }
+  // A window of the tests' size, not shown; null with *error saying why.
+  static std::unique_ptr<GlfwWindow> OpenHidden(std::string* error, WindowOptions options = {}) {
+    options.visible = false;
+    auto opened = GlfwWindow::Open(options);
+    *error = opened.message();
+    if (!opened) return nullptr;
+    return *std::move(opened);
+  }
 };
 
 TEST_F(GlRender, DrawsTheDemoSceneWithKnownPixels) {
-  WindowOptions options;
-  options.visible = false;
   std::string error;
   LogCapture log;
-  auto opened = GlfwWindow::Open(options);
-  error = opened.message();
-  std::unique_ptr<GlfwWindow> window;
-  if (opened) window = *std::move(opened);
+  std::unique_ptr<GlfwWindow> window = OpenHidden(&error);
   ASSERT_TRUE(window) << error;
   ASSERT_STREQ(Graphics::renderer().name(), "opengl");
   EXPECT_EQ(Screen::width(), kWidth);
@@ -306,14 +309,10 @@ TEST_F(GlRender, DrawsTheDemoSceneWithKnownPixels) {
 // GLSL ES 3.00. Mesa offers an ES context too, so they are compiled and drawn there.
 TEST_F(GlRender, ShadersAlsoRunAsGlslEs300) {
   WindowOptions options;
-  options.visible = false;
   options.openGlEs = true;
   std::string error;
   LogCapture log;
-  auto opened = GlfwWindow::Open(options);
-  error = opened.message();
-  std::unique_ptr<GlfwWindow> window;
-  if (opened) window = *std::move(opened);
+  std::unique_ptr<GlfwWindow> window = OpenHidden(&error, options);
   if (!window) GTEST_SKIP() << "no OpenGL ES 3.0 context here: " << error;
   for (const std::string& name : Shader::BuiltinNames()) EXPECT_TRUE(Shader::Find(name)->IsSupported()) << name;
   Scene s = BuildScene();
@@ -328,13 +327,8 @@ TEST_F(GlRender, ShadersAlsoRunAsGlslEs300) {
 }
 
 TEST_F(GlRender, BrokenShadersAreUnsupportedAndSkipped) {
-  WindowOptions options;
-  options.visible = false;
   std::string error;
-  auto opened = GlfwWindow::Open(options);
-  error = opened.message();
-  std::unique_ptr<GlfwWindow> window;
-  if (opened) window = *std::move(opened);
+  std::unique_ptr<GlfwWindow> window = OpenHidden(&error);
   ASSERT_TRUE(window) << error;
   auto broken = std::make_shared<Shader>("Broken", "void main() { gl_Position = vec4(undefinedThing); }",
                                          "out vec4 o; void main() { o = vec4(1.0); }", ShaderState{},
@@ -360,13 +354,8 @@ TEST_F(GlRender, BrokenShadersAreUnsupportedAndSkipped) {
 // Ropes from the simulator: one drawn as its tube (with a scrolling stripe texture),
 // one as impostor discs, both hanging between two pins.
 TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
-  WindowOptions options;
-  options.visible = false;
   std::string error;
-  auto opened = GlfwWindow::Open(options);
-  error = opened.message();
-  std::unique_ptr<GlfwWindow> window;
-  if (opened) window = *std::move(opened);
+  std::unique_ptr<GlfwWindow> window = OpenHidden(&error);
   ASSERT_TRUE(window) << error;
   RopeSolver solver;
   auto hang = [&](float y, Color color) {
@@ -451,13 +440,8 @@ TEST_F(GlRender, DrawsSimulatedRopesAsTubesAndImpostors) {
 // several kinds, to single draws and to parts of merged ones, the kept frame is, pixel for pixel,
 // what a fresh renderer draws of the same scene, and a frame in which nothing changed draws nothing.
 TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
-  WindowOptions options;
-  options.visible = false;
   std::string error;
-  auto opened = GlfwWindow::Open(options);
-  error = opened.message();
-  std::unique_ptr<GlfwWindow> window;
-  if (opened) window = *std::move(opened);
+  std::unique_ptr<GlfwWindow> window = OpenHidden(&error);
   ASSERT_TRUE(window) << error;
   Renderer& r = Graphics::renderer();
   Scene s = BuildScene();
@@ -504,7 +488,7 @@ TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
   ASSERT_TRUE(engine::test::Ok(r.ReadFrame(&kept)));
 
   GlRendererOptions same;
-  same.msaaSamples = options.msaaSamples;
+  same.msaaSamples = WindowOptions{}.msaaSamples;  // the window's, as OpenHidden made it
   auto made = CreateGlRenderer(glfwGetProcAddress, same);
   ASSERT_TRUE(made) << made.message();
   std::unique_ptr<Renderer> fresh = *std::move(made);
@@ -523,13 +507,8 @@ TEST_F(GlRender, AKeptFrameIsTheFrameDrawnWhole) {
 }
 
 TEST_F(GlRender, TheFrameFollowsTheWindowSize) {
-  WindowOptions options;
-  options.visible = false;
   std::string error;
-  auto opened = GlfwWindow::Open(options);
-  error = opened.message();
-  std::unique_ptr<GlfwWindow> window;
-  if (opened) window = *std::move(opened);
+  std::unique_ptr<GlfwWindow> window = OpenHidden(&error);
   ASSERT_TRUE(window) << error;
   RenderView view;
   view.background = {0.2f, 0.4f, 0.6f, 1};
