@@ -59,7 +59,7 @@ void PlayBar::Update() {
   if (engine::Button* hint = _hintButton.get())
     hint->interactable = game && game->isInPlay() && !game->hint() && !searching && affordable;
   if (engine::Text* label = _hintLabel.get(); label && (price != _shownHintPrice || searching != _shownSearching)) {
-    label->text = searching ? std::string("HINT \u2026") : HintLabel(price);
+    label->text = HintLabel(price, searching);
     _shownHintPrice = price;
     _shownSearching = searching;
   }
@@ -77,7 +77,10 @@ std::string PlayBar::MovesText(int moves, int par) {
   return "Moves " + std::to_string(moves) + (par > 0 ? " \u00b7 par " + std::to_string(par) : "");
 }
 
-std::string PlayBar::HintLabel(int price) { return price > 0 ? "HINT " + std::to_string(price) : "HINT"; }
+std::string PlayBar::HintLabel(int price, bool searching) {
+  if (searching) return "HINT \u2026";
+  return price > 0 ? "HINT " + std::to_string(price) : "HINT";
+}
 
 void PlayBar::Pause() {
   if (MenuPause* pause = MenuPause::instance()) pause->Open();

@@ -26,7 +26,8 @@ class PlayBar : public engine::Component {
   void Pause();
   // "Moves 2 · par 3" (no par shown when none is recorded).
   static std::string MovesText(int moves, int par);
-  static std::string HintLabel(int price);  // "HINT" while free, else with its price
+  // "HINT" while free, else with its price; "HINT …" while a deep board's hint is searched for.
+  static std::string HintLabel(int price, bool searching = false);
   void Hint();
   void OnChangeCurrentLevel(int level);
   void OnChangeCoin(int coins);
